@@ -1,0 +1,67 @@
+#include "nam/linear/partition_plan.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace nam::linear {
+
+namespace {
+
+constexpr std::array<PartitionTableRow, 7> kPartitionTable{{
+    {1024, LinearImplementation::Direct, 128, 256},
+    {2048, LinearImplementation::PartitionedFft, 128, 512},
+    {4096, LinearImplementation::PartitionedFft, 128, 1024},
+    {8192, LinearImplementation::PartitionedFft, 128, 2048},
+    {48000, LinearImplementation::PartitionedFft, 64, 4096},
+    {240000, LinearImplementation::PartitionedFft, 64, 8192},
+    {std::numeric_limits<std::int32_t>::max(), LinearImplementation::PartitionedFft, 64, 8192},
+}};
+
+// The first stage starts right after the head with the head's block size; keeping it short
+// bounds the work done in one go when its block completes.
+constexpr int kFirstStageMaxPartitions = 3;
+constexpr int kGrowingStageMaxPartitions = 2;
+
+}  // namespace
+
+const PartitionTableRow& partition_table_row(std::int64_t length)
+{
+    for (const PartitionTableRow& row : kPartitionTable)
+        if (row.max_length >= length)
+            return row;
+    return kPartitionTable.back();
+}
+
+int PartitionPlan::largest_block() const
+{
+    int largest = 0;
+    for (const PartitionStage& stage : stages)
+        largest = std::max(largest, stage.block_size);
+    return largest;
+}
+
+PartitionPlan make_partition_plan(int length)
+{
+    const PartitionTableRow& row = partition_table_row(length);
+    PartitionPlan plan;
+    plan.head_length = std::min(row.head_taps, length);
+
+    std::int64_t offset = plan.head_length;
+    int blockSize = plan.head_length;
+    bool first = true;
+    while (offset < length) {
+        std::int64_t partitions = (length - offset + blockSize - 1) / blockSize;
+        if (first)
+            partitions = std::min<std::int64_t>(partitions, kFirstStageMaxPartitions);
+        else if (blockSize < row.largest_block)
+            partitions = std::min<std::int64_t>(partitions, kGrowingStageMaxPartitions);
+        plan.stages.push_back({static_cast<int>(offset), blockSize, static_cast<int>(partitions)});
+        offset += partitions * blockSize;
+        blockSize = std::min(2 * blockSize, row.largest_block);
+        first = false;
+    }
+    return plan;
+}
+
+}  // namespace nam::linear
