@@ -1,0 +1,18 @@
+// Adding an architecture: include its header here and add one line below, in
+// this order: Linear, LSTM, ConvNet, SlimmableContainer, Sequential, WaveNet.
+// For example:
+//     #include "nam/lstm/lstm.h"
+//     parsers.emplace("LSTM", &nam::lstm::parse_config);
+// where parse_config has the ConfigParser signature of nam/model_config.h.
+// The engine is a static library, so a self-registering object inside an
+// architecture's own file would be dropped by the linker; this list is not.
+#include "nam/builtin_architectures.h"
+
+namespace nam {
+
+void register_builtin_architectures(ConfigParserMap& parsers)
+{
+    (void)parsers;
+}
+
+}  // namespace nam

@@ -1,0 +1,380 @@
+#include "nam/conv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace nam {
+
+namespace {
+
+// Frames handled per step by the two-input activations: enough for the
+// element loops to run in long vectors, small enough to stay in cache.
+constexpr int activationChunk = 32;
+
+void checkGroups(int in_channels, int out_channels, int num_groups)
+{
+    // A zero or negative group count would divide by zero below.
+    if (num_groups < 1)
+        throw std::runtime_error("numGroups (" + std::to_string(num_groups) + ") must be positive");
+    if (in_channels % num_groups != 0)
+        throw std::runtime_error("in_channels (" + std::to_string(in_channels) + ") must be divisible by numGroups (" +
+                                 std::to_string(num_groups) + ")");
+    if (out_channels % num_groups != 0)
+        throw std::runtime_error("out_channels (" + std::to_string(out_channels) +
+                                 ") must be divisible by numGroups (" + std::to_string(num_groups) + ")");
+}
+
+void checkFrames(int num_frames, Eigen::Index capacity)
+{
+    if (num_frames < 0 || num_frames > capacity)
+        throw std::length_error("Block of " + std::to_string(num_frames) + " frames exceeds the prepared size of " +
+                                std::to_string(capacity));
+}
+
+// out = W * in, using only the diagonal blocks when W is block-diagonal.
+void multiplyGrouped(const Eigen::MatrixXf& weight, int num_groups, const ConstMatrixView& input, ColumnsView out,
+                     bool accumulate)
+{
+    if (num_groups == 1) {
+        if (accumulate)
+            out.noalias() += weight * input;
+        else
+            out.noalias() = weight * input;
+        return;
+    }
+    const Eigen::Index inPerGroup = weight.cols() / num_groups;
+    const Eigen::Index outPerGroup = weight.rows() / num_groups;
+    for (int g = 0; g < num_groups; ++g) {
+        const auto block = weight.block(g * outPerGroup, g * inPerGroup, outPerGroup, inPerGroup);
+        auto target = out.middleRows(g * outPerGroup, outPerGroup);
+        if (accumulate)
+            target.noalias() += block * input.middleRows(g * inPerGroup, inPerGroup);
+        else
+            target.noalias() = block * input.middleRows(g * inPerGroup, inPerGroup);
+    }
+}
+
+}  // namespace
+
+Conv1x1::Conv1x1(int in_channels_, int out_channels_, bool do_bias_, int num_groups_)
+    : is_depthwise(false),
+      channels(0),
+      num_groups(num_groups_),
+      do_bias(do_bias_),
+      in_channels(in_channels_),
+      out_channels(out_channels_)
+{
+    checkGroups(in_channels, out_channels, num_groups);
+    is_depthwise = in_channels == out_channels && in_channels == num_groups;
+    if (is_depthwise) {
+        channels = in_channels;
+        depthwise_weight = Eigen::VectorXf::Zero(in_channels);
+    } else {
+        weight = Eigen::MatrixXf::Zero(out_channels, in_channels);
+    }
+    if (do_bias)
+        bias = Eigen::VectorXf::Zero(out_channels);
+}
+
+void Conv1x1::set_weights_(WeightsIterator& weights)
+{
+    if (is_depthwise) {
+        for (int c = 0; c < channels; ++c)
+            depthwise_weight(c) = *(weights++);
+    } else {
+        const int inPerGroup = in_channels / num_groups;
+        const int outPerGroup = out_channels / num_groups;
+        for (int g = 0; g < num_groups; ++g)
+            for (int j = 0; j < outPerGroup; ++j)
+                for (int i = 0; i < inPerGroup; ++i)
+                    weight(g * outPerGroup + j, g * inPerGroup + i) = *(weights++);
+    }
+    if (do_bias)
+        for (int j = 0; j < out_channels; ++j)
+            bias(j) = *(weights++);
+}
+
+long Conv1x1::get_num_weights() const
+{
+    const long matrixWeights =
+        is_depthwise ? channels : static_cast<long>(out_channels) * in_channels / num_groups;
+    return matrixWeights + (do_bias ? out_channels : 0);
+}
+
+void Conv1x1::SetMaxBufferSize(int max_buffer_size)
+{
+    output.resize(out_channels, max_buffer_size);
+}
+
+void Conv1x1::process_(const ConstMatrixView& input, int num_frames)
+{
+    checkFrames(num_frames, output.cols());
+    auto out = output.leftCols(num_frames);
+    const auto in = input.leftCols(num_frames);
+    if (is_depthwise)
+        out.noalias() = depthwise_weight.asDiagonal() * in;
+    else
+        multiplyGrouped(weight, num_groups, in, out, false);
+    if (do_bias)
+        out.colwise() += bias;
+}
+
+ColumnsView Conv1x1::GetOutput(int num_frames)
+{
+    return output.leftCols(num_frames);
+}
+
+void RingBuffer::Reset(int channels, int max_buffer_size_)
+{
+    max_buffer_size = max_buffer_size_;
+    storage = Eigen::MatrixXf::Zero(channels, 2 * max_lookback + max_buffer_size);
+    write_pos = max_lookback;
+}
+
+void RingBuffer::Rewind()
+{
+    // The block does not fit, so write_pos > 2 * max_lookback and the moved
+    // columns never overlap their destination.
+    storage.leftCols(max_lookback) = storage.middleCols(write_pos - max_lookback, max_lookback);
+    write_pos = max_lookback;
+}
+
+void RingBuffer::Write(const ConstMatrixView& input, int num_frames)
+{
+    checkFrames(num_frames, max_buffer_size);
+    if (write_pos + num_frames > storage.cols())
+        Rewind();
+    storage.middleCols(write_pos, num_frames) = input.leftCols(num_frames);
+}
+
+ColumnsView RingBuffer::Read(int num_frames, int64_t lookback)
+{
+    return storage.middleCols(write_pos - lookback, num_frames);
+}
+
+Eigen::VectorXf RingBuffer::GetNewestColumn() const
+{
+    if (write_pos < 1 || write_pos > storage.cols())
+        return Eigen::VectorXf::Zero(storage.rows());
+    return storage.col(write_pos - 1);
+}
+
+void RingBuffer::Fill(const Eigen::VectorXf& column)
+{
+    if (storage.rows() != column.size())
+        storage.resize(column.size(), 2 * max_lookback + max_buffer_size);
+    storage.colwise() = column;
+    write_pos = max_lookback;
+}
+
+void Conv1D::set_size_(int in_channels_, int out_channels_, int kernel_size_, bool do_bias, int dilation_,
+                       int num_groups_)
+{
+    checkGroups(in_channels_, out_channels_, num_groups_);
+    // A negative size or dilation would make the history reads run outside the storage.
+    if (kernel_size_ < 0)
+        throw std::invalid_argument("Conv1D: kernel_size must not be negative");
+    if (dilation_ < 0)
+        throw std::invalid_argument("Conv1D: dilation must not be negative");
+
+    in_channels = in_channels_;
+    out_channels = out_channels_;
+    kernel_size = kernel_size_;
+    dilation = dilation_;
+    num_groups = num_groups_;
+    is_depthwise = in_channels == out_channels && in_channels == num_groups;
+    weight.clear();
+    depthwise_weight.clear();
+    if (is_depthwise) {
+        channels = in_channels;
+        depthwise_weight.assign(kernel_size, Eigen::VectorXf::Zero(in_channels));
+    } else {
+        channels = 0;
+        weight.assign(kernel_size, Eigen::MatrixXf::Zero(out_channels, in_channels));
+    }
+    bias = do_bias ? Eigen::VectorXf::Zero(out_channels) : Eigen::VectorXf();
+    prewarm_snapshot = Eigen::VectorXf::Zero(in_channels);
+    prewarm_snapshot_valid = false;
+}
+
+void Conv1D::set_weights_(WeightsIterator& weights)
+{
+    if (is_depthwise) {
+        for (int c = 0; c < channels; ++c)
+            for (int k = 0; k < kernel_size; ++k)
+                depthwise_weight[k](c) = *(weights++);
+    } else {
+        const int inPerGroup = in_channels / num_groups;
+        const int outPerGroup = out_channels / num_groups;
+        for (int g = 0; g < num_groups; ++g)
+            for (int j = 0; j < outPerGroup; ++j)
+                for (int i = 0; i < inPerGroup; ++i)
+                    for (int k = 0; k < kernel_size; ++k)
+                        weight[k](g * outPerGroup + j, g * inPerGroup + i) = *(weights++);
+    }
+    for (Eigen::Index j = 0; j < bias.size(); ++j)
+        bias(j) = *(weights++);
+    prewarm_snapshot_valid = false;
+}
+
+void Conv1D::set_size_and_weights_(int in_channels_, int out_channels_, int kernel_size_, int dilation_,
+                                   bool do_bias, int num_groups_, WeightsIterator& weights)
+{
+    set_size_(in_channels_, out_channels_, kernel_size_, do_bias, dilation_, num_groups_);
+    set_weights_(weights);
+}
+
+long Conv1D::get_num_weights() const
+{
+    const long taps = is_depthwise ? static_cast<long>(channels) * kernel_size
+                                   : static_cast<long>(out_channels) * in_channels * kernel_size / num_groups;
+    return taps + static_cast<long>(bias.size());
+}
+
+void Conv1D::SetMaxBufferSize(int max_buffer_size_)
+{
+    max_buffer_size = max_buffer_size_;
+    input_ring.SetMaxLookback(static_cast<int64_t>(dilation) * std::max(kernel_size - 1, 0));
+    input_ring.Reset(in_channels, max_buffer_size);
+    output = Eigen::MatrixXf::Zero(out_channels, max_buffer_size);
+}
+
+void Conv1D::Process(const ConstMatrixView& input, int num_frames)
+{
+    checkFrames(num_frames, output.cols());
+    input_ring.Write(input, num_frames);
+    auto out = output.leftCols(num_frames);
+    out.setZero();
+    for (int k = 0; k < kernel_size; ++k) {
+        const int64_t lookback = static_cast<int64_t>(dilation) * (kernel_size - 1 - k);
+        const auto history = input_ring.Read(num_frames, lookback);
+        if (is_depthwise)
+            out.noalias() += depthwise_weight[k].asDiagonal() * history;
+        else
+            multiplyGrouped(weight[k], num_groups, history, out, true);
+    }
+    if (bias.size() > 0)
+        out.colwise() += bias;
+    input_ring.Advance(num_frames);
+}
+
+ColumnsView Conv1D::GetOutput(int num_frames)
+{
+    return output.leftCols(num_frames);
+}
+
+void Conv1D::store_prewarm_snapshot()
+{
+    prewarm_snapshot = input_ring.GetNewestColumn();
+    prewarm_snapshot_valid = true;
+}
+
+void Conv1D::apply_prewarm_snapshot()
+{
+    input_ring.Fill(prewarm_snapshot);
+}
+
+FiLM::FiLM(int condition_dim, int input_dim_, bool shift_, int num_groups)
+    : conv(condition_dim, input_dim_ * (shift_ ? 2 : 1), true, num_groups), shift(shift_), input_dim(input_dim_)
+{
+}
+
+void FiLM::SetMaxBufferSize(int max_buffer_size)
+{
+    conv.SetMaxBufferSize(max_buffer_size);
+    output.resize(input_dim, max_buffer_size);
+}
+
+void FiLM::process_(const ConstMatrixView& input, const ConstMatrixView& condition, int num_frames)
+{
+    checkFrames(num_frames, output.cols());
+    conv.process_(condition, num_frames);
+    const auto parameters = conv.GetOutput(num_frames);
+    for (int t = 0; t < num_frames; ++t) {
+        const float* x = input.col(t).data();
+        const float* scale = parameters.col(t).data();
+        float* y = output.col(t).data();
+        if (shift) {
+            const float* offset = scale + input_dim;
+            for (int i = 0; i < input_dim; ++i)
+                y[i] = std::fma(x[i], scale[i], offset[i]);
+        } else {
+            for (int i = 0; i < input_dim; ++i)
+                y[i] = x[i] * scale[i];
+        }
+    }
+}
+
+void FiLM::process_in_place(MatrixView input, const ConstMatrixView& condition, int num_frames)
+{
+    process_(input, condition, num_frames);
+    input.leftCols(num_frames) = output.leftCols(num_frames);
+}
+
+ColumnsView FiLM::GetOutput(int num_frames)
+{
+    return output.leftCols(num_frames);
+}
+
+GatingActivation::GatingActivation(activations::Activation::Ptr primary_, activations::Activation::Ptr secondary_,
+                                   int channels_)
+    : primary(std::move(primary_)), secondary(std::move(secondary_)), channels(channels_)
+{
+    if (channels < 1)
+        throw std::invalid_argument("GatingActivation: number of input channels must be positive");
+    primaryScratch.resize(channels, activationChunk);
+    secondaryScratch.resize(channels, activationChunk);
+}
+
+void GatingActivation::apply(MatrixView z, int num_frames)
+{
+    for (int start = 0; start < num_frames; start += activationChunk) {
+        const int frames = std::min(activationChunk, num_frames - start);
+        auto a = primaryScratch.leftCols(frames);
+        auto b = secondaryScratch.leftCols(frames);
+        a = z.block(0, start, channels, frames);
+        b = z.block(channels, start, channels, frames);
+        primary->apply(a);
+        secondary->apply(b);
+        z.block(0, start, channels, frames) = a.cwiseProduct(b);
+    }
+}
+
+BlendingActivation::BlendingActivation(activations::Activation::Ptr primary_,
+                                       activations::Activation::Ptr secondary_, int channels_)
+    : primary(std::move(primary_)), secondary(std::move(secondary_)), channels(channels_)
+{
+    const int rows = std::max(channels, 0);
+    rawScratch.resize(rows, activationChunk);
+    primaryScratch.resize(rows, activationChunk);
+    secondaryScratch.resize(rows, activationChunk);
+}
+
+void BlendingActivation::apply(MatrixView z, int num_frames)
+{
+    if (channels <= 0)
+        return;
+    for (int start = 0; start < num_frames; start += activationChunk) {
+        const int frames = std::min(activationChunk, num_frames - start);
+        auto x = rawScratch.leftCols(frames);
+        auto a = primaryScratch.leftCols(frames);
+        auto g = secondaryScratch.leftCols(frames);
+        x = z.block(0, start, channels, frames);
+        a = x;
+        g = z.block(channels, start, channels, frames);
+        primary->apply(a);
+        secondary->apply(g);
+        const long count = static_cast<long>(channels) * frames;
+        const float* raw = x.data();
+        const float* activated = a.data();
+        const float* gate = g.data();
+        float* blended = a.data();
+        for (long i = 0; i < count; ++i)
+            blended[i] = std::fma(gate[i], activated[i], (1.0f - gate[i]) * raw[i]);
+        z.block(0, start, channels, frames) = a;
+    }
+}
+
+}  // namespace nam

@@ -1,0 +1,160 @@
+#include "nam/linear/linear.h"
+
+#include <Eigen/Core>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+#include "nam/linear/partition_plan.h"
+#include "nam/linear/resample.h"
+
+namespace nam {
+
+namespace {
+
+using linear::LinearImplementation;
+
+constexpr std::int64_t kHistoryLimit = std::int64_t{1} << 31;
+constexpr std::int64_t kHistoryBlocks = 32;
+
+bool is_positive_rate(double rate)
+{
+    return std::isfinite(rate) && rate > 0.0;
+}
+
+LinearImplementation choose_implementation(LinearImplementation requested, int length)
+{
+    if (requested != LinearImplementation::Auto)
+        return requested;
+    return linear::partition_table_row(length).auto_choice;
+}
+
+std::vector<std::vector<float>> reversed(const std::vector<std::vector<float>>& responses)
+{
+    std::vector<std::vector<float>> result = responses;
+    for (std::vector<float>& response : result)
+        std::reverse(response.begin(), response.end());
+    return result;
+}
+
+}  // namespace
+
+Linear::Linear(int in_channels, int out_channels, int receptive_field, bool bias, const std::vector<float>& weights,
+               LinearImplementation implementation, double expected_sample_rate)
+    : Buffer(in_channels, out_channels, receptive_field, expected_sample_rate),
+      requested_implementation(implementation)
+{
+    if (!(in_channels == out_channels || in_channels == 1 || out_channels == 1))
+        throw std::runtime_error("Linear requires equal channel counts or one input/output channel");
+    const bool perOutputBias = in_channels == 1 && out_channels > 1;
+    const int responseCount = in_channels == out_channels ? 1 : std::max(in_channels, out_channels);
+    const int biasCount = bias ? (perOutputBias ? out_channels : 1) : 0;
+    if (receptive_field < 0
+        || static_cast<std::int64_t>(weights.size())
+               != static_cast<std::int64_t>(responseCount) * receptive_field + biasCount)
+        throw std::runtime_error("Linear parameter count does not match impulse responses and output biases");
+
+    for (int r = 0; r < responseCount; ++r) {
+        const auto first = weights.begin() + static_cast<std::ptrdiff_t>(r) * receptive_field;
+        source_irs.emplace_back(first, first + receptive_field);
+    }
+    biases.assign(static_cast<std::size_t>(out_channels), 0.0f);
+    const std::size_t biasStart = static_cast<std::size_t>(responseCount) * receptive_field;
+    for (int o = 0; o < out_channels && bias; ++o)
+        biases[o] = weights[biasStart + (perOutputBias ? o : 0)];
+
+    for (int k = 0; k < std::max(in_channels, out_channels); ++k)
+        lanes.push_back({in_channels == 1 ? 0 : k, responseCount == 1 ? 0 : k, out_channels == 1 ? 0 : k});
+
+    configure(source_irs, 0);
+}
+
+bool Linear::ResamplesInternally() const
+{
+    return is_positive_rate(expected_sample_rate);
+}
+
+void Linear::Reset(double sampleRate, int maxBufferSize)
+{
+    if (!is_positive_rate(sampleRate))
+        throw std::invalid_argument("Linear processing sample rate must be finite and positive");
+    if (expected_sample_rate != -1.0 && !is_positive_rate(expected_sample_rate))
+        throw std::invalid_argument("Linear training sample rate must be finite and positive, or unknown (-1)");
+    if (maxBufferSize < 0)
+        throw std::invalid_argument("Linear maximum buffer size must be non-negative");
+
+    std::vector<std::vector<float>> responses = source_irs;
+    if (expected_sample_rate != sampleRate && expected_sample_rate != -1.0)
+        for (std::vector<float>& response : responses)
+            response = linear::resample_impulse_response(response, expected_sample_rate, sampleRate);
+    configure(std::move(responses), maxBufferSize);
+
+    external_sample_rate = sampleRate;
+    have_external_sample_rate = true;
+    if (GetPrewarmOnReset())
+        prewarm();
+}
+
+void Linear::SetMaxBufferSize(int maxBufferSize)
+{
+    configure(irs, maxBufferSize);
+}
+
+void Linear::configure(std::vector<std::vector<float>> responses, int maxBufferSize)
+{
+    const int length = static_cast<int>(responses.front().size());
+    if (maxBufferSize < 0 || kHistoryBlocks * maxBufferSize + length >= kHistoryLimit)
+        throw std::length_error("Linear input buffer is too large");
+
+    const LinearImplementation implementation = choose_implementation(requested_implementation, length);
+    std::vector<std::unique_ptr<linear::PartitionedConvolver>> newConvolvers;
+    if (implementation == LinearImplementation::PartitionedFft)
+        for (const Lane& lane : lanes)
+            newConvolvers.push_back(
+                std::make_unique<linear::PartitionedConvolver>(responses[lane.response], maxBufferSize));
+    std::vector<std::vector<float>> newReversed = reversed(responses);
+
+    irs = std::move(responses);
+    reversed_irs = std::move(newReversed);
+    convolvers = std::move(newConvolvers);
+    active_implementation = implementation;
+    DSP::SetMaxBufferSize(maxBufferSize);
+    set_receptive_field(length, kHistoryBlocks * maxBufferSize + length);
+    for (std::vector<float>& channel : outputs)
+        channel.reserve(static_cast<std::size_t>(maxBufferSize));
+}
+
+void Linear::process(const float* const* input, float* const* output, int num_frames)
+{
+    if (num_frames <= 0)
+        return;
+    update_buffers(input, num_frames);
+    for (int o = 0; o < out_channels; ++o)
+        std::fill(output[o], output[o] + num_frames, biases[o]);
+    if (active_implementation == LinearImplementation::PartitionedFft) {
+        for (std::size_t k = 0; k < lanes.size(); ++k)
+            convolvers[k]->processAdding(input[lanes[k].input], output[lanes[k].output], num_frames);
+    } else {
+        convolve_direct(output, num_frames);
+    }
+    advance_input_buffer(num_frames);
+}
+
+void Linear::convolve_direct(float* const* output, int num_frames)
+{
+    const int length = receptive_field;
+    if (length == 0)
+        return;
+    for (const Lane& lane : lanes) {
+        const Eigen::Map<const Eigen::VectorXf> response(reversed_irs[lane.response].data(), length);
+        // History index offset + t holds the current sample; the window ends there.
+        const float* history = input_buffers[lane.input].data() + input_buffer_offset - (length - 1);
+        float* destination = output[lane.output];
+        for (int t = 0; t < num_frames; ++t)
+            destination[t] += response.dot(Eigen::Map<const Eigen::VectorXf>(history + t, length));
+    }
+}
+
+}  // namespace nam

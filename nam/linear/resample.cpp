@@ -1,0 +1,38 @@
+#include "nam/linear/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+namespace nam::linear {
+
+std::vector<float> resample_impulse_response(const std::vector<float>& taps, double sourceRate, double targetRate)
+{
+    const double ratio = targetRate / sourceRate;
+    const double length = std::ceil(ratio * static_cast<double>(taps.size()));
+    if (!std::isfinite(length) || length > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        throw std::length_error("Resampled Linear impulse response is too large");
+    const auto count = static_cast<std::int64_t>(std::max(length, 1.0));
+    const auto tapCount = static_cast<std::int64_t>(taps.size());
+    auto tap = [&](std::int64_t index) -> double {
+        return index >= 0 && index < tapCount ? static_cast<double>(taps[static_cast<std::size_t>(index)]) : 0.0;
+    };
+    // Each tap of the faster rate covers less time, so the response is scaled down to keep its gain.
+    const double gain = sourceRate / targetRate;
+    std::vector<float> resampled(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        const double position = static_cast<double>(i) / ratio;
+        const double whole = std::floor(position);
+        const double d = position - whole;
+        const auto j = static_cast<std::int64_t>(whole);
+        const double y0 = tap(j - 1), y1 = tap(j), y2 = tap(j + 1), y3 = tap(j + 2);
+        const double value =
+            y1 + 0.5 * d * ((y2 - y0) + d * ((2.0 * y0 - 5.0 * y1 + 4.0 * y2 - y3) + d * (3.0 * (y1 - y2) + y3 - y0)));
+        resampled[static_cast<std::size_t>(i)] = static_cast<float>(value * gain);
+    }
+    return resampled;
+}
+
+}  // namespace nam::linear

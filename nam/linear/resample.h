@@ -1,0 +1,12 @@
+#pragma once
+// Catmull-Rom resampling of an impulse response from the rate it was recorded at to the rate it
+// will run at, scaled so that its gain is unchanged. Allocates; not for the audio thread.
+#include <vector>
+
+namespace nam::linear {
+
+// Result length is ceil(targetRate / sourceRate * taps.size()), at least 1; throws
+// std::length_error "Resampled Linear impulse response is too large" beyond the int32 range.
+std::vector<float> resample_impulse_response(const std::vector<float>& taps, double sourceRate, double targetRate);
+
+}  // namespace nam::linear

@@ -1,0 +1,36 @@
+#pragma once
+// The recurrent model: a stack of LSTM layers stepped once per sample and a linear head from the
+// last hidden state to the outputs. Its state starts from the values stored in the file.
+// Audio thread: process() allocates nothing (everything is sized at construction).
+#include <vector>
+
+#include "nam/dsp.h"
+#include "nam/lstm/lstm_cell.h"
+
+namespace nam::lstm {
+
+// Number of weights a file must hold for this shape.
+long lstm_weight_count(int num_layers, int input_size, int hidden_size, int out_channels);
+
+class LSTM : public DSP {
+public:
+    // Throws std::runtime_error when input_size differs from in_channels, a size is negative, or
+    // the weight count differs from lstm_weight_count (rather than reading past the list).
+    LSTM(int in_channels, int out_channels, int num_layers, int input_size, int hidden_size,
+         const std::vector<float>& weights, double expected_sample_rate);
+
+    void process(const float* const* input, float* const* output, int num_frames) override;
+    // Half a second at the training rate, 1 when the rate is unknown.
+    int PrewarmSamples() override;
+
+private:
+    void step();
+
+    std::vector<float> head_weights;  // out_channels x H, row-major
+    std::vector<float> head_bias;
+    std::vector<LSTMCell> layers;
+    std::vector<float> input_vector;
+    std::vector<float> output_vector;
+};
+
+}  // namespace nam::lstm

@@ -1,0 +1,61 @@
+#pragma once
+// Branch-free single-precision exp and tanh that the compiler can turn into
+// SIMD code inside element loops (the platform's expf/tanhf are opaque calls,
+// which keeps every activation loop scalar). Measured against std::exp and
+// std::tanh over every float: see tests/nam/vector_math_test.cpp.
+#include <bit>
+#include <cstdint>
+#include <cmath>
+
+namespace nam::vector_math {
+
+// e^x for finite x. Inputs beyond the float range saturate: below -87.3 the
+// result is about 1e-38 instead of a denormal or zero, above 88.3 about 2e38.
+// NaN stays NaN.
+inline float exp(float x)
+{
+    constexpr float upper = 88.3762626647949f;
+    constexpr float lower = -87.3365447504f;
+    x = x > upper ? upper : x;
+    x = x < lower ? lower : x;
+    // x = k ln2 + r with |r| <= ln2 / 2; ln2 in two parts keeps r exact.
+    // Adding and removing 1.5 * 2^23 rounds to the nearest integer without a call.
+    constexpr float roundingShift = 12582912.0f;
+    const float k = std::fma(x, 1.44269504088896341f, roundingShift) - roundingShift;
+    float r = std::fma(k, -0.693359375f, x);
+    r = std::fma(k, 2.12194440e-4f, r);
+    float p = 1.9875691500e-4f;
+    p = std::fma(p, r, 1.3981999507e-3f);
+    p = std::fma(p, r, 8.3334519073e-3f);
+    p = std::fma(p, r, 4.1665795894e-2f);
+    p = std::fma(p, r, 1.6666665459e-1f);
+    p = std::fma(p, r, 5.0000001201e-1f);
+    p = std::fma(p, r * r, r) + 1.0f;
+    const auto exponentBits = static_cast<uint32_t>(static_cast<int32_t>(k) + 127) << 23;
+    return p * std::bit_cast<float>(exponentBits);
+}
+
+// tanh(x): an odd Taylor polynomial near zero, 1 - 2 / (e^2|x| + 1) elsewhere.
+inline float tanh(float x)
+{
+    const float a = std::fabs(x);
+    const float s = x * x;
+    float p = -2.3912911424e-4f;
+    p = std::fma(p, s, 5.9002744094e-4f);
+    p = std::fma(p, s, -1.4558343871e-3f);
+    p = std::fma(p, s, 3.5921280366e-3f);
+    p = std::fma(p, s, -8.8632355299e-3f);
+    p = std::fma(p, s, 2.1869488536e-2f);
+    p = std::fma(p, s, -5.3968253968e-2f);
+    p = std::fma(p, s, 1.3333333333e-1f);
+    p = std::fma(p, s, -3.3333333333e-1f);
+    const float nearZero = std::fma(p * s, x, x);
+
+    // Past |x| = 9.1 the result rounds to 1 anyway; the cap keeps exp finite.
+    const float capped = a < 10.0f ? a : 10.0f;
+    const float far = 1.0f - 2.0f / (nam::vector_math::exp(2.0f * capped) + 1.0f);
+    const float signedFar = std::copysign(far, x);
+    return a < 0.55f ? nearZero : signedFar;
+}
+
+}  // namespace nam::vector_math

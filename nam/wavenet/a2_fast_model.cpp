@@ -1,0 +1,200 @@
+#include "nam/wavenet/a2_fast_model.h"
+
+#include <bit>
+#include <stdexcept>
+#include <string>
+
+namespace nam::wavenet {
+namespace {
+
+constexpr int kKernelSizes[23] = {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
+constexpr int kDilations[23] = {1, 3, 7, 17, 41, 101, 239, 1, 3, 7, 17, 41, 101, 239,
+                                1, 13, 1, 3, 7, 17, 41, 101, 239};
+constexpr float kLeakySlope = 0.01f;
+
+class WeightReader {
+public:
+    explicit WeightReader(const std::vector<float>& w) : weights(w) {}
+    float next() {
+        if (position >= weights.size()) throw std::runtime_error("A2FastModel: weight stream exhausted");
+        return weights[position++];
+    }
+    void expect_end() const {
+        if (position != weights.size())
+            throw std::runtime_error("A2FastModel: weight stream has " + std::to_string(weights.size() - position) +
+                                     " trailing bytes");
+    }
+
+private:
+    const std::vector<float>& weights;
+    std::size_t position = 0;
+};
+
+int64_t ring_size(int64_t needed) { return static_cast<int64_t>(std::bit_ceil(static_cast<uint64_t>(needed))); }
+
+// Z(t) = bias + mixin x(t) + sum over taps of W_j X(t - dilation (K - 1 - j)),
+// for Block frames at once so each weight column is loaded once per block.
+template <int C, int K, int Block, typename Frame>
+inline void dilated_conv(const Frame* weights, Frame bias, Frame mixin, const Frame* const* taps, const float* x,
+                         Frame* z, int t) {
+    Frame acc[Block];
+    for (int b = 0; b < Block; ++b) acc[b] = bias + mixin * x[t + b];
+    for (int j = 0; j < K; ++j) {
+        const Frame* src = taps[j] + t;
+        for (int i = 0; i < C; ++i) {
+            const Frame w = weights[j * C + i];
+            for (int b = 0; b < Block; ++b) acc[b] += w * src[b][i];
+        }
+    }
+    for (int b = 0; b < Block; ++b) z[t + b] = acc[b] > 0 ? acc[b] : acc[b] * kLeakySlope;
+}
+
+template <int C, int K, typename Frame>
+void dilated_conv_block(const Frame* weights, Frame bias, Frame mixin, const Frame* const* taps, const float* x,
+                        Frame* z, int num_frames) {
+    constexpr int kBlock = 4;
+    int t = 0;
+    for (; t + kBlock <= num_frames; t += kBlock) dilated_conv<C, K, kBlock>(weights, bias, mixin, taps, x, z, t);
+    for (; t < num_frames; ++t) dilated_conv<C, K, 1>(weights, bias, mixin, taps, x, z, t);
+}
+
+}  // namespace
+
+template <int C>
+void A2FastModel<C>::History::resize(int max_frames) {
+    const int64_t ring = ring_size(static_cast<int64_t>(max_frames) + lookback);
+    frames.assign(static_cast<std::size_t>(ring + max_frames), Frame{});
+    mask = ring - 1;
+    write_pos = lookback;
+}
+
+template <int C>
+int64_t A2FastModel<C>::History::write(const Frame* block, int num_frames, int max_frames) {
+    const int64_t start = write_pos;
+    const int64_t ring = mask + 1;
+    for (int t = 0; t < num_frames; ++t) {
+        const int64_t column = (start + t) & mask;
+        frames[column] = block[t];
+        if (column < max_frames) frames[ring + column] = block[t];
+    }
+    write_pos = (start + num_frames) & mask;
+    return start;
+}
+
+template <int C>
+void A2FastModel<C>::History::fill_from_snapshot() {
+    for (auto& frame : frames) frame = snapshot;
+    write_pos = lookback;
+}
+
+template <int C>
+A2FastModel<C>::A2FastModel(const std::vector<float>& weights, double expected_sample_rate)
+    : DSP(1, 1, expected_sample_rate) {
+    WeightReader reader(weights);
+    for (int i = 0; i < C; ++i) rechannel[i] = reader.next();
+    layers.resize(kLayerCount);
+    prewarm_samples = kHeadTaps;
+    for (int l = 0; l < kLayerCount; ++l) {
+        Layer& layer = layers[l];
+        layer.kernel_size = kKernelSizes[l];
+        layer.dilation = kDilations[l];
+        layer.history.lookback = layer.dilation * (layer.kernel_size - 1);
+        prewarm_samples += layer.history.lookback;
+        const int k = layer.kernel_size;
+        layer.conv_weights.assign(static_cast<std::size_t>(k) * C, Frame{});
+        for (int j = 0; j < C; ++j)
+            for (int i = 0; i < C; ++i)
+                for (int tap = 0; tap < k; ++tap) layer.conv_weights[tap * C + i][j] = reader.next();
+        for (int j = 0; j < C; ++j) layer.conv_bias[j] = reader.next();
+        for (int j = 0; j < C; ++j) layer.mixin[j] = reader.next();
+        for (int j = 0; j < C; ++j)
+            for (int i = 0; i < C; ++i) layer.out_weights[i][j] = reader.next();
+        for (int j = 0; j < C; ++j) layer.out_bias[j] = reader.next();
+    }
+    for (int i = 0; i < C; ++i)
+        for (int tap = 0; tap < kHeadTaps; ++tap) head_weights[tap][i] = reader.next();
+    head_bias = reader.next();
+    head_scale = reader.next();
+    reader.expect_end();
+    head_history.lookback = kHeadTaps - 1;
+}
+
+template <int C>
+int A2FastModel<C>::PrewarmSamples() {
+    return prewarm_samples;
+}
+
+template <int C>
+void A2FastModel<C>::SetMaxBufferSize(int maxBufferSize) {
+    DSP::SetMaxBufferSize(maxBufferSize);
+    const auto n = static_cast<std::size_t>(maxBufferSize);
+    layer_input.assign(n, Frame{});
+    head_sum.assign(n, Frame{});
+    activated.assign(n, Frame{});
+    for (auto& layer : layers) layer.history.resize(maxBufferSize);
+    head_history.resize(maxBufferSize);
+}
+
+template <int C>
+void A2FastModel<C>::run_layer(Layer& layer, const float* x, int num_frames) {
+    const int64_t start = layer.history.write(layer_input.data(), num_frames, max_buffer_size);
+    const Frame* taps[15];
+    const int k = layer.kernel_size;
+    for (int j = 0; j < k; ++j) taps[j] = layer.history.window(start, layer.dilation * (k - 1 - j));
+    Frame* z = activated.data();
+    if (k == 6)
+        dilated_conv_block<C, 6>(layer.conv_weights.data(), layer.conv_bias, layer.mixin, taps, x, z, num_frames);
+    else if (k == 15)
+        dilated_conv_block<C, 15>(layer.conv_weights.data(), layer.conv_bias, layer.mixin, taps, x, z, num_frames);
+    else
+        throw std::runtime_error("A2FastModel: unexpected kernel_size " + std::to_string(k));
+
+    Frame* h = head_sum.data();
+    Frame* next = layer_input.data();
+    for (int t = 0; t < num_frames; ++t) {
+        h[t] += z[t];
+        Frame acc = next[t] + layer.out_bias;
+        for (int i = 0; i < C; ++i) acc += layer.out_weights[i] * z[t][i];
+        next[t] = acc;
+    }
+}
+
+template <int C>
+void A2FastModel<C>::process(const float* const* input, float* const* output, int num_frames) {
+    if (num_frames > max_buffer_size) SetMaxBufferSize(num_frames);
+    const float* x = input[0];
+    for (int t = 0; t < num_frames; ++t) {
+        layer_input[t] = rechannel * x[t];
+        head_sum[t] = Frame{};
+    }
+    for (auto& layer : layers) run_layer(layer, x, num_frames);
+
+    const int64_t start = head_history.write(head_sum.data(), num_frames, max_buffer_size);
+    const Frame* window = head_history.window(start, kHeadTaps - 1);
+    float* y = output[0];
+    for (int t = 0; t < num_frames; ++t) {
+        Frame acc{};
+        for (int j = 0; j < kHeadTaps; ++j) acc += head_weights[j] * window[t + j];
+        float sum = head_bias;
+        for (int i = 0; i < C; ++i) sum += acc[i];
+        y[t] = head_scale * sum;
+    }
+}
+
+template <int C>
+void A2FastModel<C>::prewarm() {
+    if (snapshot_valid) {
+        for (auto& layer : layers) layer.history.fill_from_snapshot();
+        head_history.fill_from_snapshot();
+        return;
+    }
+    DSP::prewarm();
+    for (auto& layer : layers) layer.history.take_snapshot();
+    head_history.take_snapshot();
+    snapshot_valid = true;
+}
+
+template class A2FastModel<3>;
+template class A2FastModel<8>;
+
+}  // namespace nam::wavenet

@@ -1,0 +1,97 @@
+#include "nam/wavenet/a2_shape.h"
+
+#include <array>
+#include <cmath>
+
+namespace nam::wavenet {
+namespace {
+
+constexpr std::array<int, 23> kKernelSizes{6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
+constexpr std::array<int, 23> kDilations{1, 3, 7, 17, 41, 101, 239, 1, 3, 7, 17, 41, 101, 239,
+                                         1, 13, 1, 3, 7, 17, 41, 101, 239};
+constexpr const char* kFilmKeys[] = {"conv_pre_film",      "conv_post_film",       "input_mixin_pre_film",
+                                     "input_mixin_post_film", "activation_pre_film", "activation_post_film",
+                                     "layer1x1_post_film", "head1x1_post_film"};
+
+bool absent_or_null(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null();
+}
+
+bool integers_equal(const nlohmann::json& value, const std::array<int, 23>& expected) {
+    if (!value.is_array() || value.size() != expected.size()) return false;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (!value[i].is_number_integer() || value[i].get<long long>() != expected[i]) return false;
+    return true;
+}
+
+bool all_leaky_relu(const nlohmann::json& value) {
+    if (!value.is_array() || value.size() != 23) return false;
+    for (const auto& activation : value) {
+        if (!activation.is_object()) return false;
+        const auto type = activation.find("type");
+        if (type == activation.end() || *type != "LeakyReLU") return false;
+        if (std::abs(activation.value("negative_slope", 0.0) - 0.01) > 1e-7) return false;
+    }
+    return true;
+}
+
+bool all_equal_to(const nlohmann::json& value, const nlohmann::json& expected) {
+    if (!value.is_array() || value.size() != 23) return false;
+    for (const auto& entry : value)
+        if (entry != expected) return false;
+    return true;
+}
+
+// An object FiLM entry without "active" switches the FiLM on in the generic
+// parser, so only an explicit false keeps it off here too.
+bool film_inactive(const nlohmann::json& layer, const char* key) {
+    const auto it = layer.find(key);
+    if (it == layer.end() || it->is_null() || *it == false) return true;
+    return it->is_object() && !it->value("active", true);
+}
+
+bool layer_array_matches(const nlohmann::json& layer) {
+    if (!layer.is_object()) return false;
+    if (layer.value("input_size", 0) != 1 || layer.value("condition_size", 0) != 1) return false;
+    const int channels = layer.value("channels", 0);
+    if (channels != layer.value("bottleneck", 0) || (channels != 3 && channels != 8)) return false;
+    if (!layer.contains("kernel_sizes") || !integers_equal(layer["kernel_sizes"], kKernelSizes)) return false;
+    if (!layer.contains("dilations") || !integers_equal(layer["dilations"], kDilations)) return false;
+    if (!layer.contains("activation") || !all_leaky_relu(layer["activation"])) return false;
+    if (!absent_or_null(layer, "gating_mode") && !all_equal_to(layer["gating_mode"], "none")) return false;
+    if (layer.contains("gated") && layer["gated"].is_boolean() && layer["gated"].get<bool>()) return false;
+    if (!absent_or_null(layer, "secondary_activation") && !all_equal_to(layer["secondary_activation"], nullptr))
+        return false;
+    if (layer.contains("head1x1") && layer["head1x1"].is_object() && layer["head1x1"].value("active", false))
+        return false;
+    if (!layer.contains("layer1x1") || !layer["layer1x1"].is_object()) return false;
+    const auto& layer1x1 = layer["layer1x1"];
+    if (!layer1x1.value("active", false) || layer1x1.value("groups", 1) != 1) return false;
+    if (!layer.contains("head") || !layer["head"].is_object()) return false;
+    const auto& head = layer["head"];
+    if (head.value("out_channels", 0) != 1 || head.value("kernel_size", 0) != 16 ||
+        head.value("head_dilation", 1) != 1 || !head.value("bias", false))
+        return false;
+    for (const char* key : kFilmKeys)
+        if (!film_inactive(layer, key)) return false;
+    if (layer.value("groups_input", 1) != 1 || layer.value("groups_input_mixin", 1) != 1) return false;
+    return absent_or_null(layer, "slimmable");
+}
+
+}  // namespace
+
+bool is_a2_shape(const nlohmann::json& config) {
+    if (!config.is_object()) return false;
+    const auto layers = config.find("layers");
+    if (layers == config.end() || !layers->is_array() || layers->size() != 1) return false;
+    if (!absent_or_null(config, "head") || !absent_or_null(config, "condition_dsp")) return false;
+    const auto scale = config.find("head_scale");
+    if (scale == config.end() || !scale->is_number()) return false;
+    if (config.value("in_channels", 1) != 1) return false;
+    return layer_array_matches(layers->front());
+}
+
+int a2_channel_count(const nlohmann::json& config) { return config["layers"][0].value("channels", 0); }
+
+}  // namespace nam::wavenet

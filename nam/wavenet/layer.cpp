@@ -1,0 +1,137 @@
+#include "nam/wavenet/layer.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace nam::wavenet {
+namespace {
+
+std::unique_ptr<FiLM> make_film(const FiLMParams& params, int condition_size, int rows) {
+    if (!params.active) return nullptr;
+    return std::make_unique<FiLM>(condition_size, rows, params.shift, params.groups);
+}
+
+activations::Activation::Ptr require_activation(const activations::ActivationConfig& config) {
+    auto activation = activations::get_activation(config);
+    if (!activation) throw std::invalid_argument("WaveNet layer: unsupported activation");
+    return activation;
+}
+
+}  // namespace
+
+Layer::Layer(const LayerArrayParams& p, int index)
+    : channels(p.channels),
+      bottleneck(p.bottleneck),
+      gating_mode(p.gating_modes[index]),
+      input_mixin(p.condition_size, (gating_mode == GatingMode::none ? 1 : 2) * p.bottleneck, false,
+                  p.groups_input_mixin),
+      activation(require_activation(p.activation_configs[index])) {
+    const int gated_rows = (gating_mode == GatingMode::none ? 1 : 2) * bottleneck;
+    if (!p.layer1x1.active && bottleneck != channels)
+        throw std::invalid_argument("When layer1x1.active is false, bottleneck (" + std::to_string(bottleneck) +
+                                    ") must equal channels (" + std::to_string(channels) + ")");
+    if (!p.layer1x1.active && p.layer1x1_post_film.active)
+        throw std::invalid_argument("layer1x1_post_film cannot be active when layer1x1 is not active");
+    if (!p.head1x1.active && p.head1x1_post_film.active)
+        throw std::invalid_argument("Do not use post-head 1x1 FiLM if there is no head 1x1");
+
+    conv.set_size_(channels, gated_rows, p.kernel_sizes[index], true, p.dilations[index], p.groups_input);
+    if (p.layer1x1.active) layer1x1.emplace(bottleneck, channels, true, p.layer1x1.groups);
+    if (p.head1x1.active) head1x1.emplace(bottleneck, p.head1x1.out_channels, true, p.head1x1.groups);
+    const auto secondary = require_activation(p.secondary_activation_configs[index]);
+    if (gating_mode == GatingMode::gated)
+        gating = std::make_unique<GatingActivation>(activation, secondary, bottleneck);
+    else if (gating_mode == GatingMode::blended)
+        blending = std::make_unique<BlendingActivation>(activation, secondary, bottleneck);
+
+    const int cond = p.condition_size;
+    films[kConvPre] = make_film(p.conv_pre_film, cond, channels);
+    films[kConvPost] = make_film(p.conv_post_film, cond, gated_rows);
+    films[kInputMixinPre] = make_film(p.input_mixin_pre_film, cond, cond);
+    films[kInputMixinPost] = make_film(p.input_mixin_post_film, cond, gated_rows);
+    films[kActivationPre] = make_film(p.activation_pre_film, cond, gated_rows);
+    films[kActivationPost] = make_film(p.activation_post_film, cond, bottleneck);
+    if (layer1x1) films[kLayer1x1Post] = make_film(p.layer1x1_post_film, cond, channels);
+    if (head1x1) films[kHead1x1Post] = make_film(p.head1x1_post_film, cond, p.head1x1.out_channels);
+}
+
+void Layer::set_weights_(WeightCursor& weights) {
+    weights.read(conv);
+    weights.read(input_mixin);
+    if (layer1x1) weights.read(*layer1x1);
+    if (head1x1) weights.read(*head1x1);
+    for (auto& film : films)
+        if (film) weights.read(*film);
+}
+
+void Layer::SetMaxBufferSize(int max_buffer_size) {
+    conv.SetMaxBufferSize(max_buffer_size);
+    input_mixin.SetMaxBufferSize(max_buffer_size);
+    z = Eigen::MatrixXf::Zero(conv.get_out_channels(), max_buffer_size);
+    if (layer1x1) layer1x1->SetMaxBufferSize(max_buffer_size);
+    output = Eigen::MatrixXf::Zero(channels, max_buffer_size);
+    if (head1x1) head1x1->SetMaxBufferSize(max_buffer_size);
+    for (auto& film : films)
+        if (film) film->SetMaxBufferSize(max_buffer_size);
+}
+
+void Layer::film_in_place(FilmPosition position, MatrixView rows, const ConstMatrixView& condition,
+                          int num_frames) {
+    if (films[position]) films[position]->process_in_place(rows, condition, num_frames);
+}
+
+void Layer::process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames) {
+    const int n = num_frames;
+    if (films[kConvPre]) {
+        films[kConvPre]->process_(x, condition, n);
+        conv.Process(films[kConvPre]->GetOutput(n), n);
+    } else {
+        conv.Process(x, n);
+    }
+    auto conv_out = conv.GetOutput(n);
+    film_in_place(kConvPost, conv_out, condition, n);
+
+    if (films[kInputMixinPre]) {
+        films[kInputMixinPre]->process_(condition, condition, n);
+        input_mixin.process_(films[kInputMixinPre]->GetOutput(n), n);
+    } else {
+        input_mixin.process_(condition, n);
+    }
+    auto mixin_out = input_mixin.GetOutput(n);
+    film_in_place(kInputMixinPost, mixin_out, condition, n);
+
+    auto all_rows = z.leftCols(n);
+    all_rows.noalias() = conv_out + mixin_out;
+    film_in_place(kActivationPre, all_rows, condition, n);
+
+    if (gating_mode == GatingMode::none)
+        activation->apply(all_rows);
+    else if (gating)
+        gating->apply(z, n);
+    else
+        blending->apply(z, n);
+    auto activated = z.topLeftCorner(bottleneck, n);
+    film_in_place(kActivationPost, activated, condition, n);
+
+    auto out = output.leftCols(n);
+    if (layer1x1) {
+        layer1x1->process_(activated, n);
+        auto mixed = layer1x1->GetOutput(n);
+        film_in_place(kLayer1x1Post, mixed, condition, n);
+        out.noalias() = x.leftCols(n) + mixed;
+    } else {
+        out = x.leftCols(n);
+    }
+    if (head1x1) {
+        head1x1->process_(activated, n);
+        auto head = head1x1->GetOutput(n);
+        film_in_place(kHead1x1Post, head, condition, n);
+    }
+}
+
+ConstMatrixView Layer::GetHeadContribution(int num_frames) {
+    if (head1x1) return head1x1->GetOutput(num_frames);
+    return z.topLeftCorner(bottleneck, num_frames);
+}
+
+}  // namespace nam::wavenet

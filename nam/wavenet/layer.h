@@ -1,0 +1,65 @@
+#pragma once
+// One WaveNet layer: dilated convolution plus input mixin, a (gated or
+// blended) activation, optional 1x1 output and head mixers and up to eight
+// FiLM conditioning points. Rows = channels, columns = frames, column-major.
+// Audio thread: process() allocates nothing once SetMaxBufferSize() has run.
+#include <array>
+#include <memory>
+#include <optional>
+
+#include <Eigen/Dense>
+
+#include "nam/activations.h"
+#include "nam/conv.h"
+#include "nam/wavenet/params.h"
+#include "nam/wavenet/weight_cursor.h"
+
+namespace nam::wavenet {
+
+class Layer {
+public:
+    // Builds layer `index` of an array; throws std::invalid_argument when the
+    // 1x1 and FiLM settings contradict each other.
+    Layer(const LayerArrayParams& params, int index);
+
+    void set_weights_(WeightCursor& weights);
+    void SetMaxBufferSize(int max_buffer_size);
+    // x: channels x num_frames, condition: condition_size x num_frames.
+    void process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames);
+
+    // The residual output (channels rows).
+    ColumnsView GetOutput(int num_frames) { return output.leftCols(num_frames); }
+    // What this layer adds to the array's head input.
+    ConstMatrixView GetHeadContribution(int num_frames);
+    Conv1D& get_conv() { return conv; }
+
+private:
+    enum FilmPosition {
+        kConvPre,
+        kConvPost,
+        kInputMixinPre,
+        kInputMixinPost,
+        kActivationPre,
+        kActivationPost,
+        kLayer1x1Post,
+        kHead1x1Post,
+        kFilmCount
+    };
+    void film_in_place(FilmPosition position, MatrixView rows, const ConstMatrixView& condition, int num_frames);
+
+    int channels;
+    int bottleneck;
+    GatingMode gating_mode;
+    Conv1D conv;
+    Conv1x1 input_mixin;
+    activations::Activation::Ptr activation;
+    std::optional<Conv1x1> layer1x1;
+    std::optional<Conv1x1> head1x1;
+    std::unique_ptr<GatingActivation> gating;
+    std::unique_ptr<BlendingActivation> blending;
+    std::array<std::unique_ptr<FiLM>, kFilmCount> films;
+    Eigen::MatrixXf z;       // gated ? 2 x bottleneck : bottleneck rows
+    Eigen::MatrixXf output;  // channels rows
+};
+
+}  // namespace nam::wavenet
