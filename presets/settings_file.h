@@ -1,0 +1,62 @@
+#pragma once
+// The product's persistent key/value store: a property set backed by one file, written a
+// short while after each change and on destruction. Reads key/value-stream, compressed
+// key/value-stream, XML and JSON files; always writes JSON.
+// Message thread only (the save timer fires there). Saving is guarded by a mutex, and an
+// optional inter-process lock keeps running instances from reading and writing together.
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+namespace ZelvoSystem {
+
+class SettingsFile : public juce::PropertySet, public juce::ChangeBroadcaster, private juce::Timer {
+public:
+    struct Options {
+        juce::String applicationName;
+        juce::String filenameSuffix;
+        juce::String folderName;
+        juce::String osxLibrarySubFolder;  // kept for stored option records; no effect on Linux
+        bool commonToAllUsers = false;
+        bool ignoreCaseOfKeyNames = false;
+        bool doNotSave = false;
+        int millisecondsBeforeSaving = 3000;
+        juce::InterProcessLock* processLock = nullptr;
+
+        // Where a store with these options lives.
+        juce::File getDefaultFile() const;
+    };
+
+    explicit SettingsFile(const Options& options);
+    ~SettingsFile() override;
+
+    // Reads the file again; false when the lock could not be taken or no format matched.
+    bool reload();
+    // Writes every property now; false leaves the needs-writing flag set for a later try.
+    bool save();
+    // Saves when something changed; true when nothing needed writing or the save worked.
+    bool saveIfNeeded();
+    bool needsToBeSaved() const;
+    void setNeedsToBeSaved(bool shouldBeSaved);
+    bool isValidFile() const { return loadedOk; }
+    const juce::File& getFile() const { return file; }
+
+protected:
+    void propertyChanged() override;
+
+private:
+    void timerCallback() override;
+    bool loadAsKeyValueStream();
+    bool loadAsXml();
+    bool loadAsJson();
+    bool writeAsJson();
+
+    juce::File file;
+    Options options;
+    bool loadedOk = false;
+    bool needsWriting = false;
+    juce::CriticalSection saveLock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SettingsFile)
+};
+
+}  // namespace ZelvoSystem

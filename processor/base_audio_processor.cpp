@@ -1,0 +1,120 @@
+#include "processor/base_audio_processor.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int stateDecimalPlaces = 15;
+
+juce::String& serviceAddressOverride()
+{
+    static juce::String address;
+    return address;
+}
+
+juce::File productSettingsFolder()
+{
+    auto folder = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                      .getChildFile("Zelvo engineering")
+                      .getChildFile("Vantrel");
+    folder.createDirectory();
+    return folder;
+}
+
+}  // namespace
+
+BaseAudioProcessor::BaseAudioProcessor()
+    : sharedDataLock("VantrelSharedDataLock")
+{
+    createSettingsFile();
+}
+
+BaseAudioProcessor::BaseAudioProcessor(const BusesProperties& layout)
+    : juce::AudioProcessor(layout),
+      sharedDataLock("VantrelSharedDataLock")
+{
+    createSettingsFile();
+}
+
+BaseAudioProcessor::~BaseAudioProcessor() = default;
+
+void BaseAudioProcessor::createSettingsFile()
+{
+    ZelvoSystem::SettingsFile::Options options;
+    options.applicationName = "Vantrel";
+    options.filenameSuffix = ".cfg";
+    options.folderName = productSettingsFolder().getFullPathName();
+    options.millisecondsBeforeSaving = 2000;
+    options.processLock = &sharedDataLock;
+    settingsFile = std::make_unique<ZelvoSystem::SettingsFile>(options);
+
+    serviceAddressOverride() = settingsFile->getValue("ServiceURL");
+}
+
+juce::String BaseAudioProcessor::getServiceAddressOverride()
+{
+    return serviceAddressOverride();
+}
+
+void BaseAudioProcessor::postConstructor()
+{
+    // The presets library binds to the parameter tree here once it exists.
+}
+
+void BaseAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    auto* object = new juce::DynamicObject();
+    const juce::var document(object);
+
+    // The preset members lead, so stored states keep one member order across versions.
+    object->setProperty("presetName", "default");
+    object->setProperty("userPreset", false);
+    object->setProperty("modifiedPreset", false);
+
+    addStateProperties(*object);
+
+    const auto state = parameterTree->copyState();
+    for (const auto& child : state) {
+        if (child.hasType("PARAM"))
+            object->setProperty(child.getProperty("id").toString(), child.getProperty("value"));
+    }
+
+    const auto text = juce::JSON::toString(document, false, stateDecimalPlaces);
+    destData.append(text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+void BaseAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto parsed = juce::JSON::parse(juce::String::fromUTF8(static_cast<const char*>(data), sizeInBytes));
+    auto* object = parsed.getDynamicObject();
+    if (object == nullptr)
+        return;
+
+    object->removeProperty("userPreset");
+    object->removeProperty("modifiedPreset");
+    object->removeProperty("presetName");
+
+    readStateProperties(*object);
+
+    juce::ValueTree state("STATE");
+    for (const auto& member : object->getProperties()) {
+        juce::ValueTree parameter("PARAM");
+        parameter.setProperty("id", member.name.toString(), nullptr);
+        parameter.setProperty("value", member.value, nullptr);
+        state.appendChild(parameter, nullptr);
+    }
+    parameterTree->replaceState(state);
+}
+
+void BaseAudioProcessor::recordCpuLoad(double elapsedSeconds, int numSamples, double sampleRate) noexcept
+{
+    if (numSamples <= 0 || sampleRate <= 0.0)
+        return;
+
+    const double blockSeconds = numSamples / sampleRate;
+    const double load = elapsedSeconds / blockSeconds;
+    cpuLoad += (float) ((load - cpuLoad) * (1.0 - std::exp(-2.0 * blockSeconds)));
+    cpuPeakLoad = (float) std::max(cpuPeakLoad * std::exp(-0.5 * blockSeconds), load);
+    publishedCpuLoad = cpuLoad;
+    publishedCpuPeakLoad = cpuPeakLoad;
+}

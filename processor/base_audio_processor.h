@@ -1,0 +1,72 @@
+#pragma once
+// The frame of the product's processor: hooks for the subclass, a CPU-load record, the
+// inter-process lock shared by the product's file stores, the settings store, and the JSON
+// state format used for the saved plug-in state.
+// Message thread: construction, state get/set, program operations. The CPU-load figures are
+// written by the audio thread at the end of each block and read by the interface as plain floats.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "presets/settings_file.h"
+
+class BaseAudioProcessor : public juce::AudioProcessor {
+public:
+    // One factory preset: name and serialised parameter-tree data in the value-tree stream form.
+    struct FactoryPreset {
+        const char* name;
+        const void* data;
+        size_t size;
+    };
+
+    BaseAudioProcessor();
+    explicit BaseAudioProcessor(const BusesProperties& layout);
+    ~BaseAudioProcessor() override;
+
+    // Subclass hooks.
+    virtual juce::StringArray getPresetExtraData() { return {}; }
+    virtual void setPresetExtraData(const juce::StringArray&) {}
+    virtual std::pair<const FactoryPreset*, int> getFactoryPresets() = 0;
+    virtual void addStateProperties(juce::DynamicObject&) {}
+    virtual void readStateProperties(juce::DynamicObject&) {}
+
+    juce::AudioProcessorValueTreeState* getParameterTree() { return parameterTree.get(); }
+    juce::PropertySet* getSettings() { return settingsFile.get(); }
+    juce::InterProcessLock& getSharedDataLock() { return sharedDataLock; }
+
+    // Service address that replaces the maker's web service, read from "ServiceURL" when the
+    // settings store is created; empty when none is stored.
+    static juce::String getServiceAddressOverride();
+
+    float getCpuLoad() const { return publishedCpuLoad; }
+    float getCpuPeakLoad() const { return publishedCpuPeakLoad; }
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return "default"; }
+    void changeProgramName(int, const juce::String&) override {}
+
+protected:
+    // Called by the subclass as the last step of its constructor, once the parameter tree exists.
+    void postConstructor();
+    // Audio thread, end of each block: smooths the load of a block that took elapsedSeconds.
+    void recordCpuLoad(double elapsedSeconds, int numSamples, double sampleRate) noexcept;
+
+    // Created by the subclass constructor and destroyed first in the subclass destructor.
+    std::unique_ptr<juce::AudioProcessorValueTreeState> parameterTree;
+
+private:
+    void createSettingsFile();
+
+    juce::InterProcessLock sharedDataLock;
+    std::unique_ptr<ZelvoSystem::SettingsFile> settingsFile;
+
+    float cpuLoad = 0.0f;
+    float cpuPeakLoad = 0.0f;
+    float publishedCpuLoad = 0.0f;
+    float publishedCpuPeakLoad = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BaseAudioProcessor)
+};

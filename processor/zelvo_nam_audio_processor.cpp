@@ -1,0 +1,155 @@
+#include "processor/zelvo_nam_audio_processor.h"
+
+#include <chrono>
+
+#include "processor/level_control.h"
+
+namespace {
+
+// One decimal place; -100 dB, the bottom of the gate threshold, reads as silence.
+juce::String decibelText(float value, int)
+{
+    return value == -100.0f ? juce::String("-INF") : juce::String(value, 1);
+}
+
+std::unique_ptr<juce::AudioParameterFloat> levelParameter(const char* id, const char* name, float minimum,
+                                                          float maximum, float defaultValue)
+{
+    return std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID{id, 1}, name, juce::NormalisableRange<float>(minimum, maximum, 0.1f), defaultValue,
+        juce::AudioParameterFloatAttributes().withLabel("dB").withStringFromValueFunction(decibelText));
+}
+
+std::unique_ptr<juce::AudioParameterBool> switchParameter(const char* id, const char* name, bool defaultValue)
+{
+    return std::make_unique<juce::AudioParameterBool>(juce::ParameterID{id, 1}, name, defaultValue);
+}
+
+}  // namespace
+
+ZelvoNAMAudioProcessor::ZelvoNAMAudioProcessor()
+    : BaseAudioProcessor(BusesProperties()
+                             .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                             .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+{
+    parameterTree = std::make_unique<juce::AudioProcessorValueTreeState>(*this, nullptr, "STATE",
+                                                                         createParameterLayout());
+    bindCaches();
+    postConstructor();
+}
+
+ZelvoNAMAudioProcessor::~ZelvoNAMAudioProcessor()
+{
+    parameterTree.reset();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout ZelvoNAMAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add(levelParameter("input", "Input", -20.0f, 20.0f, 0.0f),
+               levelParameter("output", "Output", -20.0f, 20.0f, 0.0f),
+               levelParameter("threshold", "Threshold", -100.0f, 0.0f, -80.0f),
+               switchParameter("noiseGateActive", "Noise Gate", true),
+               switchParameter("eqActive", "EQ", false),
+               switchParameter("irActive", "IR", true),
+               levelParameter("bass", "Bass", -20.0f, 20.0f, 0.0f),
+               levelParameter("middle", "Middle", -20.0f, 20.0f, 0.0f),
+               levelParameter("treble", "Treble", -20.0f, 20.0f, 0.0f));
+    return layout;
+}
+
+void ZelvoNAMAudioProcessor::bindCaches()
+{
+    auto& tree = *parameterTree;
+    inputLevel.bind(*tree.getParameter("input"));
+    outputLevel.bind(*tree.getParameter("output"));
+    threshold.bind(*tree.getParameter("threshold"));
+    noiseGateActive.bind(*tree.getParameter("noiseGateActive"));
+    eqActive.bind(*tree.getParameter("eqActive"));
+    irActive.bind(*tree.getParameter("irActive"));
+    bass.bind(*tree.getParameter("bass"));
+    middle.bind(*tree.getParameter("middle"));
+    treble.bind(*tree.getParameter("treble"));
+}
+
+void ZelvoNAMAudioProcessor::pollCaches() noexcept
+{
+    inputLevel.poll();
+    outputLevel.poll();
+    threshold.poll();
+    noiseGateActive.poll();
+    eqActive.poll();
+    irActive.poll();
+    bass.poll();
+    middle.poll();
+    treble.poll();
+}
+
+juce::AudioProcessorEditor* ZelvoNAMAudioProcessor::createEditor()
+{
+    // The framework's parameter editor stands in until the product editor exists.
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+bool ZelvoNAMAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+    const auto monoOrStereo = [](const juce::AudioChannelSet& set) {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    };
+    if (! monoOrStereo(input) || ! monoOrStereo(output))
+        return false;
+    return ! (output == juce::AudioChannelSet::mono() && input == juce::AudioChannelSet::stereo());
+}
+
+void ZelvoNAMAudioProcessor::prepareToPlay(double sampleRate, int blockSize)
+{
+    currentSampleRate = sampleRate;
+    maximumBlockSize = blockSize;
+
+    const int channels = getTotalNumOutputChannels();
+    inputPointers.assign((size_t) channels, nullptr);
+    outputPointers.assign((size_t) channels, nullptr);
+
+    if (stageOutput.getNumChannels() != channels || stageOutput.getNumSamples() != blockSize)
+        stageOutput.setSize(channels, blockSize);
+    stageOutput.clear();
+}
+
+void ZelvoNAMAudioProcessor::releaseResources()
+{
+    inputPointers = {};
+    outputPointers = {};
+}
+
+void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const int channels = std::min(getTotalNumOutputChannels(), buffer.getNumChannels());
+    const int numSamples = buffer.getNumSamples();
+
+    pollCaches();
+    {
+        const juce::ScopedNoDenormals noDenormals;
+
+        ZelvoDSP::applyLevel(buffer, inputLevel);
+        for (int channel = 0; channel < channels; ++channel) {
+            auto* samples = buffer.getWritePointer(channel);
+            juce::FloatVectorOperations::clip(samples, samples, -clipLimit, clipLimit, numSamples);
+        }
+
+        // The model stages (gate, model, tone filters, impulse response) run here once a model
+        // is loaded; without one the level-adjusted, clipped input passes straight on.
+
+        ZelvoDSP::applyLevel(buffer, outputLevel);
+    }
+
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    recordCpuLoad(elapsed.count(), numSamples, currentSampleRate);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ZelvoNAMAudioProcessor();
+}
