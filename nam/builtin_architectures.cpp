@@ -7,12 +7,13 @@
 // The engine is a static library, so a self-registering object inside an
 // architecture's own file would be dropped by the linker; this list is not.
 #include "nam/builtin_architectures.h"
+#include "nam/wavenet/parser.h"
 
 namespace nam {
 
 void register_builtin_architectures(ConfigParserMap& parsers)
 {
-    (void)parsers;
+    parsers.emplace("WaveNet", &nam::wavenet::parse_config);
 }
 
 }  // namespace nam

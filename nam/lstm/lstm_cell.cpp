@@ -117,7 +117,8 @@ void LSTMCell::process(const float* input)
             const float forgetGate = 0.5f * (gates[h + k] + 1.0f);
             cell[k] = forgetGate * cell[k] + inputGate * gates[2 * h + k];
         }
-        std::copy(cell, cell + h, hidden);
+        for (int k = 0; k < h; ++k)
+            hidden[k] = cell[k];
         fastTanh.apply(hidden, h);
         for (int k = 0; k < h; ++k)
             hidden[k] *= 0.5f * (gates[3 * h + k] + 1.0f);

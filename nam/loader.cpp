@@ -1,0 +1,322 @@
+#include "nam/loader.h"
+
+#include "nam/builtin_architectures.h"
+#include "nam/wav_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <tuple>
+
+namespace nam {
+
+namespace {
+
+// The version a .wav impulse response is described with.
+const char* const wavModelVersion = "0.7.0";
+
+class CoreVersionSupportChecker : public IVersionSupportChecker {
+public:
+    VersionSupport support_level(const std::string& text) override
+    {
+        static const std::regex pattern(R"(^\d+\.\d+\.\d+$)", std::regex::ECMAScript);
+        if (!std::regex_search(text, pattern))
+            return VersionSupport::Unsupported;
+        const Version version = parse_version(text);
+        const Version earliest = parse_version("0.5.0");
+        const Version latest = parse_version("0.7.0");
+        if (std::tie(version.major, version.minor, version.patch) <
+            std::tie(earliest.major, earliest.minor, earliest.patch))
+            return VersionSupport::Unsupported;
+        if (version.major > latest.major || version.minor > latest.minor)
+            return VersionSupport::Unsupported;
+        if (version.major == latest.major && version.minor == latest.minor && version.patch > latest.patch)
+            return VersionSupport::Partial;
+        return VersionSupport::Full;
+    }
+};
+
+struct CheckerList {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<IVersionSupportChecker>> checkers;
+};
+
+// Callers hold the list's mutex; the built-in checker enters on first use.
+CheckerList& checkerList()
+{
+    static CheckerList list;
+    return list;
+}
+
+void ensureCoreChecker(CheckerList& list)
+{
+    static bool inserted = false;
+    if (!inserted) {
+        list.checkers.insert(list.checkers.begin(), std::make_shared<CoreVersionSupportChecker>());
+        inserted = true;
+    }
+}
+
+int parseVersionComponent(const std::string& part, const std::string& text)
+{
+    try {
+        return std::stoi(part);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("Invalid version string: " + text);
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range("Version string out of range: " + text);
+    }
+}
+
+std::string lowerCaseExtension(const std::filesystem::path& path)
+{
+    // From the file name's last dot, so a file named just ".wav" counts too.
+    const std::string name = path.filename().string();
+    const auto dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+ModelData modelDataFromImpulseResponse(const std::filesystem::path& path)
+{
+    double sampleRate = 0.0;
+    int channels = 0;
+    std::vector<float> samples = read_wav_impulse_response(path, sampleRate, channels);
+    const auto frames = static_cast<uint64_t>(samples.size() / static_cast<std::size_t>(channels));
+
+    ModelData data;
+    data.version = wavModelVersion;
+    data.architecture = "Linear";
+    data.config = {{"receptive_field", frames}, {"bias", false}, {"in_channels", 1}, {"out_channels", channels}};
+    data.metadata = nullptr;
+    data.weights = std::move(samples);
+    data.expected_sample_rate = sampleRate;
+    return data;
+}
+
+std::optional<double> metadataNumber(const nlohmann::json& metadata, const char* key)
+{
+    if (!metadata.is_object())
+        return std::nullopt;
+    const auto found = metadata.find(key);
+    if (found == metadata.end() || found->is_null())
+        return std::nullopt;
+    return found->get<double>();
+}
+
+std::unique_ptr<DSP> buildWithThreadDefault(ModelData& data)
+{
+    check_model_version(data.version);
+    const auto loudness = metadataNumber(data.metadata, "loudness");
+    const auto inputLevel = metadataNumber(data.metadata, "input_level_dbu");
+    const auto outputLevel = metadataNumber(data.metadata, "output_level_dbu");
+
+    std::unique_ptr<DSP> model;
+    {
+        auto config = create_model_config(data.architecture, data.config, data.expected_sample_rate);
+        model = config->create(std::move(data.weights), data.expected_sample_rate);
+    }
+    if (!model)
+        throw std::runtime_error("Model config for architecture " + data.architecture + " built no model");
+    if (loudness)
+        model->SetLoudness(*loudness);
+    if (inputLevel)
+        model->SetInputLevel(*inputLevel);
+    if (outputLevel)
+        model->SetOutputLevel(*outputLevel);
+    return model;
+}
+
+}  // namespace
+
+ConfigParserRegistry::ConfigParserRegistry()
+{
+    register_builtin_architectures(parsers);
+}
+
+ConfigParserRegistry& ConfigParserRegistry::instance()
+{
+    static ConfigParserRegistry registry;
+    return registry;
+}
+
+void ConfigParserRegistry::register_parser(const std::string& name, ConfigParser parser)
+{
+    if (parsers.count(name) != 0)
+        throw std::runtime_error("Config parser already registered for: " + name);
+    parsers.emplace(name, std::move(parser));
+}
+
+std::unique_ptr<ModelConfig> ConfigParserRegistry::create(const std::string& name, const nlohmann::json& config,
+                                                          double sample_rate) const
+{
+    const auto found = parsers.find(name);
+    if (found == parsers.end())
+        throw std::runtime_error("No config parser registered for architecture: " + name);
+    return found->second(config, sample_rate);
+}
+
+void register_config_parser(const std::string& name, ConfigParser parser)
+{
+    ConfigParserRegistry::instance().register_parser(name, std::move(parser));
+}
+
+std::unique_ptr<ModelConfig> create_model_config(const std::string& name, const nlohmann::json& config,
+                                                 double sample_rate)
+{
+    return ConfigParserRegistry::instance().create(name, config, sample_rate);
+}
+
+Version parse_version(const std::string& text)
+{
+    std::istringstream stream(text);
+    std::string major;
+    std::string minor;
+    std::string patch;
+    std::getline(stream, major, '.');
+    std::getline(stream, minor, '.');
+    std::getline(stream, patch, '\n');
+
+    Version version;
+    version.major = parseVersionComponent(major, text);
+    version.minor = parseVersionComponent(minor, text);
+    version.patch = parseVersionComponent(patch, text);
+    if (version.major < 0 || version.minor < 0 || version.patch < 0)
+        throw std::invalid_argument("Negative version component: " + text);
+    return version;
+}
+
+void register_version_support_checker(std::shared_ptr<IVersionSupportChecker> checker)
+{
+    if (!checker)
+        throw std::invalid_argument("version support checker cannot be null");
+    CheckerList& list = checkerList();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    ensureCoreChecker(list);
+    list.checkers.push_back(std::move(checker));
+}
+
+VersionSupport get_version_support(const std::string& text)
+{
+    CheckerList& list = checkerList();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    ensureCoreChecker(list);
+    VersionSupport strongest = VersionSupport::Unsupported;
+    for (const auto& checker : list.checkers)
+        strongest = std::max(strongest, checker->support_level(text));
+    return strongest;
+}
+
+void check_model_version(const std::string& text)
+{
+    switch (get_version_support(text)) {
+    case VersionSupport::Full:
+        return;
+    case VersionSupport::Partial:
+        std::cerr << "Model config is a partially-supported version " << text << ". Continuing with partial support."
+                  << std::endl;
+        return;
+    case VersionSupport::Unsupported:
+        break;
+    }
+    throw std::runtime_error("Model config is an unsupported version " + text + ".");
+}
+
+nlohmann::json read_model_json(const std::filesystem::path& path)
+{
+    const std::string pathText = path.string();
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        throw NamFileValidationError("Could not validate .nam file [" + pathText + "]: file does not exist.");
+    std::ifstream file(path);
+    if (!file || std::filesystem::is_directory(path, error))
+        throw NamFileValidationError("Could not validate .nam file [" + pathText + "]: file could not be read.");
+
+    nlohmann::json root;
+    try {
+        root = nlohmann::json::parse(file, nullptr, true, false);
+    } catch (const nlohmann::json::parse_error& parseError) {
+        throw NamFileValidationError("Could not parse .nam file [" + pathText + "]: " + parseError.what());
+    }
+    if (!root.is_object())
+        throw NamFileValidationError("Invalid .nam file [" + pathText + "]: root JSON value must be an object.");
+    for (const char* key : {"version", "architecture", "config", "weights"})
+        if (!root.contains(key))
+            throw NamFileValidationError("Invalid .nam file [" + pathText + "]: missing required key \"" +
+                                         std::string(key) + "\".");
+    return root;
+}
+
+void model_data_from_json(const nlohmann::json& json, ModelData& data)
+{
+    const auto version = json.at("version").get<std::string>();
+    check_model_version(version);
+    nlohmann::json config = json.at("config");
+    const auto weights = json.find("weights");
+    if (weights == json.end())
+        throw std::runtime_error("Corrupted model file is missing weights.");
+    auto weightValues = weights->get<std::vector<float>>();
+    auto architecture = json.at("architecture").get<std::string>();
+    const auto metadata = json.find("metadata");
+    const auto sampleRate = json.find("sample_rate");
+    const double expectedSampleRate = sampleRate != json.end() ? sampleRate->get<double>() : -1.0;
+
+    // Everything above can throw; the caller's description changes only once all is read.
+    data.version = version;
+    data.architecture = std::move(architecture);
+    data.config = std::move(config);
+    data.metadata = metadata != json.end() ? *metadata : nlohmann::json(nullptr);
+    data.weights = std::move(weightValues);
+    data.expected_sample_rate = expectedSampleRate;
+}
+
+std::unique_ptr<DSP> build_model(ModelData data, std::optional<bool> prewarm_override)
+{
+    if (!prewarm_override)
+        return buildWithThreadDefault(data);
+    const bool previousDefault = GetThreadPrewarmOnResetDefault();
+    std::unique_ptr<DSP> model;
+    {
+        PrewarmOnResetScope scope(*prewarm_override);
+        model = buildWithThreadDefault(data);
+    }
+    model->SetPrewarmOnReset(previousDefault);
+    return model;
+}
+
+std::unique_ptr<DSP> load_model(const std::filesystem::path& path, ModelData& data,
+                                std::optional<bool> prewarm_override)
+{
+    if (lowerCaseExtension(path) == ".wav")
+        data = modelDataFromImpulseResponse(path);
+    else
+        model_data_from_json(read_model_json(path), data);
+    return build_model(data, prewarm_override);
+}
+
+std::unique_ptr<DSP> load_model(const std::filesystem::path& path, std::optional<bool> prewarm_override)
+{
+    ModelData data;
+    return load_model(path, data, prewarm_override);
+}
+
+std::unique_ptr<DSP> load_model_from_json(const nlohmann::json& json, ModelData& data,
+                                          std::optional<bool> prewarm_override)
+{
+    model_data_from_json(json, data);
+    return build_model(data, prewarm_override);
+}
+
+std::unique_ptr<DSP> load_model_from_json(const nlohmann::json& json, std::optional<bool> prewarm_override)
+{
+    ModelData data;
+    return load_model_from_json(json, data, prewarm_override);
+}
+
+}  // namespace nam
