@@ -1,0 +1,220 @@
+// Checks the LSTM against a double-precision step written from the formulas, its weight count
+// checks, prewarm length and allocation-free processing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "nam/activations.h"
+#include "nam/lstm/lstm.h"
+#include "tests/support/allocation_counter.h"
+
+namespace nam::lstm {
+namespace {
+
+std::vector<float> random_values(std::size_t count, unsigned seed, float scale)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> distribution(-scale, scale);
+    std::vector<float> values(count);
+    for (float& value : values)
+        value = distribution(generator);
+    return values;
+}
+
+// A plain reading of the weight list and the cell formulas, in double precision.
+class ReferenceLSTM {
+public:
+    ReferenceLSTM(int layers_, int inputSize, int hidden, int outputs, const std::vector<float>& weights)
+        : hiddenSize(hidden), outputCount(outputs)
+    {
+        std::size_t at = 0;
+        for (int layer = 0; layer < layers_; ++layer) {
+            Layer l;
+            l.inputs = layer == 0 ? inputSize : hidden;
+            const int columns = l.inputs + hidden;
+            l.weights.assign(4 * hidden, std::vector<double>(columns));
+            for (auto& row : l.weights)
+                for (double& value : row)
+                    value = weights[at++];
+            for (int r = 0; r < 4 * hidden; ++r)
+                l.bias.push_back(weights[at++]);
+            for (int k = 0; k < hidden; ++k)
+                l.h.push_back(weights[at++]);
+            for (int k = 0; k < hidden; ++k)
+                l.c.push_back(weights[at++]);
+            layers.push_back(l);
+        }
+        head.assign(outputs, std::vector<double>(hidden));
+        for (auto& row : head)
+            for (double& value : row)
+                value = weights[at++];
+        for (int o = 0; o < outputs; ++o)
+            headBias.push_back(weights[at++]);
+    }
+
+    std::vector<double> step(std::vector<double> x)
+    {
+        auto sigmoid = [](double v) { return 1.0 / (1.0 + std::exp(-v)); };
+        for (Layer& l : layers) {
+            std::vector<double> joined = x;
+            joined.insert(joined.end(), l.h.begin(), l.h.end());
+            std::vector<double> gates(4 * hiddenSize);
+            for (int r = 0; r < 4 * hiddenSize; ++r) {
+                gates[r] = l.bias[r];
+                for (std::size_t j = 0; j < joined.size(); ++j)
+                    gates[r] += l.weights[r][j] * joined[j];
+            }
+            for (int k = 0; k < hiddenSize; ++k) {
+                l.c[k] = sigmoid(gates[hiddenSize + k]) * l.c[k] + sigmoid(gates[k]) * std::tanh(gates[2 * hiddenSize + k]);
+                l.h[k] = sigmoid(gates[3 * hiddenSize + k]) * std::tanh(l.c[k]);
+            }
+            x = l.h;
+        }
+        std::vector<double> y(outputCount);
+        for (int o = 0; o < outputCount; ++o) {
+            y[o] = headBias[o];
+            for (int k = 0; k < hiddenSize; ++k)
+                y[o] += head[o][k] * x[k];
+        }
+        return y;
+    }
+
+private:
+    struct Layer {
+        int inputs;
+        std::vector<std::vector<double>> weights;
+        std::vector<double> bias, h, c;
+    };
+    int hiddenSize;
+    int outputCount;
+    std::vector<Layer> layers;
+    std::vector<std::vector<double>> head;
+    std::vector<double> headBias;
+};
+
+// Largest difference between the model and the reference over `frames` samples of noise,
+// processed in blocks of 64.
+double worst_difference(int layers, int channelsIn, int hidden, int channelsOut, int frames)
+{
+    const std::vector<float> weights =
+        random_values(lstm_weight_count(layers, channelsIn, hidden, channelsOut), 17u + hidden, 0.6f);
+    LSTM model(channelsIn, channelsOut, layers, channelsIn, hidden, weights, 48000.0);
+    ReferenceLSTM reference(layers, channelsIn, hidden, channelsOut, weights);
+    std::vector<std::vector<float>> inputs;
+    for (int c = 0; c < channelsIn; ++c)
+        inputs.push_back(random_values(frames, 40u + c, 1.0f));
+    std::vector<std::vector<float>> outputs(channelsOut, std::vector<float>(frames));
+    for (int start = 0; start < frames; start += 64) {
+        std::vector<const float*> in;
+        std::vector<float*> out;
+        for (auto& channel : inputs)
+            in.push_back(channel.data() + start);
+        for (auto& channel : outputs)
+            out.push_back(channel.data() + start);
+        model.process(in.data(), out.data(), std::min(64, frames - start));
+    }
+    double worst = 0.0;
+    for (int t = 0; t < frames; ++t) {
+        std::vector<double> x;
+        for (auto& channel : inputs)
+            x.push_back(channel[t]);
+        const std::vector<double> y = reference.step(x);
+        for (int o = 0; o < channelsOut; ++o)
+            worst = std::max(worst, std::abs(y[o] - outputs[o][t]));
+    }
+    return worst;
+}
+
+TEST(LSTM, MatchesTheDoublePrecisionReference)
+{
+    struct Shape {
+        int layers, in, hidden, out;
+    };
+    // Hidden sizes that fill whole, partial and several register tiles of gate rows.
+    for (Shape s : {Shape{1, 1, 1, 1}, Shape{1, 1, 5, 1}, Shape{2, 2, 5, 3}, Shape{1, 1, 24, 1}, Shape{2, 1, 16, 2},
+                    Shape{1, 1, 33, 1}})
+        EXPECT_LT(worst_difference(s.layers, s.in, s.hidden, s.out, 400), 2e-5)
+            << s.layers << " layers, hidden " << s.hidden;
+}
+
+TEST(LSTM, FastTanhSwitchStaysCloseToTheExactCell)
+{
+    activations::enable_fast_tanh();
+    const double worst = worst_difference(1, 1, 12, 1, 400);
+    activations::disable_fast_tanh();
+    EXPECT_LT(worst, 5e-3);
+    EXPECT_GT(worst, 0.0);  // the switch really changes the arithmetic
+}
+
+TEST(LSTM, ZeroGatesHalveTheCellAndTheOutputSettlesOnTheHeadBias)
+{
+    // One layer, hidden 1: 8 gate weights and 4 biases of 0, h = 0, c = 1, head weight 2, bias 0.25.
+    std::vector<float> weights(12, 0.0f);
+    weights.insert(weights.end(), {0.0f, 1.0f, 2.0f, 0.25f});
+    ASSERT_EQ(weights.size(), 16u);
+    LSTM model(1, 1, 1, 1, 1, weights, 48000.0);
+    const float input[1] = {0.0f};
+    const float* in[] = {input};
+    float out0[1];
+    float* out[] = {out0};
+    model.process(in, out, 1);
+    // c = 0.5 * 1 + 0.5 * tanh(0) = 0.5; h = 0.5 * tanh(0.5).
+    EXPECT_NEAR(out0[0], 0.25 + 2.0 * 0.5 * std::tanh(0.5), 1e-6);
+    for (int t = 0; t < 60; ++t)
+        model.process(in, out, 1);
+    EXPECT_NEAR(out0[0], 0.25, 1e-6);
+}
+
+TEST(LSTM, RejectsWeightListsOfTheWrongLengthAndMismatchedInputs)
+{
+    EXPECT_EQ(lstm_weight_count(1, 1, 1, 1), 16);
+    for (std::size_t count : {15u, 17u, 0u}) {
+        try {
+            LSTM model(1, 1, 1, 1, 1, std::vector<float>(count), 48000.0);
+            FAIL() << count;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "LSTM weight count does not match its configuration: expected 16, got " + std::to_string(count));
+        }
+    }
+    EXPECT_THROW(LSTM(2, 1, 1, 1, 1, std::vector<float>(16), 48000.0), std::runtime_error);
+    EXPECT_THROW(LSTM(1, 0, 1, 1, 1, std::vector<float>(14), 48000.0), std::runtime_error);
+}
+
+TEST(LSTM, PrewarmLengthAndPassThroughWithoutLayers)
+{
+    LSTM trained(1, 1, 1, 1, 1, std::vector<float>(16), 48000.0);
+    EXPECT_EQ(trained.PrewarmSamples(), 24000);
+    LSTM unknownRate(1, 1, 1, 1, 1, std::vector<float>(16), -1.0);
+    EXPECT_EQ(unknownRate.PrewarmSamples(), 1);
+
+    // No layers: the head (2 x 4 weights, 2 biases) is stored but unused.
+    LSTM passThrough(2, 2, 0, 2, 4, std::vector<float>(10, 1.0f), -1.0);
+    const float left[] = {0.5f, -1.0f}, right[] = {2.0f, 3.0f};
+    const float* in[] = {left, right};
+    float outLeft[2], outRight[2];
+    float* out[] = {outLeft, outRight};
+    passThrough.process(in, out, 2);
+    EXPECT_EQ(std::vector<float>(outLeft, outLeft + 2), std::vector<float>(left, left + 2));
+    EXPECT_EQ(std::vector<float>(outRight, outRight + 2), std::vector<float>(right, right + 2));
+}
+
+TEST(LSTM, ProcessingAllocatesNothingAfterReset)
+{
+    LSTM model(1, 1, 2, 1, 16, random_values(lstm_weight_count(2, 1, 16, 1), 3, 0.5f), 48000.0);
+    model.Reset(48000.0, 256);
+    const std::vector<float> input = random_values(256, 4, 1.0f);
+    std::vector<float> output(256);
+    const float* in[] = {input.data()};
+    float* out[] = {output.data()};
+    vantrel::test::AllocationCounter counter;
+    for (int block = 0; block < 20; ++block)
+        model.process(in, out, 256);
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+}  // namespace
+}  // namespace nam::lstm
