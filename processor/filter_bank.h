@@ -1,0 +1,29 @@
+#pragma once
+// The tone section: one chain of filters per channel, band k of every channel tuned
+// together. reset() and addBand() allocate (prepareToPlay); tuneBand() and
+// processSample() are for the audio thread and allocate nothing.
+#include <memory>
+#include <vector>
+
+#include "processor/filters.h"
+
+namespace ZelvoDSP {
+
+class FilterBank {
+public:
+    void reset(int numChannels, double sampleRate);
+    // order: SecondOrder or FirstOrder; any other value adds nothing.
+    void addBand(int order, int type, float frequency, float q, float gainDb);
+    void tuneBand(int band, float frequency, float q, float gainDb);
+    // Runs the sample through the channel's bands in series.
+    float processSample(int channel, float sample);
+
+    int numChannels() const { return static_cast<int>(channels.size()); }
+    int numBands() const { return channels.empty() ? 0 : static_cast<int>(channels[0].size()); }
+
+private:
+    double sampleRate = 0.0;
+    std::vector<std::vector<std::unique_ptr<BaseFilter>>> channels;
+};
+
+}  // namespace ZelvoDSP

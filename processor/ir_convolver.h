@@ -1,0 +1,45 @@
+#pragma once
+// The cabinet stage: convolves channel 0 of a block with an impulse response read from a
+// file, resampled to the processing rate, truncated to 8192 taps and scaled by -18 dB at
+// 48 kHz (proportionally at other rates); every output channel carries the result.
+// Construction resamples and allocates everything (never on the audio thread);
+// process() allocates nothing and adds no latency.
+#include <memory>
+#include <vector>
+
+#include "nam/linear/partitioned_convolver.h"
+
+class IRConvolver {
+public:
+    static constexpr int maximumLength = 8192;
+
+    IRConvolver(std::vector<float> rawSamples, double rawSampleRate, double targetSampleRate, int numChannels,
+                int maxBlockSize);
+    // The same impulse response for another processing rate or block shape.
+    IRConvolver(const IRConvolver& other, double targetSampleRate, int numChannels, int maxBlockSize);
+
+    // Reads input channel 0 only; writes it to numChannels outputs. A block with more channels
+    // or frames than constructed grows the outputs once (allocation).
+    float** process(float** inputs, int numChannels, int numFrames);
+
+    double getTargetSampleRate() const { return targetSampleRate; }
+    double getRawSampleRate() const { return rawSampleRate; }
+    int getNumChannels() const { return static_cast<int>(outputs.size()); }
+    int getMaxBlockSize() const { return maxBlockSize; }
+    // The scaled taps in playing order (tap 0 first).
+    const std::vector<float>& getWeights() const { return weights; }
+
+private:
+    std::vector<float> rawSamples;
+    double rawSampleRate;
+    double targetSampleRate;
+    int maxBlockSize;
+    std::vector<float> weights;
+    std::unique_ptr<nam::linear::PartitionedConvolver> convolver;  // absent without taps
+    std::vector<std::vector<float>> outputs;
+    std::vector<float*> outputPointers;
+};
+
+// Catmull-Rom resampling of x from inputRate to outputRate, starting startTime seconds
+// after the second input sample. Throws std::runtime_error for a negative start time.
+std::vector<float> resampleCubic(const std::vector<float>& x, double inputRate, double outputRate, double startTime);

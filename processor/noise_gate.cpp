@@ -1,0 +1,150 @@
+#include "processor/noise_gate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace nam_dsp {
+
+namespace {
+constexpr double minimumPower = 1.0e-12;
+constexpr double maximumPower = 1000.0;
+constexpr double minimumLoudness = -120.0;
+// Halving the remaining reduction only approaches 0 dB, so a millionth of a dB counts as open.
+constexpr double fullyOpenTolerance = -1.0e-6;
+}  // namespace
+
+void ProcessorBase::prepareBuffers(int numChannels, int numFrames) {
+    if (numChannels != preparedChannels()) {
+        outputs.resize(static_cast<size_t>(numChannels));
+        outputPointers.assign(static_cast<size_t>(numChannels), nullptr);
+    }
+    for (auto& channel : outputs)
+        channel.resize(static_cast<size_t>(numFrames), 0.0f);
+}
+
+float** ProcessorBase::refreshOutputPointers() {
+    for (size_t c = 0; c < outputs.size(); ++c)
+        outputPointers[c] = outputs[c].data();
+    return outputPointers.data();
+}
+
+double Trigger::maxGainReduction() const {
+    if (threshold <= minimumLoudness)
+        return 0.0;
+    const double depth = minimumLoudness - threshold;
+    return -ratio * depth * depth;
+}
+
+void Trigger::prepareBuffers(int numChannels, int numFrames) {
+    const int previousChannels = preparedChannels();
+    const int previousFrames = preparedFrames();
+    ProcessorBase::prepareBuffers(numChannels, numFrames);
+    if (numChannels == previousChannels && numFrames == previousFrames)
+        return;
+
+    const double closed = maxGainReduction();
+    if (numChannels != previousChannels) {
+        const auto channels = static_cast<size_t>(numChannels);
+        reduction.resize(channels);
+        lastReduction.assign(channels, closed);
+        state.assign(channels, State::moving);
+        level.assign(channels, minimumPower);
+        timeHeld.assign(channels, 0.0);
+    }
+    for (auto& row : reduction)
+        row.assign(static_cast<size_t>(numFrames), closed);
+}
+
+float** Trigger::process(const float* const* inputs, int numChannels, int numFrames) {
+    prepareBuffers(numChannels, numFrames);
+
+    const double alpha = std::pow(2.0, -1.0 / (time * sampleRate));
+    const double dt = 1.0 / sampleRate;
+    const double closed = maxGainReduction();
+    const double openStep = dt * -closed / openTime;
+    const double closeStep = dt * closed / closeTime;
+
+    for (int c = 0; c < numChannels; ++c) {
+        const float* input = inputs[c];
+        auto& row = reduction[static_cast<size_t>(c)];
+        double& channelLevel = level[static_cast<size_t>(c)];
+        double& last = lastReduction[static_cast<size_t>(c)];
+        double& held = timeHeld[static_cast<size_t>(c)];
+        State& channelState = state[static_cast<size_t>(c)];
+
+        for (int s = 0; s < numFrames; ++s) {
+            const double x = input[s];
+            channelLevel = std::clamp(alpha * channelLevel + (1.0 - alpha) * x * x, minimumPower, maximumPower);
+            const double loudness = 10.0 * std::log10(channelLevel);
+
+            if (channelState == State::holding) {
+                row[static_cast<size_t>(s)] = 0.0;
+                last = 0.0;
+                if (loudness < threshold) {
+                    held += dt;
+                    if (held >= holdTime)
+                        channelState = State::moving;
+                } else {
+                    held = 0.0;
+                }
+                continue;
+            }
+
+            const double below = loudness - threshold;
+            const double target = loudness < threshold ? -ratio * below * below : 0.0;
+            double reached = last;
+            const double halfway = 0.5 * (target - reached);
+            if (target > reached) {
+                reached += std::min(halfway, openStep);
+                if (reached >= fullyOpenTolerance) {
+                    reached = 0.0;
+                    held = 0.0;
+                    channelState = State::holding;
+                }
+            } else if (target < reached) {
+                reached += std::max(halfway, closeStep);
+                if (reached < closed)
+                    reached = closed;
+            }
+            last = reached;
+            row[static_cast<size_t>(s)] = reached;
+        }
+    }
+
+    for (Gain* gain : listeners)
+        gain->setGainReduction(reduction);
+
+    for (int c = 0; c < numChannels; ++c)
+        std::copy_n(inputs[c], numFrames, outputs[static_cast<size_t>(c)].data());
+    return refreshOutputPointers();
+}
+
+float** Gain::process(const float* const* inputs, int numChannels, int numFrames) {
+    prepareBuffers(numChannels, numFrames);
+
+    const auto rows = reduction.size();
+    if (static_cast<size_t>(numChannels) != rows)
+        throw std::runtime_error("Gain module expected to operate on " + std::to_string(rows) + "channels, but " +
+                                 std::to_string(numChannels) + " were provided.");
+    if (numFrames > 0 && rows == 0)
+        throw std::runtime_error("No channels expected by gain module, yet " + std::to_string(numFrames) +
+                                 " were provided?");
+    if (rows > 0 && static_cast<size_t>(numFrames) != reduction[0].size())
+        throw std::runtime_error("Gain module expected to operate on " + std::to_string(reduction[0].size()) +
+                                 "frames, but " + std::to_string(numFrames) + " were provided.");
+
+    for (int c = 0; c < numChannels; ++c) {
+        const auto& row = reduction[static_cast<size_t>(c)];
+        float* output = outputs[static_cast<size_t>(c)].data();
+        for (int s = 0; s < numFrames; ++s) {
+            const double decibels = row[static_cast<size_t>(s)];
+            output[s] = decibels == 0.0 ? inputs[c][s]
+                                        : static_cast<float>(inputs[c][s] * std::pow(10.0, decibels / 10.0));
+        }
+    }
+    return refreshOutputPointers();
+}
+
+}  // namespace nam_dsp
