@@ -3,4 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-exec build/app/Vantrel_artefacts/Release/Vantrel "$@"
+exec build/app/Vantrel "$@"

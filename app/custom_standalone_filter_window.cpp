@@ -1,0 +1,232 @@
+#include "app/custom_standalone_filter_window.h"
+
+#include "vantrel_app_resources.h"
+
+namespace {
+
+constexpr int noStoredPosition = -100;
+constexpr int toolbarHeight = 24;
+
+// The product logo drawn centred into a square image; an empty image when it cannot be read.
+juce::Image renderLogo(int size)
+{
+    auto logo = juce::Drawable::createFromImageData(VantrelAppResources::logo_svg, VantrelAppResources::logo_svgSize);
+    if (logo == nullptr)
+        return {};
+
+    juce::Image image(juce::Image::ARGB, size, size, true);
+    juce::Graphics g(image);
+    logo->drawWithin(g, image.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+    return image;
+}
+
+}  // namespace
+
+//==============================================================================
+void CustomStandaloneFilterWindow::StandaloneWindowLookAndFeel::fillResizableWindowBackground(
+    juce::Graphics& g, int, int, const juce::BorderSize<int>&, juce::ResizableWindow&)
+{
+    g.fillAll(juce::Colours::transparentBlack);
+}
+
+void CustomStandaloneFilterWindow::StandaloneWindowLookAndFeel::drawResizableWindowBorder(
+    juce::Graphics&, int, int, const juce::BorderSize<int>&, juce::ResizableWindow&)
+{
+}
+
+//==============================================================================
+juce::ComponentBoundsConstrainer* CustomStandaloneFilterWindow::DecoratorConstrainer::getWrappedConstrainer() const
+{
+    if (auto* content = window.getMainContent())
+        if (auto* editor = content->getEditor())
+            return editor->getConstrainer();
+    return nullptr;
+}
+
+juce::BorderSize<int> CustomStandaloneFilterWindow::DecoratorConstrainer::getAdditionalBorder() const
+{
+    juce::BorderSize<int> border;
+    if (auto* peer = window.getPeer())
+        if (auto frame = peer->getFrameSizeIfPresent())
+            border = *frame;
+
+    const auto contentBorder = window.getContentComponentBorder();
+    border = {border.getTop() + contentBorder.getTop(), border.getLeft() + contentBorder.getLeft(),
+              border.getBottom() + contentBorder.getBottom(), border.getRight() + contentBorder.getRight()};
+
+    if (auto* content = window.getMainContent(); content != nullptr && content->isShowingNotification())
+        border.setTop(border.getTop() + CustomMainContentComponent::notificationHeight);
+    return border;
+}
+
+void CustomStandaloneFilterWindow::DecoratorConstrainer::checkBounds(
+    juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds, const juce::Rectangle<int>& limits,
+    bool isStretchingTop, bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight)
+{
+    auto* wrapped = getWrappedConstrainer();
+    if (wrapped == nullptr)
+        return;
+
+    const auto border = getAdditionalBorder();
+    auto requested = border.subtractedFrom(bounds);
+    wrapped->checkBounds(requested, border.subtractedFrom(previousBounds), limits, isStretchingTop,
+                         isStretchingLeft, isStretchingBottom, isStretchingRight);
+    bounds = border.addedTo(requested);
+}
+
+//==============================================================================
+CustomStandaloneFilterWindow::CustomStandaloneFilterWindow(const juce::String& title, juce::Colour backgroundColour,
+                                                           std::unique_ptr<CustomStandalonePluginHolder> holder)
+    : juce::DocumentWindow(title, backgroundColour,
+                           juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
+      pluginHolder(std::move(holder))
+{
+    setConstrainer(&decoratorConstrainer);
+    setTitleBarButtonsRequired(juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
+    setLookAndFeel(&lookAndFeel);
+    setUsingNativeTitleBar(true);
+    setTitleBarHeight(32);
+    setTitleBarTextCentred(true);
+
+    setIcon(renderLogo(128));
+
+    setContentOwned(new CustomMainContentComponent(*this), true);
+    placeWindow();
+
+    if (auto* editor = pluginHolder->getProcessor()->getActiveEditor())
+        setResizable(editor->isResizable(), false);
+
+    if (auto* peer = getPeer()) {
+        peer->setConstrainer(&decoratorConstrainer);
+        peer->setIcon(renderLogo(256));
+    }
+}
+
+CustomStandaloneFilterWindow::~CustomStandaloneFilterWindow()
+{
+    if (pluginHolder->getSettings() != nullptr) {
+        pluginHolder->setStandAloneValue("windowX", getX());
+        pluginHolder->setStandAloneValue("windowY", getY());
+    }
+    pluginHolder->stopPlaying();
+    clearContentComponent();
+    pluginHolder = nullptr;
+    setLookAndFeel(nullptr);
+}
+
+void CustomStandaloneFilterWindow::placeWindow()
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    int x = noStoredPosition;
+    int y = noStoredPosition;
+    if (pluginHolder->getSettings() != nullptr) {
+        const auto storedX = pluginHolder->getStandAloneValue("windowX");
+        const auto storedY = pluginHolder->getStandAloneValue("windowY");
+        x = storedX.isVoid() ? noStoredPosition : (int) storedX;
+        y = storedY.isVoid() ? noStoredPosition : (int) storedY;
+    }
+
+    juce::Rectangle<int> bounds;
+    if (x != noStoredPosition && y != noStoredPosition) {
+        const auto wanted = juce::Rectangle<int>(x, y, getWidth(), getHeight());
+        const auto area = displays.getDisplayForRect(wanted)->userArea;
+        bounds = wanted.withPosition(
+            juce::jlimit(area.getX(), std::max(area.getX(), area.getRight() - getWidth()), x),
+            juce::jlimit(area.getY(), std::max(area.getY(), area.getBottom() - getHeight()), y));
+    } else {
+        const auto area = displays.getPrimaryDisplay()->userArea;
+        bounds = juce::Rectangle<int>(area.getCentreX() - getWidth() / 2, area.getCentreY() - getHeight() / 2,
+                                      getWidth(), getHeight());
+    }
+    setBoundsConstrained(bounds);
+}
+
+void CustomStandaloneFilterWindow::closeButtonPressed()
+{
+    pluginHolder->savePluginState();
+    juce::JUCEApplicationBase::quit();
+}
+
+CustomStandaloneFilterWindow::CustomMainContentComponent* CustomStandaloneFilterWindow::getMainContent() const
+{
+    return dynamic_cast<CustomMainContentComponent*>(getContentComponent());
+}
+
+//==============================================================================
+CustomStandaloneFilterWindow::CustomMainContentComponent::CustomMainContentComponent(
+    CustomStandaloneFilterWindow& window)
+    : owner(window)
+{
+    auto* holder = owner.getPluginHolder();
+    auto* processor = holder->getProcessor();
+    editor.reset(processor->hasEditor() ? processor->createEditorIfNeeded()
+                                        : new juce::GenericAudioProcessorEditor(*processor));
+
+    inputMutedValue.referTo(holder->getMuteInputValue());
+
+    if (editor != nullptr) {
+        editor->addComponentListener(this);
+        followEditorSize();
+        addAndMakeVisible(editor.get());
+    }
+
+    addChildComponent(notification);
+
+    if (holder->getProcessorHasPotentialFeedbackLoop()) {
+        inputMutedValue.addListener(this);
+        shouldShowNotification = inputMutedValue.getValue();
+    }
+
+    notification.setVisible(shouldShowNotification);
+    layoutNotification();
+}
+
+CustomStandaloneFilterWindow::CustomMainContentComponent::~CustomMainContentComponent()
+{
+    if (editor != nullptr) {
+        editor->removeComponentListener(this);
+        editor = nullptr;
+    }
+}
+
+void CustomStandaloneFilterWindow::CustomMainContentComponent::resized()
+{
+    layoutNotification();
+}
+
+void CustomStandaloneFilterWindow::CustomMainContentComponent::layoutNotification()
+{
+    if (! shouldShowNotification)
+        return;
+
+    // The strip sits under the editor's toolbar and overlays the editor without moving it.
+    // The framework's generic editor has no scale of its own.
+    const float scale = 1.0f;
+    const int top = std::min(getHeight(), (int) (scale * toolbarHeight));
+    const int height = std::min(getHeight() - top, (int) (scale * notificationHeight));
+    notification.setBounds(0, top, getWidth(), height);
+    notification.toFront(false);
+}
+
+void CustomStandaloneFilterWindow::CustomMainContentComponent::valueChanged(juce::Value& value)
+{
+    shouldShowNotification = value.getValue();
+    notification.setVisible(shouldShowNotification);
+    layoutNotification();
+}
+
+void CustomStandaloneFilterWindow::CustomMainContentComponent::buttonClicked(juce::Button*)
+{
+    owner.getPluginHolder()->showAudioSettingsDialog();
+}
+
+void CustomStandaloneFilterWindow::CustomMainContentComponent::componentMovedOrResized(juce::Component&, bool, bool)
+{
+    followEditorSize();
+}
+
+void CustomStandaloneFilterWindow::CustomMainContentComponent::followEditorSize()
+{
+    const auto rect = getLocalArea(editor.get(), editor->getLocalBounds());
+    setSize(rect.getWidth(), rect.getHeight());
+}

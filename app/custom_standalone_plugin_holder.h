@@ -1,0 +1,78 @@
+#pragma once
+// Turns the processor into a running program: owns the processor, the audio device manager
+// and the processor player, mutes the audio input on request, and keeps the audio setup, the
+// mute choice and the processor state under "StandAlone" in the processor's settings store.
+// Message thread: construction, destruction, settings access, the dialog, the value listener.
+// Audio thread: the device callbacks; the only shared datum is the atomic mute flag.
+#include <atomic>
+#include <functional>
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+class CustomStandalonePluginHolder : public juce::AudioIODeviceCallback, private juce::Value::Listener {
+public:
+    struct PluginInOuts {
+        short numIns;
+        short numOuts;
+    };
+
+    CustomStandalonePluginHolder(juce::PropertySet* settingsToUse, bool takeOwnershipOfSettings = true,
+                                 const juce::String& preferredDefaultDeviceName = {},
+                                 const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions = nullptr,
+                                 const juce::Array<PluginInOuts>& channels = {});
+    ~CustomStandalonePluginHolder() override;
+
+    virtual void createPlugin();
+    virtual void deletePlugin();
+
+    void startPlaying();
+    void stopPlaying();
+
+    juce::var getStandAloneValue(const juce::String& key) const;
+    void setStandAloneValue(const juce::String& key, const juce::var& value);
+    void removeStandAloneValue(const juce::String& key);
+
+    void savePluginState();
+    void reloadPluginState();
+    void saveAudioDeviceState();
+    void reloadAudioDeviceState(bool enableAudioInput, const juce::String& preferredDefaultDeviceName,
+                                const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
+
+    void showAudioSettingsDialog();
+
+    juce::AudioProcessor* getProcessor() const { return processor.get(); }
+    juce::AudioDeviceManager& getDeviceManager() { return deviceManager; }
+    juce::PropertySet* getSettings() const { return settings.get(); }
+    juce::Value& getMuteInputValue() { return shouldMuteInput; }
+    bool getProcessorHasPotentialFeedbackLoop() const { return processorHasPotentialFeedbackLoop; }
+
+    // The one live holder, for the editor; null when there is none.
+    static CustomStandalonePluginHolder* getInstance();
+
+    // Called just before the audio settings dialog opens, to adjust it.
+    std::function<void(juce::DialogWindow::LaunchOptions&, juce::Component&)> dialogCustomiser;
+
+    void audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
+                                          float* const* outputChannelData, int numOutputChannels,
+                                          int numSamples, const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+
+private:
+    void valueChanged(juce::Value& value) override;
+    void init(bool enableAudioInput, const juce::String& preferredDefaultDeviceName);
+
+    juce::OptionalScopedPointer<juce::PropertySet> settings;
+    juce::Array<PluginInOuts> channelConfiguration;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    juce::AudioDeviceManager deviceManager;
+    juce::AudioProcessorPlayer player{false};
+    bool processorHasPotentialFeedbackLoop = true;
+    std::atomic<bool> muteInput{false};
+    juce::Value shouldMuteInput;
+    juce::AudioBuffer<float> emptyBuffer;
+    bool emptyBufferIsClear = false;
+    std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> preferredSetup;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CustomStandalonePluginHolder)
+};

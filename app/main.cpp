@@ -1,0 +1,3 @@
+#include "app/zelvo_nam_standalone_app.h"
+
+START_JUCE_APPLICATION(ZelvoNAMStandaloneApp)
