@@ -1,0 +1,224 @@
+// Checks the model base (channels, reset, prewarm, metadata) and the sliding input history.
+#include "nam/dsp.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Records what prewarm pushes through it.
+class CountingModel : public nam::DSP {
+public:
+    CountingModel(int prewarmSamples_) : nam::DSP(1, 1, 48000.0), prewarmSamples(prewarmSamples_) {}
+
+    int PrewarmSamples() override { return prewarmSamples; }
+    void process(const float* const* input, float* const* output, int num_frames) override
+    {
+        blocks.push_back(num_frames);
+        nam::DSP::process(input, output, num_frames);
+    }
+    void SetMaxBufferSize(int maxBufferSize) override
+    {
+        if (failSizing)
+            throw std::runtime_error("sizing failed");
+        nam::DSP::SetMaxBufferSize(maxBufferSize);
+    }
+
+    int prewarmSamples;
+    bool failSizing = false;
+    std::vector<int> blocks;
+};
+
+TEST(DSP, RejectsNonPositiveChannelCounts)
+{
+    for (const auto& [in, out] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{-2, 1}}) {
+        try {
+            nam::DSP model(in, out, 48000.0);
+            ADD_FAILURE() << in << " -> " << out << " accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Channel counts must be positive");
+        }
+    }
+}
+
+TEST(DSP, BaseProcessCopiesSharedChannelsAndZeroesTheRest)
+{
+    const float input0[3] = {1.0f, 2.0f, 3.0f};
+    const float input1[3] = {4.0f, 5.0f, 6.0f};
+    float output0[3] = {9.0f, 9.0f, 9.0f};
+    float output1[3] = {9.0f, 9.0f, 9.0f};
+
+    nam::DSP monoToStereo(1, 2, -1.0);
+    const float* monoIn[] = {input0};
+    float* stereoOut[] = {output0, output1};
+    monoToStereo.process(monoIn, stereoOut, 3);
+    EXPECT_EQ(std::vector<float>(output0, output0 + 3), std::vector<float>(input0, input0 + 3));
+    EXPECT_EQ(std::vector<float>(output1, output1 + 3), std::vector<float>(3, 0.0f));
+
+    nam::DSP stereoToMono(2, 1, -1.0);
+    const float* stereoIn[] = {input0, input1};
+    float* monoOut[] = {output1};
+    stereoToMono.process(stereoIn, monoOut, 3);
+    EXPECT_EQ(std::vector<float>(output1, output1 + 3), std::vector<float>(input0, input0 + 3));
+}
+
+TEST(DSP, PrewarmRunsWholeBlocksOfAtLeastPrewarmSamples)
+{
+    CountingModel unsized(5000);
+    unsized.prewarm();
+    EXPECT_EQ(unsized.GetMaxBufferSize(), 4096);
+    EXPECT_EQ(unsized.blocks, (std::vector<int>{4096, 4096}));
+
+    CountingModel sized(300);
+    sized.SetMaxBufferSize(128);
+    sized.prewarm();
+    EXPECT_EQ(sized.blocks, (std::vector<int>{128, 128, 128}));
+
+    CountingModel none(0);
+    none.prewarm();
+    EXPECT_TRUE(none.blocks.empty());
+}
+
+TEST(DSP, ResetPrewarmsOnlyWhenAskedAndResetAndPrewarmRestoresTheFlag)
+{
+    CountingModel model(10);
+    model.SetPrewarmOnReset(false);
+    model.Reset(44100.0, 64);
+    EXPECT_TRUE(model.blocks.empty());
+    EXPECT_TRUE(model.HasExternalSampleRate());
+    EXPECT_EQ(model.GetExternalSampleRate(), 44100.0);
+    EXPECT_EQ(model.GetMaxBufferSize(), 64);
+
+    model.ResetAndPrewarm(48000.0, 32);
+    EXPECT_EQ(model.blocks, (std::vector<int>{32}));
+    EXPECT_FALSE(model.GetPrewarmOnReset());
+
+    model.failSizing = true;
+    EXPECT_THROW(model.ResetAndPrewarm(48000.0, 32), std::runtime_error);
+    EXPECT_FALSE(model.GetPrewarmOnReset());
+}
+
+TEST(DSP, PrewarmFlagFollowsTheConstructingThreadsDefault)
+{
+    EXPECT_TRUE(nam::DSP(1, 1, -1.0).GetPrewarmOnReset());
+    {
+        nam::PrewarmOnResetScope off(false);
+        EXPECT_FALSE(nam::DSP(1, 1, -1.0).GetPrewarmOnReset());
+        {
+            nam::PrewarmOnResetScope on(true);
+            EXPECT_TRUE(nam::DSP(1, 1, -1.0).GetPrewarmOnReset());
+        }
+        EXPECT_FALSE(nam::DSP(1, 1, -1.0).GetPrewarmOnReset());
+        // Another thread keeps its own default.
+        bool otherThreadFlag = false;
+        std::thread([&] { otherThreadFlag = nam::DSP(1, 1, -1.0).GetPrewarmOnReset(); }).join();
+        EXPECT_TRUE(otherThreadFlag);
+    }
+    EXPECT_TRUE(nam::GetThreadPrewarmOnResetDefault());
+}
+
+TEST(DSP, LoudnessAndLevels)
+{
+    nam::DSP model(1, 1, 48000.0);
+    EXPECT_FALSE(model.HasLoudness());
+    try {
+        model.GetLoudness();
+        ADD_FAILURE() << "loudness returned without being known";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Asked for loudness of a model that doesn't know how loud it is!");
+    }
+    model.SetLoudness(-18.25);
+    EXPECT_TRUE(model.HasLoudness());
+    EXPECT_EQ(model.GetLoudness(), -18.25);
+
+    EXPECT_FALSE(model.HasInputLevel());
+    EXPECT_FALSE(model.HasOutputLevel());
+    model.SetInputLevel(0.1);
+    model.SetOutputLevel(12.3);
+    EXPECT_TRUE(model.HasInputLevel());
+    EXPECT_TRUE(model.HasOutputLevel());
+    // Levels are kept as float.
+    EXPECT_EQ(model.GetInputLevel(), static_cast<double>(0.1f));
+    EXPECT_EQ(model.GetOutputLevel(), static_cast<double>(12.3f));
+    EXPECT_EQ(model.GetExpectedSampleRate(), 48000.0);
+}
+
+// Outputs its input delayed by the receptive field, read from the history.
+class DelayModel : public nam::Buffer {
+public:
+    explicit DelayModel(int delay) : nam::Buffer(1, 1, delay, 48000.0) {}
+
+    void process(const float* const* input, float* const* output, int num_frames) override
+    {
+        update_buffers(input, num_frames);
+        for (int t = 0; t < num_frames; ++t)
+            outputs[0][t] = input_buffers[0][input_buffer_offset + t - receptive_field];
+        std::copy(outputs[0].begin(), outputs[0].end(), output[0]);
+        advance_input_buffer(num_frames);
+    }
+    void rewind_buffers() override
+    {
+        ++rewinds;
+        nam::Buffer::rewind_buffers();
+    }
+
+    std::size_t historyLength() const { return input_buffers[0].size(); }
+    int64_t offset() const { return input_buffer_offset; }
+    const std::vector<float>& history() const { return input_buffers[0]; }
+    int rewinds = 0;
+};
+
+TEST(Buffer, StartsWith32ReceptiveFieldsOfSilenceAndGrowsToAPowerOfTwo)
+{
+    DelayModel model(100);
+    EXPECT_EQ(model.historyLength(), 3200u);
+    EXPECT_EQ(model.offset(), 100);
+
+    std::vector<float> block(128, 0.5f);
+    std::vector<float> out(128);
+    const float* in[] = {block.data()};
+    float* outs[] = {out.data()};
+    model.process(in, outs, 128);
+    EXPECT_EQ(model.historyLength(), 8192u);
+    EXPECT_EQ(model.history()[99], 0.0f);
+    EXPECT_EQ(model.history()[100], 0.5f);
+    EXPECT_EQ(model.history()[227], 0.5f);
+    EXPECT_EQ(model.offset(), 228);
+}
+
+TEST(Buffer, HistorySurvivesRewindsAcrossBlocksOfVaryingLength)
+{
+    const int delay = 37;
+    DelayModel model(delay);
+    std::mt19937 generator(3);
+    std::uniform_real_distribution<float> values(-1.0f, 1.0f);
+
+    // The longest block comes first, so the history never grows afterwards.
+    const int lengths[] = {64, 1, 7, 64, 33, 5};
+    std::vector<float> stream;
+    std::vector<float> produced;
+    for (int i = 0; i < 400; ++i) {
+        const int length = lengths[i % 6];
+        std::vector<float> block(length);
+        for (auto& v : block)
+            v = values(generator);
+        std::vector<float> out(length);
+        const float* in[] = {block.data()};
+        float* outs[] = {out.data()};
+        model.process(in, outs, length);
+        stream.insert(stream.end(), block.begin(), block.end());
+        produced.insert(produced.end(), out.begin(), out.end());
+    }
+    ASSERT_GE(model.rewinds, 2);
+    for (std::size_t t = 0; t < produced.size(); ++t) {
+        const float expected = t < static_cast<std::size_t>(delay) ? 0.0f : stream[t - delay];
+        ASSERT_EQ(produced[t], expected) << "frame " << t;
+    }
+}
+
+}  // namespace
