@@ -52,7 +52,7 @@ inline float tanh(float x)
     const float nearZero = std::fma(p * s, x, x);
 
     // Past |x| = 9.1 the result rounds to 1 anyway; the cap keeps exp finite.
-    const float capped = a < 10.0f ? a : 10.0f;
+    const float capped = a > 10.0f ? 10.0f : a;  // NaN passes through
     const float far = 1.0f - 2.0f / (nam::vector_math::exp(2.0f * capped) + 1.0f);
     const float signedFar = std::copysign(far, x);
     return a < 0.55f ? nearZero : signedFar;
