@@ -1,0 +1,343 @@
+// Checks the WAV impulse-response reader on generated files, one per problem, and on real ones.
+#include "nam/wav_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put16(Bytes& bytes, uint32_t value)
+{
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void put32(Bytes& bytes, uint32_t value)
+{
+    put16(bytes, value & 0xFFFF);
+    put16(bytes, value >> 16);
+}
+
+// The fields of a format chunk; zero block alignment and byte rate mean "consistent".
+struct Format {
+    uint32_t tag = 1;
+    uint32_t channels = 1;
+    uint32_t sampleRate = 48000;
+    uint32_t bitsPerSample = 16;
+    uint32_t blockAlign = 0;
+    uint32_t byteRate = 0;
+    bool extensible = false;
+    uint32_t extensionSize = 22;
+    uint32_t validBits = 0;  // 0: same as bitsPerSample
+    uint32_t subFormat = 1;
+    Bytes guidTail{0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    std::optional<std::size_t> bodyLength;  // cut or pad the body
+
+    Bytes body() const
+    {
+        const uint32_t align = blockAlign ? blockAlign : channels * (bitsPerSample / 8);
+        Bytes bytes;
+        put16(bytes, extensible ? 0xFFFE : tag);
+        put16(bytes, channels);
+        put32(bytes, sampleRate);
+        put32(bytes, byteRate ? byteRate : align * sampleRate);
+        put16(bytes, align);
+        put16(bytes, bitsPerSample);
+        if (extensible) {
+            put16(bytes, extensionSize);
+            put16(bytes, validBits ? validBits : bitsPerSample);
+            put32(bytes, 0x3);
+            put32(bytes, subFormat);
+            bytes.insert(bytes.end(), guidTail.begin(), guidTail.end());
+        }
+        if (bodyLength)
+            bytes.resize(*bodyLength, 0);
+        return bytes;
+    }
+};
+
+struct Chunk {
+    std::string id;
+    Bytes body;
+    std::optional<uint32_t> declaredSize;
+};
+
+// RIFF/WAVE bytes from chunks; riffSize overrides the computed size.
+Bytes wavFile(const std::vector<Chunk>& chunks, std::optional<uint32_t> riffSize = std::nullopt)
+{
+    Bytes bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    for (const auto& chunk : chunks) {
+        bytes.insert(bytes.end(), chunk.id.begin(), chunk.id.end());
+        put32(bytes, chunk.declaredSize.value_or(static_cast<uint32_t>(chunk.body.size())));
+        bytes.insert(bytes.end(), chunk.body.begin(), chunk.body.end());
+        if (chunk.body.size() % 2 == 1)
+            bytes.push_back(0);
+    }
+    const uint32_t size = riffSize.value_or(static_cast<uint32_t>(bytes.size() - 8));
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+    return bytes;
+}
+
+Bytes samples16(std::initializer_list<uint16_t> values)
+{
+    Bytes bytes;
+    for (auto v : values)
+        put16(bytes, v);
+    return bytes;
+}
+
+Bytes floats(std::initializer_list<float> values)
+{
+    Bytes bytes;
+    for (float v : values) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof(bits));
+        put32(bytes, bits);
+    }
+    return bytes;
+}
+
+class WavReaderTest : public ::testing::Test {
+protected:
+    std::filesystem::path write(const Bytes& bytes, const std::string& name = "ir.wav")
+    {
+        const auto folder = std::filesystem::temp_directory_path() / ("vantrel-wav-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        const auto path = folder / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    std::string failure(const std::filesystem::path& path)
+    {
+        double rate = 0.0;
+        int channels = 0;
+        try {
+            nam::read_wav_impulse_response(path, rate, channels);
+        } catch (const std::runtime_error& error) {
+            return error.what();
+        }
+        return "no error";
+    }
+
+    std::vector<float> read(const Bytes& bytes, double& rate, int& channels)
+    {
+        return nam::read_wav_impulse_response(write(bytes), rate, channels);
+    }
+};
+
+Format withFormat(void (*change)(Format&))
+{
+    Format format;
+    change(format);
+    return format;
+}
+
+Bytes fileWith(const Format& format, Bytes data = samples16({1, 2}))
+{
+    return wavFile({{"fmt ", format.body()}, {"data", std::move(data)}});
+}
+
+TEST_F(WavReaderTest, EachProblemHasItsReason)
+{
+    const Bytes valid = fileWith(Format{});
+    Bytes riffx = valid;
+    riffx[3] = 'X';
+    Bytes headerOnly(valid.begin(), valid.begin() + 8);
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"8 bytes", headerOnly, "missing RIFF/WAVE header"},
+        {"RIFX", riffx, "expected RIFF/WAVE"},
+        {"RIFF size past the file", wavFile({{"fmt ", Format{}.body()}}, 200), "invalid RIFF size"},
+        {"RIFF size 3", wavFile({}, 3), "invalid RIFF size"},
+        {"RIFF size 4", wavFile({}, 4), "missing, empty, or incomplete sample data"},
+        {"empty data", wavFile({{"fmt ", Format{}.body()}, {"data", {}}}),
+         "missing, empty, or incomplete sample data"},
+        {"no data chunk", wavFile({{"fmt ", Format{}.body()}}), "missing, empty, or incomplete sample data"},
+        {"partial frame", fileWith(withFormat([](Format& f) { f.channels = 2; }), samples16({1, 2, 3})),
+         "missing, empty, or incomplete sample data"},
+        {"partial chunk header", wavFile({{"fmt ", Format{}.body()}, {"data", samples16({1})}, {"xy", {}}}),
+         "incomplete chunk header"},
+        {"data past RIFF", wavFile({{"fmt ", Format{}.body()}, {"data", samples16({1}), 400}}),
+         "chunk exceeds RIFF bounds"},
+        {"short fmt", wavFile({{"fmt ", withFormat([](Format& f) { f.bodyLength = 14; }).body()}}),
+         "invalid or duplicate format chunk"},
+        {"two fmt", wavFile({{"fmt ", Format{}.body()}, {"fmt ", Format{}.body()}, {"data", samples16({1})}}),
+         "invalid or duplicate format chunk"},
+        {"3 channels, 8 bits", fileWith(withFormat([](Format& f) {
+             f.channels = 3;
+             f.bitsPerSample = 8;
+         })),
+         "only mono or stereo impulse responses are supported"},
+        {"extension size 10", fileWith(withFormat([](Format& f) {
+             f.extensible = true;
+             f.extensionSize = 10;
+         })),
+         "invalid extensible format"},
+        {"extensible body of 18", fileWith(withFormat([](Format& f) {
+             f.extensible = true;
+             f.bodyLength = 18;
+         })),
+         "invalid extensible format"},
+        {"valid bits above the container", fileWith(withFormat([](Format& f) {
+             f.extensible = true;
+             f.validBits = 0xFFFF;
+             f.bitsPerSample = 16;
+         })),
+         "invalid valid-bits field"},
+        {"foreign subtype", fileWith(withFormat([](Format& f) {
+             f.extensible = true;
+             f.guidTail[11] = 0x72;
+         })),
+         "unsupported extensible subtype"},
+        {"float with 24 valid bits", fileWith(withFormat([](Format& f) {
+             f.extensible = true;
+             f.subFormat = 3;
+             f.bitsPerSample = 32;
+             f.validBits = 24;
+         }), floats({0.5f})),
+         "invalid floating-point valid-bits field"},
+        {"8-bit PCM", fileWith(withFormat([](Format& f) { f.bitsPerSample = 8; })),
+         "supported formats are PCM 16/24/32-bit and IEEE float 32-bit"},
+        {"20-bit PCM without extension", fileWith(withFormat([](Format& f) {
+             f.bitsPerSample = 20;
+             f.blockAlign = 3;
+         })),
+         "supported formats are PCM 16/24/32-bit and IEEE float 32-bit"},
+        {"64-bit float", fileWith(withFormat([](Format& f) {
+             f.tag = 3;
+             f.bitsPerSample = 64;
+         })),
+         "supported formats are PCM 16/24/32-bit and IEEE float 32-bit"},
+        {"A-law", fileWith(withFormat([](Format& f) {
+             f.tag = 6;
+             f.bitsPerSample = 8;
+         })),
+         "supported formats are PCM 16/24/32-bit and IEEE float 32-bit"},
+        {"rate 0", fileWith(withFormat([](Format& f) { f.sampleRate = 0; })),
+         "invalid sample rate or block alignment"},
+        {"block alignment 4 for mono 16-bit", fileWith(withFormat([](Format& f) { f.blockAlign = 4; })),
+         "invalid sample rate or block alignment"},
+        {"byte rate off by one", fileWith(withFormat([](Format& f) { f.byteRate = 96001; })),
+         "invalid sample rate or block alignment"},
+        {"data before fmt", wavFile({{"data", samples16({1})}, {"fmt ", Format{}.body()}}),
+         "missing format or duplicate data chunk"},
+        {"two data", wavFile({{"fmt ", Format{}.body()}, {"data", samples16({1})}, {"data", samples16({1})}}),
+         "missing format or duplicate data chunk"},
+        {"infinity", fileWith(withFormat([](Format& f) {
+             f.tag = 3;
+             f.bitsPerSample = 32;
+         }), floats({0.5f, std::numeric_limits<float>::infinity()})),
+         "non-finite sample"},
+        {"NaN", fileWith(withFormat([](Format& f) {
+             f.tag = 3;
+             f.bitsPerSample = 32;
+         }), floats({std::numeric_limits<float>::quiet_NaN()})),
+         "non-finite sample"},
+    };
+    for (const auto& c : cases) {
+        const auto path = write(c.bytes);
+        EXPECT_EQ(failure(path), "Could not load WAV impulse response [" + path.string() + "]: " + c.reason) << c.what;
+    }
+
+    const auto missing = std::filesystem::temp_directory_path() / "vantrel-no-such-ir.wav";
+    EXPECT_EQ(failure(missing), "Could not load WAV impulse response [" + missing.string() + "]: cannot open file");
+}
+
+TEST_F(WavReaderTest, ScalesIntegerPcmByItsContainer)
+{
+    double rate = 0.0;
+    int channels = 0;
+    auto values = read(fileWith(Format{}, samples16({0x8000, 0x7FFF, 0x0000, 0x4000})), rate, channels);
+    EXPECT_EQ(values, (std::vector<float>{-1.0f, 32767.0f / 32768.0f, 0.0f, 0.5f}));
+    EXPECT_EQ(rate, 48000.0);
+    EXPECT_EQ(channels, 1);
+
+    const Bytes pcm24{0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00};
+    values = read(fileWith(withFormat([](Format& f) { f.bitsPerSample = 24; }), pcm24), rate, channels);
+    EXPECT_EQ(values, (std::vector<float>{-1.0f, static_cast<float>(8388607.0 / 8388608.0),
+                                          static_cast<float>(1.0 / 8388608.0)}));
+
+    Bytes pcm32;
+    put32(pcm32, 0x80000000u);
+    put32(pcm32, 0x40000000u);
+    values = read(fileWith(withFormat([](Format& f) { f.bitsPerSample = 32; }), pcm32), rate, channels);
+    EXPECT_EQ(values, (std::vector<float>{-1.0f, 0.5f}));
+
+    // 20 valid bits in a 24-bit container still scale by 2^23.
+    const Bytes pcm20{0x00, 0x00, 0x40, 0x00, 0x00, 0xC0};
+    values = read(fileWith(withFormat([](Format& f) {
+                      f.extensible = true;
+                      f.bitsPerSample = 24;
+                      f.validBits = 20;
+                  }),
+                           pcm20),
+                  rate, channels);
+    EXPECT_EQ(values, (std::vector<float>{0.5f, -0.5f}));
+}
+
+TEST_F(WavReaderTest, FloatSamplesAreUnchangedAndStereoComesBackPlanar)
+{
+    double rate = 0.0;
+    int channels = 0;
+    const Format stereoFloat = withFormat([](Format& f) {
+        f.tag = 3;
+        f.bitsPerSample = 32;
+        f.channels = 2;
+        f.sampleRate = 44100;
+    });
+    // Interleaved L0 R0 L1 R1 L2 R2, with an odd-sized LIST chunk before the data.
+    const auto values = read(wavFile({{"fmt ", stereoFloat.body()},
+                                      {"LIST", Bytes{'I', 'N', 'F', 'O', 'x'}},
+                                      {"data", floats({0.1f, -1.5f, 0.2f, -2.5f, 0.3f, -3.5f})}}),
+                             rate, channels);
+    EXPECT_EQ(values, (std::vector<float>{0.1f, 0.2f, 0.3f, -1.5f, -2.5f, -3.5f}));
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(rate, 44100.0);
+
+    const Format extensibleFloat = withFormat([](Format& f) {
+        f.extensible = true;
+        f.subFormat = 3;
+        f.bitsPerSample = 32;
+    });
+    EXPECT_EQ(read(fileWith(extensibleFloat, floats({0.25f, -0.125f})), rate, channels),
+              (std::vector<float>{0.25f, -0.125f}));
+}
+
+TEST_F(WavReaderTest, ReadsRealCabinetFiles)
+{
+    double rate = 0.0;
+    int channels = 0;
+    const std::filesystem::path data = VANTREL_TEST_DATA_DIR;
+    const auto mono = nam::read_wav_impulse_response(data / "cab-44k-16bit-mono.wav", rate, channels);
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(rate, 44100.0);
+    EXPECT_EQ(mono.size(), 5063u);
+
+    const auto stereo = nam::read_wav_impulse_response(data / "cab-44k-float-stereo.wav", rate, channels);
+    EXPECT_EQ(channels, 2);
+    ASSERT_EQ(stereo.size(), 2u * 1612u);
+    // Both channels of this file hold the same response.
+    EXPECT_EQ(std::vector<float>(stereo.begin(), stereo.begin() + 1612),
+              std::vector<float>(stereo.begin() + 1612, stereo.end()));
+}
+
+}  // namespace
