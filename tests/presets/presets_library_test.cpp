@@ -1,0 +1,515 @@
+// Checks the presets library over a temporary presets folder: preset files, ids, navigation,
+// the modified flag, A/B slots, saved-state members, programs, and files shared by processes.
+#include "presets/presets_library.h"
+#include "tests/presets/parameter_tree_processor.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <optional>
+#include <set>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+// Plain values pass through the parameters' 0…1 floats.
+constexpr double tolerance = 1e-4;
+
+// A library bound to its own processor, whose tree goes first as in the product. The processor's
+// extra data is faked: the writer stores what it is given, the reader hands it back.
+struct BoundLibrary {
+    BoundLibrary(const juce::File& folder, juce::InterProcessLock& lock,
+        const std::vector<FactoryPresetEntry>& factory)
+        : library("default", folder)
+    {
+        library.init(processor.parameters, lock);
+        library.addFactoryPresets(factory.data(), static_cast<int>(factory.size()));
+        library.setCallbacks([this] { return extraData; },
+            [this](const juce::StringArray& data) {
+                extraData = data;
+                applied.push_back(data);
+            });
+    }
+
+    juce::ValueTree liveState() { return processor.parameters.copyState(); }
+
+    int addPreset(const juce::String& name, float input)
+    {
+        processor.set("input", input);
+        return library.addUserPreset(name, liveState(), extraData);
+    }
+
+    PresetsLibrary library;
+    ParameterTreeProcessor processor;
+    juce::StringArray extraData;
+    std::vector<juce::StringArray> applied;
+};
+
+juce::MemoryBlock serialisedStateWithInput(float input)
+{
+    ParameterTreeProcessor source;
+    source.set("input", input);
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out(block, false);
+        source.parameters.copyState().writeToStream(out);
+    }
+    return block;
+}
+
+std::optional<double> parameterIn(const juce::ValueTree& state, const juce::String& id)
+{
+    const auto child = state.getChildWithProperty("id", id);
+    return child.isValid() ? std::optional<double>(static_cast<double>(child["value"])) : std::nullopt;
+}
+
+// Runs body in a forked child that never returns into the test runner.
+template <typename Body> pid_t runInChild(Body&& body)
+{
+    const pid_t pid = fork();
+
+    if (pid == 0) {
+        body();
+        _exit(0);
+    }
+
+    return pid;
+}
+
+// Null while the child runs; then whether it exited with status 0.
+std::optional<bool> finishedCleanly(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid)
+        return std::nullopt;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// True when the text is a whole preset file named presetName whose "modelFile" is one character
+// repeated expectedLength times.
+bool isWholePresetFile(const juce::String& text, const juce::String& presetName, int expectedLength)
+{
+    const auto json = juce::JSON::parse(text);
+    const auto model = json["modelFile"].toString();
+    return json.isObject() && json["presetName"].toString() == presetName &&
+        model.length() == expectedLength && model.containsOnly(model.substring(0, 1));
+}
+
+class PresetsLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("vantrel-presets", "");
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    std::unique_ptr<BoundLibrary> open(const juce::File& presetsFolder)
+    {
+        return std::make_unique<BoundLibrary>(presetsFolder, lock, factory);
+    }
+    std::unique_ptr<BoundLibrary> open() { return open(folder); }
+
+    // Factory presets "F1" and "F2" whose "input" is 1 and 2.
+    void useFactoryPresets()
+    {
+        factoryData = {serialisedStateWithInput(1.0f), serialisedStateWithInput(2.0f)};
+        factory = {{"F1", factoryData[0].getData(), factoryData[0].getSize()},
+            {"F2", factoryData[1].getData(), factoryData[1].getSize()}};
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    juce::File folder;
+    juce::InterProcessLock lock {"VantrelTestsSharedDataLock"};
+    std::vector<juce::MemoryBlock> factoryData;
+    std::vector<FactoryPresetEntry> factory;
+};
+
+TEST_F(PresetsLibraryTest, SavedUserPresetIsReadBackByANewInstance)
+{
+    const juce::StringArray files {"modelFile", "/amps/a.nam", "irFile", "/cabs/b.wav"};
+    {
+        auto first = open();
+        first->extraData = files;
+        first->processor.set("eqActive", 1.0f);
+        EXPECT_EQ(first->addPreset("Crunch", 4.5f), 101);
+    }
+
+    // Name first, then the extra data, then the parameters in the tree's order.
+    const auto text = folder.getChildFile("Crunch.preset").loadFileAsString();
+    juce::StringArray keys {"presetName", "modelFile", "irFile"};
+    for (const auto& child : ParameterTreeProcessor().parameters.copyState())
+        keys.add(child["id"].toString());
+    ASSERT_EQ(keys.size(), 6);
+    int previous = -1;
+    for (const auto& key : keys) {
+        const int position = text.indexOf(key.quoted());
+        EXPECT_GT(position, previous) << key;
+        previous = position;
+    }
+
+    auto second = open();
+    ASSERT_EQ(second->library.getUserList().size(), 1u);
+    EXPECT_EQ(second->library.getUserList()[0].name, "Crunch");
+    EXPECT_NEAR(second->processor.value("input"), 0.0f, tolerance);
+
+    second->library.loadPreset(101, true);
+    EXPECT_EQ(second->library.currentPreset().name, "Crunch");
+    EXPECT_TRUE(second->library.isUserPreset());
+    EXPECT_NEAR(second->processor.value("input"), 4.5f, tolerance);
+    EXPECT_NEAR(second->processor.value("eqActive"), 1.0f, tolerance);
+    ASSERT_EQ(second->applied.size(), 1u);
+    EXPECT_EQ(second->applied[0], files);
+    EXPECT_FALSE(second->library.isModified());
+}
+
+TEST_F(PresetsLibraryTest, ScanListsReadableFilesAndLeavesTheRestUntouched)
+{
+    struct FileCase {
+        const char* fileName;
+        const char* content;
+        const char* listedAs;  // nullptr: skipped
+    };
+    const FileCase cases[] = {
+        {"file-name.preset",
+            R"({"presetName": "Shown Name", "irFile": "/c.wav", "input": 3, "gone": 1, "threshold": null})",
+            "Shown Name"},
+        {"no-name.preset", R"({"input": -2})", "no-name"},
+        {"empty.preset", "", nullptr},
+        {"garbage.preset", "not json at all", nullptr},
+        {"truncated.preset", R"({"presetName": "Cut", "input": 1.5)", nullptr},
+        {"notes.txt", R"({"presetName": "Text"})", nullptr},
+    };
+
+    folder.createDirectory();
+    for (const auto& c : cases)
+        ASSERT_TRUE(folder.getChildFile(c.fileName).replaceWithText(c.content));
+
+    auto bound = open();
+
+    std::map<juce::String, PresetsLibrary::Preset> listed;
+    std::set<int> ids;
+    for (const auto& preset : bound->library.getUserList()) {
+        listed[preset.name] = preset;
+        ids.insert(preset.id);
+    }
+
+    std::set<juce::String> expectedNames;
+    for (const auto& c : cases)
+        if (c.listedAs != nullptr)
+            expectedNames.insert(c.listedAs);
+    std::set<juce::String> listedNames;
+    for (const auto& [name, preset] : listed)
+        listedNames.insert(name);
+    EXPECT_EQ(listedNames, expectedNames);
+    EXPECT_EQ(ids, (std::set<int> {101, 102}));
+
+    // Unknown ids are dropped; a null value becomes the parameter's plain default.
+    const auto& shown = listed["Shown Name"];
+    EXPECT_EQ(parameterIn(shown.state, "input"), 3.0);
+    EXPECT_EQ(parameterIn(shown.state, "threshold"), -80.0);
+    EXPECT_FALSE(parameterIn(shown.state, "gone").has_value());
+    EXPECT_EQ(shown.extraData, juce::StringArray({"irFile", "/c.wav"}));
+
+    for (const auto& c : cases)
+        EXPECT_EQ(folder.getChildFile(c.fileName).loadFileAsString(), c.content) << c.fileName;
+}
+
+TEST_F(PresetsLibraryTest, NamesWithTheSameLegalFileNameShareOneFile)
+{
+    {
+        auto bound = open();
+        bound->addPreset("Lead: Solo", 1.0f);
+        bound->addPreset("Lead Solo", 2.0f);
+        EXPECT_EQ(bound->library.getUserList().size(), 2u);
+    }
+
+    const auto files = folder.findChildFiles(juce::File::findFiles, false, "*.preset");
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].getFileName(), "Lead Solo.preset");
+
+    auto reopened = open();
+    ASSERT_EQ(reopened->library.getUserList().size(), 1u);
+    EXPECT_EQ(reopened->library.getUserList()[0].name, "Lead Solo");
+    EXPECT_NEAR(*parameterIn(reopened->library.getUserList()[0].state, "input"), 2.0, tolerance);
+}
+
+TEST_F(PresetsLibraryTest, DeletingTakesThePrecedingPresetAndFreesItsId)
+{
+    auto bound = open();
+    EXPECT_EQ(bound->addPreset("A", 1.0f), 101);
+    EXPECT_EQ(bound->addPreset("B", 2.0f), 102);
+    EXPECT_EQ(bound->addPreset("C", 3.0f), 103);
+
+    bound->library.loadPreset(102, true);
+    bound->processor.set("input", 9.0f);
+    EXPECT_TRUE(bound->library.deleteCurrentPreset());
+    EXPECT_EQ(bound->library.getCurrentPresetId(), 101);
+    EXPECT_FALSE(folder.getChildFile("B.preset").exists());
+    EXPECT_NEAR(bound->processor.value("input"), 9.0f, tolerance) << "deleting applies nothing";
+
+    EXPECT_EQ(bound->addPreset("D", 4.0f), 102) << "smallest free id";
+
+    bound->library.loadPreset(101, true);
+    EXPECT_TRUE(bound->library.deleteCurrentPreset());
+    EXPECT_EQ(bound->library.getCurrentPresetId(), 0);
+    EXPECT_EQ(bound->library.currentPreset().name, "default");
+
+    EXPECT_FALSE(bound->library.deleteCurrentPreset()) << "the default cannot be deleted";
+    EXPECT_EQ(bound->library.getUserList().size(), 2u);
+}
+
+TEST_F(PresetsLibraryTest, NextAndPreviousCrossBetweenFactoryAndUserLists)
+{
+    useFactoryPresets();
+    const std::map<int, float> inputOf {{0, 0.0f}, {1, 1.0f}, {2, 2.0f}, {101, 11.0f}, {102, 12.0f}};
+
+    struct Step {
+        bool withUserPresets;
+        int from;
+        bool next;
+        int expected;
+    };
+    const Step steps[] = {
+        {true, 102, true, 0},  // last user preset wraps to the default
+        {true, 2, true, 101},  // last factory preset goes on to the users
+        {true, 0, true, 1},
+        {true, 101, true, 102},
+        {true, 0, false, 102},  // before the default: the last user preset
+        {true, 101, false, 2},
+        {false, 2, true, 0},  // no user presets: wraps within the factory list
+        {false, 0, false, 2},
+    };
+
+    for (const auto& step : steps) {
+        auto bound = open(folder.getNonexistentChildFile("step", ""));
+        if (step.withUserPresets) {
+            bound->addPreset("U1", 11.0f);
+            bound->addPreset("U2", 12.0f);
+        }
+
+        bound->library.loadPreset(step.from, false);
+        bound->processor.set("input", -5.0f);
+        step.next ? bound->library.nextPreset() : bound->library.previousPreset();
+
+        const auto description = ::testing::Message()
+            << (step.next ? "next" : "previous") << " from " << step.from;
+        EXPECT_EQ(bound->library.getCurrentPresetId(), step.expected) << description;
+        EXPECT_NEAR(bound->processor.value("input"), inputOf.at(step.expected), tolerance) << description;
+        EXPECT_FALSE(bound->library.isModified()) << description;
+    }
+}
+
+TEST_F(PresetsLibraryTest, ParameterChangesSetTheModifiedFlagUntilSavedOrLoaded)
+{
+    auto bound = open();
+    int changes = 0;
+    bound->library.onChange = [&changes] { ++changes; };
+
+    bound->processor.set("input", 3.0f);
+    EXPECT_TRUE(bound->library.isModified());
+    EXPECT_EQ(changes, 1);
+    bound->processor.set("input", 4.0f);
+    EXPECT_EQ(changes, 1) << "only the first change is announced";
+
+    const int id = bound->library.addUserPreset("Mine", bound->liveState(), {});
+    bound->library.loadPreset(id, true);
+    EXPECT_FALSE(bound->library.isModified());
+
+    bound->processor.set("input", 5.0f);
+    EXPECT_TRUE(bound->library.isModified());
+    bound->library.updateCurrentUserPreset(bound->liveState(), {"modelFile", "/new.nam"});
+    EXPECT_FALSE(bound->library.isModified());
+
+    const auto saved = juce::JSON::parse(folder.getChildFile("Mine.preset"));
+    EXPECT_NEAR(static_cast<double>(saved["input"]), 5.0, tolerance);
+    EXPECT_EQ(saved["modelFile"].toString(), "/new.nam");
+}
+
+TEST_F(PresetsLibraryTest, SlotsKeepTwoStatesAndSwitchBetweenThem)
+{
+    auto bound = open();
+    auto& library = bound->library;
+    bound->processor.set("input", 1.0f);
+    bound->extraData = {"modelFile", "/a.nam"};
+
+    library.switchToSlot(PresetsLibrary::slotB);
+    EXPECT_EQ(library.getCurrentSlot(), PresetsLibrary::slotB);
+    EXPECT_NEAR(bound->processor.value("input"), 1.0f, tolerance) << "the first switch keeps the sound";
+    EXPECT_TRUE(bound->applied.empty());
+
+    bound->processor.set("input", 5.0f);
+    bound->extraData = {"modelFile", "/b.nam"};
+
+    library.switchToSlot(PresetsLibrary::slotA);
+    EXPECT_NEAR(bound->processor.value("input"), 1.0f, tolerance);
+    EXPECT_EQ(bound->extraData, juce::StringArray({"modelFile", "/a.nam"}));
+
+    library.switchToSlot(PresetsLibrary::slotB);
+    EXPECT_NEAR(bound->processor.value("input"), 5.0f, tolerance);
+    EXPECT_EQ(bound->extraData, juce::StringArray({"modelFile", "/b.nam"}));
+
+    library.switchToSlot(PresetsLibrary::slotB);
+    EXPECT_EQ(bound->applied.size(), 2u) << "switching to the current slot does nothing";
+
+    library.copyToOtherSlot();
+    EXPECT_NEAR(bound->processor.value("input"), 5.0f, tolerance);
+    bound->processor.set("input", 7.0f);
+    library.switchToSlot(PresetsLibrary::slotA);
+    EXPECT_NEAR(bound->processor.value("input"), 5.0f, tolerance) << "A now holds the copy of B";
+    EXPECT_EQ(bound->extraData, juce::StringArray({"modelFile", "/b.nam"}));
+}
+
+TEST_F(PresetsLibraryTest, StateMembersNameTheCurrentPreset)
+{
+    useFactoryPresets();
+    auto bound = open();
+    bound->addPreset("U1", 11.0f);
+    bound->library.loadPreset(101, true);
+    bound->processor.set("input", 12.0f);
+
+    const juce::var written(new juce::DynamicObject());
+    bound->library.writeStateMembers(*written.getDynamicObject());
+    EXPECT_EQ(juce::JSON::toString(written, true),
+        R"({"presetName": "U1", "userPreset": true, "modifiedPreset": true})");
+
+    struct ReadCase {
+        const char* state;
+        int currentBefore;
+        int currentAfter;
+        bool modifiedAfter;
+    };
+    const ReadCase cases[] = {
+        {R"({"presetName": "U1", "userPreset": true, "modifiedPreset": false, "input": 3})", 0, 101, false},
+        {R"({"presetName": "F1", "input": 3})", 101, 1, false},  // absent means factory
+        {R"({"presetName": "U1", "userPreset": false, "input": 3})", 0, 0, false},  // not a factory name
+        {R"({"presetName": "default", "userPreset": false, "input": 3})", 101, 101, false},
+        {R"({"presetName": "Deleted", "userPreset": true, "input": 3})", 101, 101, false},
+        {R"({"modifiedPreset": true, "input": 3})", 2, 2, true},
+    };
+
+    for (const auto& c : cases) {
+        bound->library.loadPreset(c.currentBefore, false);
+        bound->library.setModified(false);
+        const auto state = juce::JSON::parse(c.state);
+
+        bound->library.readStateMembers(*state.getDynamicObject());
+
+        EXPECT_EQ(bound->library.getCurrentPresetId(), c.currentAfter) << c.state;
+        EXPECT_EQ(bound->library.isModified(), c.modifiedAfter) << c.state;
+        EXPECT_EQ(juce::JSON::toString(state, true), R"({"input": 3})") << c.state;
+    }
+}
+
+TEST_F(PresetsLibraryTest, ProgramsAreTheFactoryList)
+{
+    useFactoryPresets();
+    auto bound = open();
+    auto& library = bound->library;
+    bound->addPreset("U1", 11.0f);
+
+    EXPECT_EQ(library.getNumPrograms(), 3);
+    EXPECT_EQ(library.getProgramName(0), "default");
+    EXPECT_EQ(library.getProgramName(2), "F2");
+    EXPECT_EQ(library.getProgramName(3), "");
+
+    library.loadPreset(101, true);
+    EXPECT_EQ(library.getCurrentProgram(), 0) << "a user preset is no program";
+
+    for (const int ignored : {0, 3, -1}) {
+        library.setCurrentProgram(ignored);
+        EXPECT_EQ(library.getCurrentPresetId(), 101) << ignored;
+        EXPECT_NEAR(bound->processor.value("input"), 11.0f, tolerance) << ignored;
+    }
+
+    library.setCurrentProgram(2);
+    EXPECT_EQ(library.getCurrentProgram(), 2);
+    EXPECT_NEAR(bound->processor.value("input"), 2.0f, tolerance);
+}
+
+TEST_F(PresetsLibraryTest, ConcurrentWritersNeverLeaveAPartialFile)
+{
+    constexpr int modelPathLength = 200000;
+    constexpr int rounds = 60;
+
+    // Two instances in two processes save the same preset again and again, each with its own
+    // content, while this process keeps reading the file. Both are made before forking so the
+    // children start no framework threads of their own.
+    auto firstInstance = open();
+    auto secondInstance = open();
+    auto writer = [](BoundLibrary* bound, char fill) {
+        return [bound, fill] {
+            bound->extraData = {
+                "modelFile", juce::String::repeatedString(juce::String::charToString(fill), modelPathLength)};
+            bound->library.loadPreset(bound->addPreset("Shared", 1.0f), false);
+            for (int i = 0; i < rounds; ++i)
+                bound->library.updateCurrentUserPreset(bound->liveState(), bound->extraData);
+        };
+    };
+
+    std::map<pid_t, std::optional<bool>> children;
+    children[runInChild(writer(firstInstance.get(), 'a'))] = std::nullopt;
+    children[runInChild(writer(secondInstance.get(), 'b'))] = std::nullopt;
+
+    int reads = 0;
+    int partial = 0;
+    const auto file = folder.getChildFile("Shared.preset");
+    for (bool running = true; running;) {
+        if (file.exists()) {
+            ++reads;
+            if (!isWholePresetFile(file.loadFileAsString(), "Shared", modelPathLength))
+                ++partial;
+        }
+        running = false;
+        for (auto& [pid, result] : children) {
+            if (!result.has_value())
+                result = finishedCleanly(pid);
+            running = running || !result.has_value();
+        }
+    }
+
+    for (const auto& [pid, result] : children)
+        EXPECT_TRUE(*result) << "writer " << pid;
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(partial, 0) << "of " << reads << " reads";
+    EXPECT_TRUE(isWholePresetFile(file.loadFileAsString(), "Shared", modelPathLength));
+    EXPECT_TRUE(folder.findChildFiles(juce::File::findFiles, false, "*.tmp").isEmpty());
+}
+
+TEST_F(PresetsLibraryTest, DyingMidSaveKeepsTheEarlierFile)
+{
+    auto bound = open();
+    bound->extraData = {"modelFile", "/amps/first.nam"};
+    bound->library.loadPreset(bound->addPreset("Kept", 3.0f), false);
+    const auto file = folder.getChildFile("Kept.preset");
+    const auto before = file.loadFileAsString();
+
+    // The child may not write a single byte to any file, so the kernel kills it (SIGXFSZ) at the
+    // first write of the new preset, after the file has been opened.
+    const pid_t child = runInChild([&bound] {
+        const rlimit noCore {0, 0};
+        const rlimit noFileWrites {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        setrlimit(RLIMIT_FSIZE, &noFileWrites);
+        std::signal(SIGXFSZ, SIG_DFL);  // may be inherited as ignored, which would only fail the write
+        bound->extraData = {"modelFile", "/amps/second.nam"};
+        bound->library.updateCurrentUserPreset(bound->liveState(), bound->extraData);
+    });
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save did not die part-way";
+
+    EXPECT_EQ(file.loadFileAsString(), before);
+
+    auto reopened = open();
+    ASSERT_EQ(reopened->library.getUserList().size(), 1u) << "a stray temporary file is no preset";
+    const auto& kept = reopened->library.getUserList()[0];
+    EXPECT_EQ(kept.name, "Kept");
+    EXPECT_EQ(kept.extraData, juce::StringArray({"modelFile", "/amps/first.nam"}));
+    EXPECT_NEAR(*parameterIn(kept.state, "input"), 3.0, tolerance);
+}
+
+}  // namespace
