@@ -1,0 +1,345 @@
+// Checks .nam validation and decoding, version rules, the parser registry and the build entry points.
+#include "nam/loader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using nlohmann::json;
+
+// What the test architecture saw on its last build.
+struct Seen {
+    json config;
+    double sampleRate = 0.0;
+    std::vector<float> weights;
+    bool prewarmFlagAtConstruction = false;
+};
+
+Seen& seen()
+{
+    static Seen instance;
+    return instance;
+}
+
+class RecordingConfig : public nam::ModelConfig {
+public:
+    explicit RecordingConfig(json config_) : config(std::move(config_)) {}
+
+    std::unique_ptr<nam::DSP> create(std::vector<float> weights, double sample_rate) override
+    {
+        seen().weights = std::move(weights);
+        auto model = std::make_unique<nam::DSP>(1, 1, sample_rate);
+        seen().prewarmFlagAtConstruction = model->GetPrewarmOnReset();
+        if (config.value("fail", false))
+            throw std::runtime_error("test build failed");
+        return model;
+    }
+
+private:
+    json config;
+};
+
+const char* const testArchitecture = "LoaderTestArchitecture";
+
+void registerTestArchitecture()
+{
+    static const bool registered = [] {
+        nam::register_config_parser(testArchitecture, [](const json& config, double sampleRate) {
+            seen().config = config;
+            seen().sampleRate = sampleRate;
+            return std::make_unique<RecordingConfig>(config);
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
+json modelJson(const std::string& version = "0.5.0")
+{
+    return {{"version", version}, {"architecture", testArchitecture}, {"config", {{"size", 3}}},
+            {"weights", {0.5, -1.25, 2}}};
+}
+
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { registerTestArchitecture(); }
+
+    std::filesystem::path folder() const
+    {
+        auto path = std::filesystem::temp_directory_path() / ("vantrel-loader-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        return path;
+    }
+
+    std::filesystem::path write(const std::string& text, const std::string& name = "model.nam") const
+    {
+        const auto path = folder() / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+};
+
+std::string messageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST_F(LoaderTest, ValidationFailuresNameTheFileAndTheProblem)
+{
+    const auto missing = folder() / "missing.nam";
+    EXPECT_THROW(nam::read_model_json(missing), nam::NamFileValidationError);
+    EXPECT_EQ(messageOf([&] { nam::read_model_json(missing); }),
+              "Could not validate .nam file [" + missing.string() + "]: file does not exist.");
+    EXPECT_EQ(messageOf([&] { nam::read_model_json(folder()); }),
+              "Could not validate .nam file [" + folder().string() + "]: file could not be read.");
+
+    std::string libraryMessage;
+    try {
+        (void)json::parse("{\"version\": ");
+    } catch (const json::parse_error& error) {
+        libraryMessage = error.what();
+    }
+    const auto broken = write("{\"version\": ");
+    EXPECT_EQ(messageOf([&] { nam::read_model_json(broken); }),
+              "Could not parse .nam file [" + broken.string() + "]: " + libraryMessage);
+    EXPECT_NE(messageOf([&] { nam::read_model_json(write("// comment\n{}")); }).find("Could not parse .nam file"),
+              std::string::npos);
+
+    struct Case {
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"[]", "root JSON value must be an object."},
+        {"{}", "missing required key \"version\"."},
+        {R"({"version": "0.5.0"})", "missing required key \"architecture\"."},
+        {R"({"version": "0.5.0", "architecture": "X"})", "missing required key \"config\"."},
+        {R"({"version": "0.5.0", "architecture": "X", "config": {}})", "missing required key \"weights\"."},
+    };
+    for (const auto& c : cases) {
+        const auto path = write(c.text);
+        try {
+            nam::read_model_json(path);
+            ADD_FAILURE() << c.text << " accepted";
+        } catch (const nam::NamFileValidationError& error) {
+            EXPECT_EQ(error.what(), "Invalid .nam file [" + path.string() + "]: " + c.problem);
+        }
+    }
+}
+
+TEST_F(LoaderTest, WrongValueTypesRaiseTheJsonLibrarysErrors)
+{
+    const auto withField = [](const char* key, json value) {
+        json model = modelJson();
+        model[key] = std::move(value);
+        return model;
+    };
+    for (const json& model : {withField("version", 5), withField("architecture", json::array()),
+                              withField("weights", {1, "two"}), withField("weights", json::object()),
+                              withField("sample_rate", "fast"), withField("metadata", {{"loudness", "loud"}}),
+                              withField("metadata", {{"output_level_dbu", json::array()}})})
+        EXPECT_THROW(nam::load_model(write(model.dump())), json::type_error) << model.dump();
+
+    json noWeights = modelJson();
+    noWeights.erase("weights");
+    nam::ModelData data;
+    EXPECT_EQ(messageOf([&] { nam::model_data_from_json(noWeights, data); }),
+              "Corrupted model file is missing weights.");
+}
+
+TEST_F(LoaderTest, VersionSupportTable)
+{
+    struct Case {
+        const char* version;
+        nam::VersionSupport level;
+    };
+    const Case cases[] = {
+        {"0.5.0", nam::VersionSupport::Full},        {"0.6.3", nam::VersionSupport::Full},
+        {"0.7.0", nam::VersionSupport::Full},        {"00.07.00", nam::VersionSupport::Full},
+        {"0.7.1", nam::VersionSupport::Partial},     {"0.7.42", nam::VersionSupport::Partial},
+        {"0.4.9", nam::VersionSupport::Unsupported}, {"0.8.0", nam::VersionSupport::Unsupported},
+        {"1.0.0", nam::VersionSupport::Unsupported}, {"0.7", nam::VersionSupport::Unsupported},
+        {"v0.5.0", nam::VersionSupport::Unsupported}, {"0.5.0-beta", nam::VersionSupport::Unsupported},
+        {"0.5.0\n", nam::VersionSupport::Unsupported},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nam::get_version_support(c.version), c.level) << c.version;
+
+    for (const char* version : {"0.8.0", "1.0.0", "0.4.0"})
+        EXPECT_EQ(messageOf([&] { nam::load_model(write(modelJson(version).dump())); }),
+                  std::string("Model config is an unsupported version ") + version + ".");
+    EXPECT_THROW(nam::get_version_support("0.12345678901.0"), std::out_of_range);
+    EXPECT_EQ(messageOf([] { nam::check_model_version("0.12345678901.0"); }),
+              "Version string out of range: 0.12345678901.0");
+}
+
+TEST_F(LoaderTest, ParseVersion)
+{
+    const nam::Version version = nam::parse_version(" 1. +2.3rc\n7");
+    EXPECT_EQ(version.major, 1);
+    EXPECT_EQ(version.minor, 2);
+    EXPECT_EQ(version.patch, 3);
+    EXPECT_EQ(messageOf([] { nam::parse_version("1.x.3"); }), "Invalid version string: 1.x.3");
+    EXPECT_EQ(messageOf([] { nam::parse_version("1.2"); }), "Invalid version string: 1.2");
+    EXPECT_EQ(messageOf([] { nam::parse_version("1.-2.3"); }), "Negative version component: 1.-2.3");
+    EXPECT_THROW(nam::parse_version("1.2.99999999999"), std::out_of_range);
+}
+
+TEST_F(LoaderTest, PartialVersionWarnsOnceWhenDecodingAndOnceWhenBuilding)
+{
+    const auto path = write(modelJson("0.7.3").dump());
+    std::ostringstream captured;
+    auto* previous = std::cerr.rdbuf(captured.rdbuf());
+    std::unique_ptr<nam::DSP> model;
+    try {
+        model = nam::load_model(path);
+    } catch (...) {
+        std::cerr.rdbuf(previous);
+        throw;
+    }
+    std::cerr.rdbuf(previous);
+    const std::string line = "Model config is a partially-supported version 0.7.3. Continuing with partial support.\n";
+    EXPECT_EQ(captured.str(), line + line);
+    EXPECT_NE(model, nullptr);
+}
+
+TEST_F(LoaderTest, ExtraVersionCheckersCanOnlyWiden)
+{
+    class WidensOneVersion : public nam::IVersionSupportChecker {
+    public:
+        nam::VersionSupport support_level(const std::string& version) override
+        {
+            return version == "0.9.9" ? nam::VersionSupport::Full : nam::VersionSupport::Unsupported;
+        }
+    };
+    EXPECT_EQ(nam::get_version_support("0.9.9"), nam::VersionSupport::Unsupported);
+    nam::register_version_support_checker(std::make_shared<WidensOneVersion>());
+    EXPECT_EQ(nam::get_version_support("0.9.9"), nam::VersionSupport::Full);
+    EXPECT_EQ(nam::get_version_support("0.6.0"), nam::VersionSupport::Full);
+    EXPECT_EQ(nam::get_version_support("0.9.8"), nam::VersionSupport::Unsupported);
+    EXPECT_EQ(messageOf([] { nam::register_version_support_checker(nullptr); }),
+              "version support checker cannot be null");
+}
+
+TEST_F(LoaderTest, RegistryRejectsUnknownAndDuplicateNames)
+{
+    EXPECT_EQ(messageOf([&] { nam::load_model(write(json{{"version", "0.5.0"},
+                                                        {"architecture", "wavenet"},
+                                                        {"config", json::object()},
+                                                        {"weights", json::array()}}
+                                                       .dump())); }),
+              "No config parser registered for architecture: wavenet");
+    EXPECT_EQ(messageOf([] {
+                  nam::register_config_parser(testArchitecture, [](const json&, double) { return nullptr; });
+              }),
+              std::string("Config parser already registered for: ") + testArchitecture);
+}
+
+TEST_F(LoaderTest, DecodesIntoModelDataAndHandsConfigAndRateToTheParser)
+{
+    json model = modelJson();
+    model["metadata"] = {{"loudness", nullptr}, {"input_level_dbu", 12.1}, {"gear", "amp"}};
+    nam::ModelData data;
+    const auto built = nam::load_model(write(model.dump()), data);
+    EXPECT_EQ(data.version, "0.5.0");
+    EXPECT_EQ(data.architecture, testArchitecture);
+    EXPECT_EQ(data.config, (json{{"size", 3}}));
+    EXPECT_EQ(data.metadata, model["metadata"]);
+    EXPECT_EQ(data.weights, (std::vector<float>{0.5f, -1.25f, 2.0f}));
+    EXPECT_EQ(data.expected_sample_rate, -1.0);
+    EXPECT_EQ(seen().sampleRate, -1.0);
+    EXPECT_EQ(seen().config, data.config);
+    EXPECT_EQ(seen().weights, data.weights);
+    EXPECT_FALSE(built->HasLoudness());
+    EXPECT_TRUE(built->HasInputLevel());
+    EXPECT_EQ(built->GetInputLevel(), static_cast<double>(12.1f));
+    EXPECT_FALSE(built->HasOutputLevel());
+
+    model["sample_rate"] = 48000;
+    model["metadata"] = {{"loudness", -20.5}, {"output_level_dbu", 4}};
+    const auto fromJson = nam::load_model_from_json(model);
+    EXPECT_EQ(seen().sampleRate, 48000.0);
+    EXPECT_EQ(fromJson->GetExpectedSampleRate(), 48000.0);
+    EXPECT_EQ(fromJson->GetLoudness(), -20.5);
+    EXPECT_EQ(fromJson->GetOutputLevel(), 4.0);
+}
+
+TEST_F(LoaderTest, PrewarmOverrideAppliesWhileBuildingOnly)
+{
+    const auto path = write(modelJson().dump());
+    auto model = nam::load_model(path, false);
+    EXPECT_FALSE(seen().prewarmFlagAtConstruction);
+    EXPECT_TRUE(model->GetPrewarmOnReset());
+    EXPECT_TRUE(nam::GetThreadPrewarmOnResetDefault());
+
+    model = nam::load_model(path);
+    EXPECT_TRUE(seen().prewarmFlagAtConstruction);
+
+    json failing = modelJson();
+    failing["config"]["fail"] = true;
+    EXPECT_THROW(nam::load_model_from_json(failing, false), std::runtime_error);
+    EXPECT_TRUE(nam::GetThreadPrewarmOnResetDefault());
+}
+
+TEST_F(LoaderTest, WavFileOfAnyCaseBecomesALinearDescription)
+{
+    // 16-bit stereo, 3 frames, interleaved L R.
+    const std::vector<int16_t> interleaved{16384, -16384, 8192, -8192, 0, 32767};
+    std::string bytes = "RIFF";
+    const auto put = [&bytes](uint32_t value, int count) {
+        for (int i = 0; i < count; ++i)
+            bytes.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    put(4 + 24 + 8 + 12, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(2, 2);
+    put(22050, 4);
+    put(22050 * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    bytes += "data";
+    put(12, 4);
+    for (int16_t sample : interleaved)
+        put(static_cast<uint16_t>(sample), 2);
+    const auto path = write(bytes, "cabinet.WAV");
+
+    nam::ModelData data;
+    const auto model = nam::load_model(path, data);
+    EXPECT_EQ(data.version, "0.7.0");
+    EXPECT_EQ(data.architecture, "Linear");
+    EXPECT_EQ(data.config, (json{{"receptive_field", 3}, {"bias", false}, {"in_channels", 1}, {"out_channels", 2}}));
+    EXPECT_TRUE(data.metadata.is_null());
+    EXPECT_EQ(data.weights, (std::vector<float>{0.5f, 0.25f, 0.0f, -0.5f, -0.25f, 32767.0f / 32768.0f}));
+    EXPECT_EQ(data.expected_sample_rate, 22050.0);
+    EXPECT_EQ(model->NumInputChannels(), 1);
+    EXPECT_EQ(model->NumOutputChannels(), 2);
+}
+
+TEST_F(LoaderTest, ReadsARealUserModelWithWindowsLineEndings)
+{
+    const auto path = std::filesystem::path(VANTREL_TEST_DATA_DIR) / "wavenet-small-crlf.nam";
+    nam::ModelData data;
+    nam::model_data_from_json(nam::read_model_json(path), data);
+    EXPECT_EQ(data.version, "0.5.0");
+    EXPECT_EQ(data.architecture, "WaveNet");
+    EXPECT_EQ(data.weights.size(), 3026u);
+    EXPECT_EQ(data.expected_sample_rate, -1.0);
+    EXPECT_TRUE(data.metadata.is_null());
+}
+
+}  // namespace
