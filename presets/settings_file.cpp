@@ -162,12 +162,13 @@ bool SettingsFile::writeAsJson()
     // leaves the previous settings in place instead of a truncated file.
     juce::TemporaryFile temporary(file);
     {
-        juce::FileOutputStream out(temporary.getFile(), 16384);
+        // Unbuffered and in one call: a buffered stream drops the result of a short write.
+        juce::FileOutputStream out(temporary.getFile(), 0);
         if (! out.openedOk())
             return false;
-        out.writeText(text, false, false, nullptr);
+        const bool written = out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
         out.flush();
-        if (out.getStatus().failed())
+        if (! written || out.getStatus().failed())
             return false;
     }
     if (! temporary.overwriteTargetFileWithTemporary())

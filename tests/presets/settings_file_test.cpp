@@ -1,0 +1,223 @@
+// Settings file: the four readable formats, JSON writing, delayed saving, failed saves.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "presets/settings_file.h"
+
+namespace {
+
+struct SettingsFileFixture : ::testing::Test {
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("vantrel-settings-test", "", false);
+
+    ~SettingsFileFixture() override { folder.deleteRecursively(); }
+
+    ZelvoSystem::SettingsFile::Options options(int saveDelay = -1)
+    {
+        ZelvoSystem::SettingsFile::Options result;
+        result.applicationName = "Vantrel";
+        result.filenameSuffix = ".cfg";
+        result.folderName = folder.getFullPathName();
+        result.millisecondsBeforeSaving = saveDelay;
+        return result;
+    }
+
+    juce::File file() const { return folder.getChildFile("Vantrel.cfg"); }
+
+    void writeFile(const void* data, size_t size)
+    {
+        folder.createDirectory();
+        ASSERT_TRUE(file().replaceWithData(data, size));
+    }
+
+    static void pumpMessages(int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    }
+};
+
+juce::MemoryBlock keyValueStream(const char* magic, bool compress)
+{
+    juce::MemoryOutputStream pairs;
+    pairs.writeInt(2);
+    pairs.writeString("Scale");
+    pairs.writeString("1.5");
+    pairs.writeString("namLibraryRoots");
+    pairs.writeString("/a\n/b");
+
+    juce::MemoryOutputStream out;
+    out.write(magic, 4);
+    if (compress) {
+        juce::GZIPCompressorOutputStream zipped(out);
+        zipped.write(pairs.getData(), pairs.getDataSize());
+    } else {
+        out.write(pairs.getData(), pairs.getDataSize());
+    }
+    return out.getMemoryBlock();
+}
+
+TEST(SettingsFileLocation, FollowsTheOptions)
+{
+    ZelvoSystem::SettingsFile::Options options;
+    options.applicationName = "Vantrel";
+    options.filenameSuffix = ".cfg";
+    EXPECT_EQ(options.getDefaultFile(), juce::File("~/.Vantrel/Vantrel.cfg"));
+    options.filenameSuffix = "settings";
+    options.folderName = "/opt/x";
+    EXPECT_EQ(options.getDefaultFile(), juce::File("/opt/x/Vantrel.settings"));
+    options.folderName = "conf";
+    options.commonToAllUsers = true;
+    EXPECT_EQ(options.getDefaultFile(), juce::File("/var/conf/Vantrel.settings"));
+}
+
+TEST_F(SettingsFileFixture, ReadsEveryStoredFormat)
+{
+    const auto plain = keyValueStream("PROP", false);
+    const auto compressed = keyValueStream("CPRP", true);
+    const juce::String xml = "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"Scale\" val=\"1.5\"/>"
+                             "<VALUE name=\"namLibraryRoots\" val=\"/a&#10;/b\"/><VALUE name=\"\" val=\"x\"/>"
+                             "<VALUE name=\"StandAlone\"><DEVICESETUP deviceType=\"JACK\"/></VALUE></PROPERTIES>";
+    const juce::String json = R"({"Scale": 1.5, "namLibraryRoots": "/a\n/b", "Bubble": true,
+                                  "StandAlone": {"shouldMuteInput": false, "list": [1, 2.5]}})";
+
+    const struct {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* standAlone;
+    } cases[] = {
+        {"key/value stream", plain, ""},
+        {"compressed key/value stream", compressed, ""},
+        {"XML", juce::MemoryBlock(xml.toRawUTF8(), xml.getNumBytesAsUTF8()), "<DEVICESETUP deviceType=\"JACK\"/>"},
+        {"JSON", juce::MemoryBlock(json.toRawUTF8(), json.getNumBytesAsUTF8()),
+         R"({"shouldMuteInput": false, "list": [1, 2.5]})"},
+    };
+    for (const auto& c : cases) {
+        writeFile(c.bytes.getData(), c.bytes.getSize());
+        ZelvoSystem::SettingsFile settings(options());
+        EXPECT_TRUE(settings.isValidFile()) << c.name;
+        EXPECT_EQ(settings.getValue("Scale"), "1.5") << c.name;
+        EXPECT_EQ(settings.getValue("namLibraryRoots"), "/a\n/b") << c.name;
+        EXPECT_EQ(settings.getValue("StandAlone"), juce::String(c.standAlone)) << c.name;
+        EXPECT_FALSE(settings.containsKey("")) << c.name;
+    }
+}
+
+TEST_F(SettingsFileFixture, WritesNestedJsonAsObjectsAndReadsBackTheSameText)
+{
+    // Single-line JSON as the framework writes it, which is how other records store theirs.
+    const juce::String nested = R"({"windowX": 10, "audioSetup": {"tag": "DEVICESETUP", "attrs": {}}, "ratio": 0.1})";
+    const juce::String array = R"([1, "two", [3]])";
+    const juce::String brokenBrace = "{not json";
+    {
+        ZelvoSystem::SettingsFile settings(options());
+        settings.setValue("StandAlone", nested);
+        settings.setValue("list", array);
+        settings.setValue("broken", brokenBrace);
+        settings.setValue("Scale", 1.25);
+        EXPECT_TRUE(settings.save());
+    }
+
+    const auto written = juce::JSON::parse(file());
+    EXPECT_TRUE(written["StandAlone"].isObject());
+    EXPECT_TRUE(written["list"].isArray());
+    EXPECT_EQ(written["broken"].toString(), brokenBrace);
+    EXPECT_TRUE(file().loadFileAsString().containsChar('\n'));
+    EXPECT_EQ(written.getDynamicObject()->getProperties().getName(0).toString(), "StandAlone");
+
+    ZelvoSystem::SettingsFile reread(options());
+    EXPECT_EQ(reread.getValue("StandAlone"), nested);
+    EXPECT_EQ(reread.getValue("list"), array);
+    EXPECT_EQ(reread.getValue("broken"), brokenBrace);
+    EXPECT_EQ(reread.getValue("Scale"), "1.25");
+}
+
+TEST_F(SettingsFileFixture, BurstOfChangesIsWrittenOnceAfterTheDelay)
+{
+    ZelvoSystem::SettingsFile settings(options(300));
+    for (int i = 0; i < 5; ++i) {
+        settings.setValue("count", i);
+        pumpMessages(100);
+    }
+    // 400 ms after the first change, but only 100 ms after the last one.
+    EXPECT_FALSE(file().exists());
+    EXPECT_TRUE(settings.needsToBeSaved());
+
+    pumpMessages(400);
+    ASSERT_TRUE(file().exists());
+    EXPECT_EQ(juce::JSON::parse(file())["count"].toString(), "4");
+    EXPECT_FALSE(settings.needsToBeSaved());
+
+    // Nothing is written again without a new change.
+    ASSERT_TRUE(file().deleteFile());
+    pumpMessages(500);
+    EXPECT_FALSE(file().exists());
+}
+
+TEST_F(SettingsFileFixture, DestructorWritesPendingChanges)
+{
+    {
+        ZelvoSystem::SettingsFile settings(options(60000));
+        settings.setValue("Bubble", true);
+    }
+    EXPECT_TRUE((bool) juce::JSON::parse(file())["Bubble"]);
+}
+
+TEST_F(SettingsFileFixture, UnreadableFileGivesEmptySettingsAndIsReplaced)
+{
+    const char garbage[] = "\x01\x02garbage{";
+    writeFile(garbage, sizeof(garbage));
+
+    ZelvoSystem::SettingsFile settings(options());
+    EXPECT_TRUE(settings.getAllProperties().getAllKeys().isEmpty());
+    settings.setValue("Scale", 2);
+    ASSERT_TRUE(settings.save());
+    EXPECT_EQ(juce::JSON::parse(file())["Scale"].toString(), "2");
+}
+
+TEST_F(SettingsFileFixture, FailedSaveLeavesTheOldFileIntactAndRetriesLater)
+{
+    {
+        ZelvoSystem::SettingsFile settings(options());
+        settings.setValue("Scale", 1.5);
+        ASSERT_TRUE(settings.save());
+    }
+    const auto before = file().loadFileAsString();
+
+    ZelvoSystem::SettingsFile settings(options());
+    settings.setValue("huge", juce::String::repeatedString("x", 1 << 20));
+    {
+        // A file-size limit makes the write fail part-way, as a full disk would.
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previousLimit{};
+        getrlimit(RLIMIT_FSIZE, &previousLimit);
+        rlimit limit = previousLimit;
+        limit.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &limit);
+
+        EXPECT_FALSE(settings.save());
+
+        setrlimit(RLIMIT_FSIZE, &previousLimit);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    EXPECT_EQ(file().loadFileAsString(), before);
+    EXPECT_TRUE(settings.needsToBeSaved());
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1);
+
+    EXPECT_TRUE(settings.saveIfNeeded());
+    EXPECT_EQ(juce::JSON::parse(file())["huge"].toString().length(), 1 << 20);
+}
+
+TEST_F(SettingsFileFixture, DoNotSaveNeverWrites)
+{
+    auto readOnly = options();
+    readOnly.doNotSave = true;
+    ZelvoSystem::SettingsFile settings(readOnly);
+    settings.setValue("Scale", 1);
+    EXPECT_FALSE(settings.save());
+    EXPECT_FALSE(file().exists());
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// Amp-model processor: level law and ramps, clipping, state format, and no allocation per block.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "processor/level_control.h"
+#include "processor/zelvo_nam_audio_processor.h"
+#include "tests/processor/isolated_settings_folder.h"
+#include "tests/support/allocation_counter.h"
+
+namespace {
+
+constexpr int blockSize = 64;
+
+struct ProcessorFixture : ::testing::Test {
+    vantrel::test::IsolatedSettingsFolder settingsFolder;
+    juce::ScopedJuceInitialiser_GUI juce;
+    ZelvoNAMAudioProcessor processor;
+    juce::MidiBuffer midi;
+
+    ProcessorFixture() { processor.prepareToPlay(48000.0, blockSize); }
+
+    void setPlain(const char* id, float value)
+    {
+        auto* parameter = processor.getParameterTree()->getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
+
+    // A stereo block holding the same constant on both channels.
+    static juce::AudioBuffer<float> constantBlock(float value)
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(channel), value, blockSize);
+        return buffer;
+    }
+
+    juce::String stateText()
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation(state);
+        return state.toString();
+    }
+};
+
+TEST(LevelGain, FollowsTheDecibelLaw)
+{
+    const std::pair<float, float> cases[] = {{-20.0f, 0.1f}, {20.0f, 10.0f}, {0.0f, 1.0f}, {6.0f, 1.9952623f},
+                                              {-100.0f, 0.0f}};
+    for (const auto& [decibels, gain] : cases)
+        EXPECT_NEAR(ZelvoDSP::levelGainFor(decibels), gain, 1e-6f) << decibels;
+}
+
+TEST_F(ProcessorFixture, InputLevelChangeRampsAcrossOneBlockThenHolds)
+{
+    auto first = constantBlock(0.5f);
+    processor.processBlock(first, midi);
+    EXPECT_FLOAT_EQ(first.getSample(0, blockSize - 1), 0.5f);
+
+    setPlain("input", 6.0f);
+    auto ramped = constantBlock(0.5f);
+    processor.processBlock(ramped, midi);
+    const float target = ZelvoDSP::levelGainFor(6.0f);
+    for (int i = 0; i < blockSize; ++i) {
+        const float expected = 0.5f * (1.0f + (target - 1.0f) * (float) i / blockSize);
+        ASSERT_NEAR(ramped.getSample(0, i), expected, 1e-6f) << i;
+        ASSERT_EQ(ramped.getSample(1, i), ramped.getSample(0, i)) << i;
+    }
+
+    auto steady = constantBlock(0.5f);
+    processor.processBlock(steady, midi);
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_NEAR(steady.getSample(0, i), 0.5f * target, 1e-6f) << i;
+}
+
+TEST_F(ProcessorFixture, ClipsBetweenTheLevelsAndScalesOutput)
+{
+    const struct {
+        float input, inputDb, outputDb, expected;
+    } cases[] = {
+        {3.0f, 0.0f, 0.0f, 2.0f},
+        {-3.0f, 0.0f, 0.0f, -2.0f},
+        {0.5f, 20.0f, 0.0f, 2.0f},       // the clip sits after the input level
+        {3.0f, 0.0f, -20.0f, 0.2f},      // and before the output level
+        {0.1f, 20.0f, -20.0f, 0.1f},
+    };
+    for (const auto& c : cases) {
+        setPlain("input", c.inputDb);
+        setPlain("output", c.outputDb);
+        auto settle = constantBlock(c.input);
+        processor.processBlock(settle, midi);
+
+        auto block = constantBlock(c.input);
+        processor.processBlock(block, midi);
+        EXPECT_NEAR(block.getSample(0, 10), c.expected, 1e-6f) << c.input << " at " << c.inputDb << " dB";
+        EXPECT_EQ(block.getSample(1, 10), block.getSample(0, 10));
+    }
+}
+
+TEST_F(ProcessorFixture, ThresholdReadsMinusInfinityAtTheBottom)
+{
+    auto* threshold = processor.getParameterTree()->getParameter("threshold");
+    EXPECT_EQ(threshold->getText(0.0f, 10), "-INF");
+    EXPECT_EQ(threshold->getText(threshold->convertTo0to1(-80.0f), 10), "-80.0");
+}
+
+TEST_F(ProcessorFixture, StateListsPresetMembersFirstThenEveryParameter)
+{
+    const auto text = stateText();
+    int previous = -1;
+    for (const char* member : {"\"presetName\"", "\"userPreset\"", "\"modifiedPreset\""}) {
+        const int position = text.indexOf(member);
+        ASSERT_GT(position, previous) << member << " in " << text;
+        previous = position;
+    }
+    for (auto* parameter : processor.getParameters()) {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter)->paramID;
+        EXPECT_GT(text.indexOf("\"" + id + "\""), previous) << id << " in " << text;
+    }
+    EXPECT_TRUE(text.containsChar('\n'));
+    const auto parsed = juce::JSON::parse(text);
+    EXPECT_EQ(parsed["presetName"].toString(), "default");
+    EXPECT_FALSE((bool) parsed["userPreset"]);
+    EXPECT_FLOAT_EQ((float) parsed["threshold"], -80.0f);
+}
+
+TEST_F(ProcessorFixture, StateRoundTripsAndToleratesReorderedOrMissingMembers)
+{
+    setPlain("input", 4.5f);
+    setPlain("treble", -7.0f);
+    setPlain("eqActive", 1.0f);
+    const auto saved = stateText();
+
+    ZelvoNAMAudioProcessor restored;
+    restored.setStateInformation(saved.toRawUTF8(), (int) saved.getNumBytesAsUTF8());
+    EXPECT_EQ(stateText(), [&] {
+        juce::MemoryBlock state;
+        restored.getStateInformation(state);
+        return state.toString();
+    }());
+
+    const juce::String partial = R"({"treble": 3.0, "presetName": "x", "input": -2.0})";
+    restored.setStateInformation(partial.toRawUTF8(), (int) partial.getNumBytesAsUTF8());
+    auto& tree = *restored.getParameterTree();
+    EXPECT_FLOAT_EQ(tree.getRawParameterValue("input")->load(), -2.0f);
+    EXPECT_FLOAT_EQ(tree.getRawParameterValue("treble")->load(), 3.0f);
+}
+
+TEST_F(ProcessorFixture, NonObjectStateIsIgnored)
+{
+    setPlain("input", 4.5f);
+    const auto before = stateText();
+    for (const juce::String text : {"[{\"input\": -10}]", "not json", "12"}) {
+        processor.setStateInformation(text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+        EXPECT_EQ(stateText(), before) << text;
+    }
+}
+
+TEST_F(ProcessorFixture, SteadyStateBlocksAllocateNothing)
+{
+    auto block = constantBlock(0.25f);
+    processor.processBlock(block, midi);
+    setPlain("output", -3.0f);
+
+    vantrel::test::AllocationCounter counter;
+    for (int i = 0; i < 50; ++i)
+        processor.processBlock(block, midi);
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+TEST_F(ProcessorFixture, CpuLoadIsPublishedAfterABlock)
+{
+    EXPECT_EQ(processor.getCpuLoad(), 0.0f);
+    auto block = constantBlock(0.25f);
+    processor.processBlock(block, midi);
+    EXPECT_GT(processor.getCpuLoad(), 0.0f);
+    EXPECT_GE(processor.getCpuPeakLoad(), processor.getCpuLoad());
+}
+
+TEST(ProcessorLayouts, AcceptsMonoAndStereoButNotStereoIntoMono)
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const struct {
+        juce::AudioChannelSet input, output;
+        bool accepted;
+    } cases[] = {{stereo, stereo, true}, {mono, mono, true}, {mono, stereo, true}, {stereo, mono, false},
+                 {juce::AudioChannelSet::create5point1(), stereo, false}};
+
+    vantrel::test::IsolatedSettingsFolder settingsFolder;
+    juce::ScopedJuceInitialiser_GUI juce;
+    ZelvoNAMAudioProcessor processor;
+    for (const auto& c : cases) {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(c.input);
+        layout.outputBuses.add(c.output);
+        EXPECT_EQ(processor.checkBusesLayoutSupported(layout), c.accepted)
+            << c.input.getDescription() << " -> " << c.output.getDescription();
+    }
+}
+
+}  // namespace
