@@ -170,11 +170,13 @@ void A2FastModel<C>::process(const float* const* input, float* const* output, in
     for (auto& layer : layers) run_layer(layer, x, num_frames);
 
     const int64_t start = head_history.write(head_sum.data(), num_frames, max_buffer_size);
-    const Frame* window = head_history.window(start, kHeadTaps - 1);
+    // One window per tap: a single window of T + 15 frames could run past the mirror.
+    const Frame* taps[kHeadTaps];
+    for (int j = 0; j < kHeadTaps; ++j) taps[j] = head_history.window(start, kHeadTaps - 1 - j);
     float* y = output[0];
     for (int t = 0; t < num_frames; ++t) {
         Frame acc{};
-        for (int j = 0; j < kHeadTaps; ++j) acc += head_weights[j] * window[t + j];
+        for (int j = 0; j < kHeadTaps; ++j) acc += head_weights[j] * taps[j][t];
         float sum = head_bias;
         for (int i = 0; i < C; ++i) sum += acc[i];
         y[t] = head_scale * sum;
