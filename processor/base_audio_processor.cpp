@@ -58,7 +58,11 @@ juce::String BaseAudioProcessor::getServiceAddressOverride()
 
 void BaseAudioProcessor::postConstructor()
 {
-    // The presets library binds to the parameter tree here once it exists.
+    presetsLibrary.init(*parameterTree, sharedDataLock);
+    const auto [factoryPresets, count] = getFactoryPresets();
+    presetsLibrary.addFactoryPresets(factoryPresets, count);
+    presetsLibrary.setCallbacks([this] { return getPresetExtraData(); },
+                                [this](const juce::StringArray& extraData) { setPresetExtraData(extraData); });
 }
 
 void BaseAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -66,14 +70,14 @@ void BaseAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     auto* object = new juce::DynamicObject();
     const juce::var document(object);
 
+    // Copied first: the copy flushes pending parameter changes, which may set the modified flag.
+    const auto state = parameterTree->copyState();
+
     // The preset members lead, so stored states keep one member order across versions.
-    object->setProperty("presetName", "default");
-    object->setProperty("userPreset", false);
-    object->setProperty("modifiedPreset", false);
+    presetsLibrary.writeStateMembers(*object);
 
     addStateProperties(*object);
 
-    const auto state = parameterTree->copyState();
     for (const auto& child : state) {
         if (child.hasType("PARAM"))
             object->setProperty(child.getProperty("id").toString(), child.getProperty("value"));
@@ -90,9 +94,7 @@ void BaseAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (object == nullptr)
         return;
 
-    object->removeProperty("userPreset");
-    object->removeProperty("modifiedPreset");
-    object->removeProperty("presetName");
+    presetsLibrary.readStateMembers(*object);
 
     readStateProperties(*object);
 

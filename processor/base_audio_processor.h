@@ -6,16 +6,13 @@
 // written by the audio thread at the end of each block and read by the interface as plain floats.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "presets/presets_library.h"
 #include "presets/settings_file.h"
 
 class BaseAudioProcessor : public juce::AudioProcessor {
 public:
     // One factory preset: name and serialised parameter-tree data in the value-tree stream form.
-    struct FactoryPreset {
-        const char* name;
-        const void* data;
-        size_t size;
-    };
+    using FactoryPreset = FactoryPresetEntry;
 
     BaseAudioProcessor();
     explicit BaseAudioProcessor(const BusesProperties& layout);
@@ -29,6 +26,7 @@ public:
     virtual void readStateProperties(juce::DynamicObject&) {}
 
     juce::AudioProcessorValueTreeState* getParameterTree() { return parameterTree.get(); }
+    PresetsLibrary& getPresetsLibrary() { return presetsLibrary; }
     juce::PropertySet* getSettings() { return settingsFile.get(); }
     juce::InterProcessLock& getSharedDataLock() { return sharedDataLock; }
 
@@ -42,10 +40,11 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return "default"; }
+    // Programs are the factory presets, the built-in default first.
+    int getNumPrograms() override { return presetsLibrary.getNumPrograms(); }
+    int getCurrentProgram() override { return presetsLibrary.getCurrentProgram(); }
+    void setCurrentProgram(int index) override { presetsLibrary.setCurrentProgram(index); }
+    const juce::String getProgramName(int index) override { return presetsLibrary.getProgramName(index); }
     void changeProgramName(int, const juce::String&) override {}
 
 protected:
@@ -60,6 +59,7 @@ protected:
 private:
     void createSettingsFile();
 
+    PresetsLibrary presetsLibrary{"default"};
     juce::InterProcessLock sharedDataLock;
     std::unique_ptr<ZelvoSystem::SettingsFile> settingsFile;
 
