@@ -107,20 +107,12 @@ void ZelvoNAMAudioProcessor::prepareToPlay(double sampleRate, int blockSize)
 {
     currentSampleRate = sampleRate;
     maximumBlockSize = blockSize;
-
-    const int channels = getTotalNumOutputChannels();
-    inputPointers.assign((size_t) channels, nullptr);
-    outputPointers.assign((size_t) channels, nullptr);
-
-    if (stageOutput.getNumChannels() != channels || stageOutput.getNumSamples() != blockSize)
-        stageOutput.setSize(channels, blockSize);
-    stageOutput.clear();
+    chain.prepare(sampleRate, blockSize, getTotalNumOutputChannels());
 }
 
 void ZelvoNAMAudioProcessor::releaseResources()
 {
-    inputPointers = {};
-    outputPointers = {};
+    // The chain keeps its buffers: the next prepareToPlay resizes them only when the shape changes.
 }
 
 void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -129,6 +121,7 @@ void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     const int channels = std::min(getTotalNumOutputChannels(), buffer.getNumChannels());
     const int numSamples = buffer.getNumSamples();
 
+    chain.swapInLoaded();
     pollCaches();
     {
         const juce::ScopedNoDenormals noDenormals;
@@ -139,8 +132,8 @@ void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
             juce::FloatVectorOperations::clip(samples, samples, -clipLimit, clipLimit, numSamples);
         }
 
-        // The model stages (gate, model, tone filters, impulse response) run here once a model
-        // is loaded; without one the level-adjusted, clipped input passes straight on.
+        // Without a model the level-adjusted, clipped input passes straight on.
+        chain.process(buffer, channels);
 
         ZelvoDSP::applyLevel(buffer, outputLevel);
     }

@@ -4,8 +4,10 @@
 // level, CPU load.
 // Message thread: construction, state, prepareToPlay/releaseResources. Audio thread:
 // processBlock, which allocates nothing once prepareToPlay has run.
-#include <vector>
+#include <chrono>
+#include <functional>
 
+#include "processor/amp_chain.h"
 #include "processor/base_audio_processor.h"
 #include "processor/parameter_cache.h"
 
@@ -30,6 +32,24 @@ public:
 
     std::pair<const FactoryPreset*, int> getFactoryPresets() override { return {nullptr, 0}; }
 
+    // Model and impulse-response files. Requests are message-thread calls; the files load on a
+    // background thread and the audio thread swaps them in at the start of a block.
+    void setRequestedModelFile(const juce::String& path) { chain.setRequestedModelFile(path); }
+    void setRequestedIRFile(const juce::String& path) { chain.setRequestedIRFile(path); }
+    juce::String getLoadedModelPath() const { return chain.getLoadedModelPath(); }
+    juce::String getLoadedIRPath() const { return chain.getLoadedIRPath(); }
+    // Why the latest request failed to load, empty when it did not.
+    juce::String getModelError() const { return chain.getModelError(); }
+    juce::String getIRError() const { return chain.getIRError(); }
+    void setFileChangeCallback(std::function<void()> callback) { chain.setFileChangeCallback(std::move(callback)); }
+    // Waits until requested files are built or have failed; the next block plays them.
+    bool waitForPendingLoads(std::chrono::milliseconds timeout) const { return chain.waitForPendingLoads(timeout); }
+
+    juce::StringArray getPresetExtraData() override { return chain.getPresetExtraData(); }
+    void setPresetExtraData(const juce::StringArray& keysAndValues) override { chain.setPresetExtraData(keysAndValues); }
+    void addStateProperties(juce::DynamicObject& state) override { chain.addStateProperties(state); }
+    void readStateProperties(juce::DynamicObject& state) override { chain.readStateProperties(state); }
+
     // Highest magnitude a sample may leave any stage with.
     static constexpr float clipLimit = 2.0f;
 
@@ -48,13 +68,10 @@ private:
     ZelvoSystem::FloatParameterCache middle;
     ZelvoSystem::FloatParameterCache treble;
 
+    AmpChain chain{{threshold, noiseGateActive, eqActive, irActive, bass, middle, treble}};
+
     double currentSampleRate = 44100.0;
     int maximumBlockSize = 512;
-    // Channel pointers handed to the model stages, one per processed channel.
-    std::vector<const float*> inputPointers;
-    std::vector<float*> outputPointers;
-    // Stage output: processed channels × maximum block size.
-    juce::AudioBuffer<float> stageOutput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZelvoNAMAudioProcessor)
 };

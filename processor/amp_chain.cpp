@@ -1,0 +1,207 @@
+#include "processor/amp_chain.h"
+
+#include <algorithm>
+
+namespace {
+
+// Gate timing set in every block the gate is on.
+constexpr double gateTime = 0.01;
+constexpr double gateRatio = 0.1;
+constexpr double gateOpenTime = 0.005;
+constexpr double gateHoldTime = 0.01;
+constexpr double gateCloseTime = 0.05;
+
+constexpr float bassFrequency = 150.0f;
+constexpr float middleFrequency = 425.0f;
+constexpr float trebleFrequency = 1800.0f;
+constexpr float toneQ = 0.707f;
+// A cut in the middle is narrower than a boost.
+constexpr float middleCutQ = 1.5f;
+
+constexpr float clipLimit = 2.0f;
+
+std::string toStdString(const juce::String& text) { return text.toStdString(); }
+
+bool namesExistingFile(const juce::String& path) {
+    return path.isNotEmpty() && juce::File::isAbsolutePath(path) && juce::File(path).existsAsFile();
+}
+
+}  // namespace
+
+AmpChain::AmpChain(Controls chainControls) : controls(chainControls) {
+    gateTrigger.addGainListener(&gateGain);
+}
+
+void AmpChain::setRequestedModelFile(const juce::String& path) { modelSlot.request(toStdString(path)); }
+
+void AmpChain::setRequestedIRFile(const juce::String& path) { irSlot.request(toStdString(path)); }
+
+juce::String AmpChain::getLoadedModelPath() const { return juce::String::fromUTF8(modelSlot.getLoadedPath().c_str()); }
+
+juce::String AmpChain::getLoadedIRPath() const { return juce::String::fromUTF8(irSlot.getLoadedPath().c_str()); }
+
+juce::String AmpChain::getModelError() const { return juce::String::fromUTF8(modelSlot.getLastError().c_str()); }
+
+juce::String AmpChain::getIRError() const { return juce::String::fromUTF8(irSlot.getLastError().c_str()); }
+
+bool AmpChain::waitForPendingLoads(std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto remaining = [&] {
+        return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          deadline - std::chrono::steady_clock::now()));
+    };
+    const bool modelSettled = modelSlot.waitUntilSettled(remaining());
+    return irSlot.waitUntilSettled(remaining()) && modelSettled;
+}
+
+juce::StringArray AmpChain::getPresetExtraData() const {
+    return {"modelFile", getLoadedModelPath(), "irFile", getLoadedIRPath()};
+}
+
+void AmpChain::setPresetExtraData(const juce::StringArray& keysAndValues) {
+    bool requestChanged = false;
+    for (int i = 0; i + 1 < keysAndValues.size(); i += 2) {
+        const juce::String& key = keysAndValues[i];
+        const juce::String& value = keysAndValues[i + 1];
+        if (key == "modelFile" && namesExistingFile(value) && value != getLoadedModelPath()) {
+            setRequestedModelFile(value);
+            requestChanged = true;
+        } else if (key == "irFile" && namesExistingFile(value) && value != getLoadedIRPath()) {
+            setRequestedIRFile(value);
+            requestChanged = true;
+        }
+    }
+    if (requestChanged && onFileChange)
+        onFileChange();
+}
+
+void AmpChain::addStateProperties(juce::DynamicObject& state) const {
+    state.setProperty("modelFile", getLoadedModelPath());
+    state.setProperty("irFile", getLoadedIRPath());
+}
+
+void AmpChain::readStateProperties(juce::DynamicObject& state) {
+    const juce::String modelFile = state.getProperty("modelFile").toString();
+    const juce::String irFile = state.getProperty("irFile").toString();
+    state.removeProperty("modelFile");
+    state.removeProperty("irFile");
+    if (namesExistingFile(modelFile))
+        setRequestedModelFile(modelFile);
+    if (namesExistingFile(irFile))
+        setRequestedIRFile(irFile);
+    if (onFileChange)
+        onFileChange();
+}
+
+void AmpChain::prepare(double newSampleRate, int newMaximumBlockSize, int numChannels) {
+    sampleRate = newSampleRate;
+    maximumBlockSize = std::max(1, newMaximumBlockSize);
+    inputPointers.assign(static_cast<size_t>(numChannels), nullptr);
+    outputPointers.assign(static_cast<size_t>(numChannels), nullptr);
+    if (stageOutput.getNumChannels() != numChannels || stageOutput.getNumSamples() != maximumBlockSize)
+        stageOutput.setSize(numChannels, maximumBlockSize);
+    stageOutput.clear();
+
+    const PlaybackSettings settings{sampleRate, maximumBlockSize, numChannels};
+    modelSlot.prepare(settings);
+    irSlot.prepare(settings);
+
+    toneFilters.reset(numChannels, sampleRate);
+    toneFilters.addBand(ZelvoDSP::SecondOrder, ZelvoDSP::LowShelf, bassFrequency, toneQ, 0.0f);
+    toneFilters.addBand(ZelvoDSP::SecondOrder, ZelvoDSP::Peaking, middleFrequency, toneQ, 0.0f);
+    toneFilters.addBand(ZelvoDSP::SecondOrder, ZelvoDSP::HighShelf, trebleFrequency, toneQ, 0.0f);
+    // A device change keeps the player's tone settings rather than falling back to flat.
+    applyToneControls(false);
+
+    // Size the gate for full blocks now, so the audio thread does not.
+    gateTrigger.setSampleRate(sampleRate);
+    gateTrigger.prepareBuffers(numChannels, maximumBlockSize);
+    gateGain.prepareBuffers(numChannels, maximumBlockSize);
+    gateGain.setGainReduction(gateTrigger.gainReduction());
+}
+
+void AmpChain::swapInLoaded() {
+    modelSlot.swapInReady();
+    irSlot.swapInReady();
+}
+
+void AmpChain::applyToneControls(bool onlyChanged) {
+    if (!onlyChanged || controls.bass.changed)
+        toneFilters.tuneBand(0, bassFrequency, toneQ, controls.bass.currentPlain);
+    if (!onlyChanged || controls.middle.changed) {
+        const float middle = controls.middle.currentPlain;
+        toneFilters.tuneBand(1, middleFrequency, middle >= 0.0f ? toneQ : middleCutQ, middle);
+    }
+    if (!onlyChanged || controls.treble.changed)
+        toneFilters.tuneBand(2, trebleFrequency, toneQ, controls.treble.currentPlain);
+}
+
+void AmpChain::process(juce::AudioBuffer<float>& buffer, int numChannels) {
+    nam::DSP* model = modelSlot.playing();
+    if (model == nullptr)
+        return;
+    numChannels = std::min({numChannels, buffer.getNumChannels(), static_cast<int>(inputPointers.size())});
+    // A model wider than the processed channels cannot be fed (it is refused at load; this
+    // covers a later device change to fewer channels).
+    if (numChannels < 1 || model->NumInputChannels() > numChannels || model->NumOutputChannels() > numChannels)
+        return;
+
+    // Tone bands follow their parameters even while the EQ is off, so switching it on is instant.
+    applyToneControls(true);
+
+    // Blocks longer than announced run in announced-size pieces.
+    float* const* channels = buffer.getArrayOfWritePointers();
+    const int numSamples = buffer.getNumSamples();
+    for (int start = 0; start < numSamples; start += maximumBlockSize) {
+        const int frames = std::min(maximumBlockSize, numSamples - start);
+        for (int c = 0; c < numChannels; ++c)
+            inputPointers[static_cast<size_t>(c)] = channels[c] + start;
+        processChunk(inputPointers.data(), numChannels, frames, *model);
+    }
+}
+
+void AmpChain::processChunk(float* const* channels, int numChannels, int numFrames, nam::DSP& model) {
+    for (int c = 0; c < numChannels; ++c) {
+        outputPointers[static_cast<size_t>(c)] = stageOutput.getWritePointer(c);
+        std::fill_n(outputPointers[static_cast<size_t>(c)], numFrames, 0.0f);
+    }
+
+    const bool gateOn = controls.noiseGateActive.currentTruth;
+    float* const* modelInput = channels;
+    if (gateOn) {
+        gateTrigger.setTime(gateTime);
+        gateTrigger.setThreshold(controls.threshold.currentPlain);
+        gateTrigger.setRatio(gateRatio);
+        gateTrigger.setOpenTime(gateOpenTime);
+        gateTrigger.setHoldTime(gateHoldTime);
+        gateTrigger.setCloseTime(gateCloseTime);
+        gateTrigger.setSampleRate(sampleRate);
+        modelInput = gateTrigger.process(channels, numChannels, numFrames);
+    }
+
+    float* const* signal = outputPointers.data();
+    try {
+        model.process(modelInput, outputPointers.data(), numFrames);
+        if (gateOn)
+            signal = gateGain.process(outputPointers.data(), numChannels, numFrames);
+    } catch (...) {
+        // A failing model or gate leaves the block as far as it got; the sound goes on.
+    }
+
+    // From here the chain is mono: only channel 0 reaches the outputs.
+    float* mono = outputPointers[0];
+    const float* source = signal[0];
+    if (controls.eqActive.currentTruth) {
+        for (int s = 0; s < numFrames; ++s)
+            mono[s] = toneFilters.processSample(0, source[s]);
+    } else if (source != mono) {
+        std::copy_n(source, numFrames, mono);
+    }
+
+    IRConvolver* impulseResponse = irSlot.playing();
+    if (impulseResponse != nullptr && controls.irActive.currentTruth)
+        mono = impulseResponse->process(&mono, 1, numFrames)[0];
+
+    for (int c = 0; c < numChannels; ++c)
+        juce::FloatVectorOperations::clip(channels[c], mono, -clipLimit, clipLimit, numFrames);
+}

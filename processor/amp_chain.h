@@ -1,0 +1,82 @@
+#pragma once
+// What the processor plays once a model is loaded: the model and impulse-response slots with
+// their background loader, the noise gate before and after the model, the tone filters and
+// the cabinet. The chain is mono from the model on; channel 0 goes to every output.
+// Message thread: requests, state and preset hooks, prepare(). Audio thread: swapInLoaded()
+// and process(), which allocate nothing once prepare() has run and never wait on a lock.
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "processor/background_loader.h"
+#include "processor/filter_bank.h"
+#include "processor/ir_slot.h"
+#include "processor/model_slot.h"
+#include "processor/noise_gate.h"
+#include "processor/parameter_cache.h"
+
+class AmpChain {
+public:
+    // The caches the stages read; polled by the processor before process().
+    struct Controls {
+        const ZelvoSystem::FloatParameterCache& threshold;
+        const ZelvoSystem::BoolParameterCache& noiseGateActive;
+        const ZelvoSystem::BoolParameterCache& eqActive;
+        const ZelvoSystem::BoolParameterCache& irActive;
+        const ZelvoSystem::FloatParameterCache& bass;
+        const ZelvoSystem::FloatParameterCache& middle;
+        const ZelvoSystem::FloatParameterCache& treble;
+    };
+
+    explicit AmpChain(Controls controls);
+
+    void setRequestedModelFile(const juce::String& path);
+    void setRequestedIRFile(const juce::String& path);
+    juce::String getLoadedModelPath() const;
+    juce::String getLoadedIRPath() const;
+    // The latest request's error when it failed to load, else empty.
+    juce::String getModelError() const;
+    juce::String getIRError() const;
+    void setFileChangeCallback(std::function<void()> callback) { onFileChange = std::move(callback); }
+    // Waits until both requested files are built or have failed (they are swapped in by the
+    // next block). For tools and tests; false on timeout.
+    bool waitForPendingLoads(std::chrono::milliseconds timeout) const;
+
+    juce::StringArray getPresetExtraData() const;
+    void setPresetExtraData(const juce::StringArray& keysAndValues);
+    void addStateProperties(juce::DynamicObject& state) const;
+    void readStateProperties(juce::DynamicObject& state);
+
+    // Message thread, while the audio thread is not processing.
+    void prepare(double sampleRate, int maximumBlockSize, int numChannels);
+
+    // Audio thread, start of a block: takes a model or impulse response that finished loading.
+    void swapInLoaded();
+    // Audio thread, after the caches were polled: runs the stages over the first numChannels
+    // channels of the buffer. Does nothing without a model.
+    void process(juce::AudioBuffer<float>& buffer, int numChannels);
+
+    bool hasModel() const { return modelSlot.playing() != nullptr; }
+
+private:
+    void applyToneControls(bool onlyChanged);
+    void processChunk(float* const* channels, int numChannels, int numFrames, nam::DSP& model);
+
+    Controls controls;
+    ModelSlot modelSlot;
+    IRSlot irSlot;
+    BackgroundLoader loader{{&modelSlot, &irSlot}};  // after the slots it serves
+    nam_dsp::Trigger gateTrigger;
+    nam_dsp::Gain gateGain;
+    ZelvoDSP::FilterBank toneFilters;
+    std::function<void()> onFileChange;
+
+    double sampleRate = 44100.0;
+    int maximumBlockSize = 512;
+    std::vector<float*> inputPointers;
+    std::vector<float*> outputPointers;
+    juce::AudioBuffer<float> stageOutput;  // processed channels × maximum block size
+};

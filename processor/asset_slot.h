@@ -1,0 +1,199 @@
+#pragma once
+// Holds the asset the audio thread plays (a model or an impulse response) and replaces it
+// with the one the user requested, built on the background loader:
+// - message thread: request(), prepare(), the path and status readers (they may wait on the
+//   slot's mutex);
+// - loader thread: builds the requested asset, re-prepares it if the playback settings
+//   changed meanwhile, publishes it, and frees what the audio thread swapped out;
+// - audio thread: swapInReady() takes the slot's mutex with a try-lock only, never waits,
+//   allocates or frees; playing() is then valid for the rest of the block.
+// A newer request supersedes one still being built; a path that failed is not tried again
+// until it is requested again. The previous asset keeps playing until its successor is ready.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "processor/background_loader.h"
+
+struct PlaybackSettings {
+    double sampleRate = 44100.0;
+    int maxBlockSize = 512;
+    int numChannels = 2;
+
+    bool operator==(const PlaybackSettings&) const = default;
+};
+
+template <typename Asset>
+class AssetSlot : public BackgroundTask {
+public:
+    // Reads and builds the asset at path for the settings; throws on failure.
+    using Builder = std::function<std::unique_ptr<Asset>(const std::string& path, const PlaybackSettings&)>;
+    // Adapts an asset to new settings, in place or by replacing it.
+    using Preparer = std::function<void(std::unique_ptr<Asset>&, const PlaybackSettings&)>;
+
+    AssetSlot(Builder builder, Preparer preparer) : build(std::move(builder)), adapt(std::move(preparer)) {}
+
+    // Message thread. Asks for path to be played; the same path as the one playing cancels
+    // any load in flight. A repeated request for a failed path tries it again.
+    void request(const std::string& path) {
+        std::unique_ptr<Asset> superseded;
+        {
+            std::lock_guard lock(mutex);
+            if (path == requestedPath && failedPath.empty())
+                return;  // already playing, loading or ready
+            requestedPath = path;
+            ++requestSerial;
+            failedPath.clear();
+            lastError.clear();
+            superseded = std::move(ready);
+        }
+        wakeLoader();
+    }
+
+    // Message thread, while the audio thread is not processing: adapts the playing asset
+    // (and one waiting to be swapped in) to new settings.
+    void prepare(const PlaybackSettings& newSettings) {
+        std::lock_guard lock(mutex);
+        settings = newSettings;
+        ++settingsSerial;
+        if (current)
+            adapt(current, settings);
+        if (ready)
+            adapt(ready, settings);
+    }
+
+    // Audio thread, once per block before playing().
+    void swapInReady() {
+        if (!mutex.try_lock())
+            return;
+        if (ready) {
+            retired = std::move(current);
+            current = std::move(ready);
+            // A swap, not a copy: no allocation or freeing here.
+            std::swap(loadedPath, readyPath);
+        }
+        mutex.unlock();
+    }
+
+    // Audio thread (or a thread that owns the slot exclusively, as the processor's
+    // preparation does). Valid until the next swapInReady().
+    Asset* playing() const { return current.get(); }
+
+    std::string getLoadedPath() const {
+        std::lock_guard lock(mutex);
+        return loadedPath;
+    }
+    std::string getRequestedPath() const {
+        std::lock_guard lock(mutex);
+        return requestedPath;
+    }
+    // The path of the latest request when it failed to load, else empty.
+    std::string getFailedPath() const {
+        std::lock_guard lock(mutex);
+        return failedPath;
+    }
+    std::string getLastError() const {
+        std::lock_guard lock(mutex);
+        return lastError;
+    }
+
+    // Message thread: waits until the latest request is built (or failed or superseded).
+    // The audio thread still has to swap a built asset in.
+    bool waitUntilSettled(std::chrono::milliseconds timeout) const {
+        std::unique_lock lock(mutex);
+        return settled.wait_for(lock, timeout, [this] { return resolvedSerial == requestSerial; });
+    }
+
+    void runPendingWork() override {
+        std::unique_ptr<Asset> garbage;
+        std::string path;
+        std::uint64_t serial = 0;
+        PlaybackSettings buildSettings;
+        std::uint64_t buildSettingsSerial = 0;
+        {
+            std::lock_guard lock(mutex);
+            garbage = std::move(retired);
+            if (resolvedSerial == requestSerial)
+                return;
+            serial = requestSerial;
+            path = requestedPath;
+            buildSettings = settings;
+            buildSettingsSerial = settingsSerial;
+            if (path.empty() || path == loadedPath) {
+                resolve(serial);
+                return;
+            }
+        }
+        garbage.reset();
+
+        std::unique_ptr<Asset> asset;
+        std::string error;
+        try {
+            asset = build(path, buildSettings);
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        } catch (...) {
+            error = "Unknown error";
+        }
+
+        std::unique_ptr<Asset> staleReady, staleRetired;
+        std::unique_lock lock(mutex);
+        while (asset && serial == requestSerial && buildSettingsSerial != settingsSerial) {
+            // The device changed while building: adapt before publishing, outside the lock.
+            buildSettings = settings;
+            buildSettingsSerial = settingsSerial;
+            lock.unlock();
+            try {
+                adapt(asset, buildSettings);
+            } catch (const std::exception& failure) {
+                error = failure.what();
+                asset.reset();
+            }
+            lock.lock();
+        }
+        if (serial != requestSerial) {
+            // Superseded: the newer request is handled on the next run.
+            lock.unlock();
+            wakeLoader();
+            return;
+        }
+        if (asset) {
+            // Whatever the audio thread swapped out since the start of this run goes too, so
+            // the next swap finds the retired place empty.
+            staleReady = std::move(ready);
+            staleRetired = std::move(retired);
+            ready = std::move(asset);
+            readyPath = path;
+        } else {
+            failedPath = path;
+            lastError = error.empty() ? "Could not load " + path : error;
+        }
+        resolve(serial);
+    }
+
+private:
+    void resolve(std::uint64_t serial) {
+        resolvedSerial = serial;
+        settled.notify_all();
+    }
+
+    Builder build;
+    Preparer adapt;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable settled;
+    std::unique_ptr<Asset> current;
+    std::unique_ptr<Asset> ready;
+    std::unique_ptr<Asset> retired;
+    std::string loadedPath, readyPath, requestedPath, failedPath, lastError;
+    std::uint64_t requestSerial = 0;
+    std::uint64_t resolvedSerial = 0;
+    PlaybackSettings settings;
+    std::uint64_t settingsSerial = 0;
+};

@@ -1,0 +1,270 @@
+// The processor with a model: stage order and mono output, gate, tone, cabinet, background
+// loading (bad files, busy loader), state and preset hooks, and an allocation-free audio thread.
+#include "processor/zelvo_nam_audio_processor.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+#include "tests/processor/isolated_settings_folder.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/audio_files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+const float minus18Db = static_cast<float>(std::pow(10.0, -18.0 / 20.0));
+
+// A one-tap linear model: output = gain × input.
+void writeGainModel(const juce::File& file, float gain) {
+    file.replaceWithText(R"({"version": "0.5.0", "architecture": "Linear",
+        "config": {"receptive_field": 1, "bias": false}, "weights": [)" + juce::String(gain, 6) + "]}");
+}
+
+struct ChainFixture : ::testing::Test {
+    vantrel::test::IsolatedSettingsFolder settingsFolder;
+    juce::File folder = settingsFolder.root.getChildFile("files");
+    std::unique_ptr<ZelvoNAMAudioProcessor> processor;
+
+    void SetUp() override {
+        folder.createDirectory();
+        writeGainModel(file("half.nam"), 0.5f);
+        writeGainModel(file("quarter.nam"), 0.25f);
+        vantrel::test::writeWav(file("unit.wav"), {{1.0f}}, sampleRate);
+        processor = std::make_unique<ZelvoNAMAudioProcessor>();
+        processor->prepareToPlay(sampleRate, blockSize);
+        // Plain stages unless a test switches them on.
+        set("noiseGateActive", 0.0f);
+        set("irActive", 0.0f);
+    }
+
+    juce::File file(const char* name) const { return folder.getChildFile(name); }
+    juce::String path(const char* name) const { return file(name).getFullPathName(); }
+
+    void set(const char* id, float plainValue) {
+        auto* parameter = processor->getParameterTree()->getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+    }
+
+    // One stereo block of the given value on the left and another on the right.
+    juce::AudioBuffer<float> block(float left, float right, int frames = blockSize) {
+        juce::AudioBuffer<float> buffer(2, frames);
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(0), left, frames);
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(1), right, frames);
+        juce::MidiBuffer midi;
+        processor->processBlock(buffer, midi);
+        return buffer;
+    }
+
+    void loadModel(const char* name) {
+        processor->setRequestedModelFile(path(name));
+        ASSERT_TRUE(processor->waitForPendingLoads(5s));
+        block(0.0f, 0.0f);
+    }
+    void loadIR(const char* name) {
+        processor->setRequestedIRFile(path(name));
+        ASSERT_TRUE(processor->waitForPendingLoads(5s));
+        block(0.0f, 0.0f);
+    }
+};
+
+}  // namespace
+
+TEST_F(ChainFixture, ModelOutputOfChannelZeroGoesToEveryChannel) {
+    loadModel("half.nam");
+    EXPECT_EQ(processor->getLoadedModelPath(), path("half.nam"));
+    const auto out = block(0.4f, -0.8f);
+    for (int c : {0, 1})
+        EXPECT_FLOAT_EQ(out.getSample(c, 100), 0.2f) << c;
+
+    // Clipped to ±2 after the model.
+    writeGainModel(file("loud.nam"), 8.0f);
+    loadModel("loud.nam");
+    EXPECT_FLOAT_EQ(block(0.5f, 0.0f).getSample(1, 10), 2.0f);
+}
+
+TEST_F(ChainFixture, ImpulseResponseFollowsTheModelAndOnlyWithAModel) {
+    loadIR("unit.wav");
+    EXPECT_FLOAT_EQ(block(0.4f, 0.4f).getSample(0, 10), 0.4f) << "without a model nothing but levels apply";
+
+    set("irActive", 1.0f);
+    loadModel("half.nam");
+    EXPECT_NEAR(block(0.4f, 0.1f).getSample(1, 10), 0.2f * minus18Db, 1e-6f);
+
+    set("irActive", 0.0f);
+    EXPECT_FLOAT_EQ(block(0.4f, 0.1f).getSample(1, 10), 0.2f);
+
+    set("irActive", 1.0f);
+    // A new device rate re-targets the impulse with twice the taps at half the scale, so a
+    // steady signal comes out just as loud.
+    std::vector<float> smooth(200, 0.01f);
+    vantrel::test::writeWav(file("smooth.wav"), {smooth}, sampleRate);
+    loadIR("smooth.wav");
+    for (int i = 0; i < 4; ++i)
+        block(0.4f, 0.4f);
+    const float at48 = block(0.4f, 0.4f).getSample(0, 100);
+    EXPECT_NEAR(at48, 0.2f * 200 * 0.01f * minus18Db, 1e-5f);
+    processor->prepareToPlay(2 * sampleRate, blockSize);
+    for (int i = 0; i < 4; ++i)
+        block(0.4f, 0.4f);
+    EXPECT_NEAR(block(0.4f, 0.4f).getSample(0, 100), at48, 0.01f * at48);
+}
+
+TEST_F(ChainFixture, GateSilencesQuietInputAfterTheModel) {
+    writeGainModel(file("unity.nam"), 1.0f);
+    loadModel("unity.nam");
+    set("noiseGateActive", 1.0f);
+    set("threshold", -20.0f);
+    // -60 dB power is 40 dB under the threshold: reduced by 160 dB.
+    const auto quiet = block(0.001f, 0.001f);
+    EXPECT_LT(std::abs(quiet.getSample(0, blockSize - 1)), 1e-12f);
+    // Loud input opens it within a few blocks.
+    for (int i = 0; i < 10; ++i)
+        block(0.9f, 0.9f);
+    EXPECT_FLOAT_EQ(block(0.9f, 0.9f).getSample(0, 10), 0.9f);
+}
+
+TEST_F(ChainFixture, ToneBandsFollowTheirKnobsWhileTheEqIsOff) {
+    writeGainModel(file("small.nam"), 0.05f);
+    loadModel("small.nam");
+    set("bass", 20.0f);
+    block(0.5f, 0.5f);
+    EXPECT_FLOAT_EQ(block(0.5f, 0.5f).getSample(0, 0), 0.025f) << "EQ off";
+
+    set("eqActive", 1.0f);
+    for (int i = 0; i < 40; ++i)
+        block(0.5f, 0.5f);
+    // A steady signal is raised by the full low shelf: 20 dB.
+    EXPECT_NEAR(block(0.5f, 0.5f).getSample(1, blockSize - 1), 0.25f, 1e-3f);
+
+    // A cut in the middle band leaves DC alone.
+    set("bass", 0.0f);
+    set("middle", -12.0f);
+    for (int i = 0; i < 40; ++i)
+        block(0.5f, 0.5f);
+    EXPECT_NEAR(block(0.5f, 0.5f).getSample(0, blockSize - 1), 0.025f, 1e-4f);
+}
+
+TEST_F(ChainFixture, BadFilesLeaveTheCurrentModelAndImpulsePlaying) {
+    loadModel("half.nam");
+    set("irActive", 1.0f);
+    loadIR("unit.wav");
+
+    file("truncated.nam").replaceWithText(R"({"version": "0.5.0", "architecture": "Linear", "con)");
+    file("not-json.nam").replaceWithText("guitar");
+    file("wrong-shape.nam").replaceWithText(R"({"version": "0.5.0", "architecture": "Linear",
+        "config": {"receptive_field": 4, "bias": false}, "weights": [1.0]})");
+    file("not-audio.wav").replaceWithText("RIFF but not really");
+    for (const char* name : {"truncated.nam", "not-json.nam", "wrong-shape.nam", "missing.nam"}) {
+        processor->setRequestedModelFile(path(name));
+        ASSERT_TRUE(processor->waitForPendingLoads(5s));
+        EXPECT_FALSE(processor->getModelError().isEmpty()) << name;
+        EXPECT_NEAR(block(0.4f, 0.4f).getSample(0, 10), 0.2f * minus18Db, 1e-6f) << name;
+        EXPECT_EQ(processor->getLoadedModelPath(), path("half.nam"));
+    }
+    processor->setRequestedIRFile(path("not-audio.wav"));
+    ASSERT_TRUE(processor->waitForPendingLoads(5s));
+    EXPECT_FALSE(processor->getIRError().isEmpty());
+    EXPECT_NEAR(block(0.4f, 0.4f).getSample(0, 10), 0.2f * minus18Db, 1e-6f);
+    EXPECT_EQ(processor->getLoadedIRPath(), path("unit.wav"));
+}
+
+TEST_F(ChainFixture, AudioKeepsPlayingTheOldModelWhileTheLoaderIsBusy) {
+    loadModel("half.nam");
+    // Reading a named pipe blocks the loader until something writes to it.
+    const juce::File pipe = file("slow.nam");
+    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    processor->setRequestedModelFile(pipe.getFullPathName());
+    std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 200; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        const float sample = block(0.4f, 0.4f).getSample(0, 10);
+        ASSERT_LT(std::chrono::steady_clock::now() - started, 20ms) << "block " << i;
+        ASSERT_FLOAT_EQ(sample, 0.2f) << "block " << i;
+    }
+    EXPECT_FALSE(processor->waitForPendingLoads(0ms));
+
+    std::ofstream(pipe.getFullPathName().toStdString())
+        << R"({"version": "0.5.0", "architecture": "Linear", "config": {"receptive_field": 1, "bias": false}, "weights": [0.25]})";
+    ASSERT_TRUE(processor->waitForPendingLoads(5s));
+    EXPECT_FLOAT_EQ(block(0.4f, 0.4f).getSample(0, 10), 0.1f);
+}
+
+TEST_F(ChainFixture, StateAndPresetsCarryTheLoadedFiles) {
+    loadModel("half.nam");
+    loadIR("unit.wav");
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+    const juce::var parsed = juce::JSON::parse(state.toString());
+    EXPECT_EQ(parsed["modelFile"].toString(), path("half.nam"));
+    EXPECT_EQ(parsed["irFile"].toString(), path("unit.wav"));
+    const juce::StringArray extra = processor->getPresetExtraData();
+    EXPECT_EQ(extra.joinIntoString("|"), "modelFile|" + path("half.nam") + "|irFile|" + path("unit.wav"));
+
+    // A fresh processor restores both files from the state, and tells the editor.
+    auto restored = std::make_unique<ZelvoNAMAudioProcessor>();
+    int fileChanges = 0;
+    restored->setFileChangeCallback([&] { ++fileChanges; });
+    restored->prepareToPlay(sampleRate, blockSize);
+    restored->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_EQ(fileChanges, 1);
+    ASSERT_TRUE(restored->waitForPendingLoads(5s));
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    restored->processBlock(buffer, midi);
+    EXPECT_EQ(restored->getLoadedModelPath(), path("half.nam"));
+    EXPECT_EQ(restored->getLoadedIRPath(), path("unit.wav"));
+
+    // A preset naming what is loaded changes nothing; one naming a missing file is ignored.
+    restored->setPresetExtraData(juce::StringArray{"modelFile", path("half.nam"), "irFile", path("gone.wav")});
+    EXPECT_EQ(fileChanges, 1);
+    restored->setPresetExtraData(juce::StringArray{"modelFile", path("quarter.nam")});
+    EXPECT_EQ(fileChanges, 2);
+    ASSERT_TRUE(restored->waitForPendingLoads(5s));
+    restored->processBlock(buffer, midi);
+    EXPECT_EQ(restored->getLoadedModelPath(), path("quarter.nam"));
+    EXPECT_EQ(restored->getLoadedIRPath(), path("unit.wav"));
+}
+
+TEST_F(ChainFixture, SteadyBlocksAllocateNothingWithEveryStageOn) {
+    loadModel("half.nam");
+    std::vector<float> cabinet(8192);
+    for (size_t i = 0; i < cabinet.size(); ++i)
+        cabinet[i] = std::exp(-static_cast<float>(i) / 800.0f) * ((i % 7) / 3.5f - 1.0f);
+    vantrel::test::writeWav(file("cabinet.wav"), {cabinet}, sampleRate);
+    loadIR("cabinet.wav");
+    set("noiseGateActive", 1.0f);
+    set("eqActive", 1.0f);
+    set("irActive", 1.0f);
+    set("bass", 3.0f);
+
+    juce::AudioBuffer<float> storage(2, blockSize);
+    juce::MidiBuffer midi;
+    auto play = [&](int frames, int index) {
+        // A view on the storage: shorter blocks without reallocating in the test itself.
+        juce::AudioBuffer<float> buffer(storage.getArrayOfWritePointers(), 2, frames);
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample(0, i, 0.5f * std::sin(0.05f * static_cast<float>(index * blockSize + i)));
+        processor->processBlock(buffer, midi);
+    };
+    for (int i = 0; i < 20; ++i)
+        play(blockSize, i);
+
+    size_t allocations = 0;
+    for (int i = 0; i < 200; ++i) {
+        // Knobs move and shorter blocks arrive, as hosts do.
+        if (i % 50 == 0)
+            set("treble", static_cast<float>(i % 7));
+        vantrel::test::AllocationCounter counter;
+        play(i % 9 == 0 ? blockSize / 2 : blockSize, i);
+        allocations += counter.count();
+    }
+    EXPECT_EQ(allocations, 0u);
+}
