@@ -1,5 +1,7 @@
 #include "nam/lstm/lstm.h"
 
+#include <Eigen/Core>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -59,11 +61,8 @@ void LSTM::step()
     const float* hidden = layers.back().get_hidden();
     const int h = layers.back().get_hidden_size();
     for (int o = 0; o < out_channels; ++o) {
-        const float* row = head_weights.data() + static_cast<long>(o) * h;
-        float sum = head_bias[o];
-        for (int k = 0; k < h; ++k)
-            sum += row[k] * hidden[k];
-        output_vector[o] = sum;
+        const Eigen::Map<const Eigen::VectorXf> row(head_weights.data() + static_cast<long>(o) * h, h);
+        output_vector[o] = head_bias[o] + row.dot(Eigen::Map<const Eigen::VectorXf>(hidden, h));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "nam/lstm/lstm_cell.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cstring>
 
 #include "nam/activations.h"
@@ -43,17 +45,24 @@ void accumulate_tile(const float* matrix, int stride, const float* x, int column
         store(out + kLanes * v, sums[v]);
 }
 
+// Twelve accumulators keep both FMA ports busy while leaving registers for the loads.
+constexpr int kMaxTiles = 12;
+using TileKernel = void (*)(const float*, int, const float*, int, float*);
+
+template <int... Counts>
+constexpr std::array<TileKernel, sizeof...(Counts)> make_tile_kernels(std::integer_sequence<int, Counts...>)
+{
+    return {&accumulate_tile<Counts + 1>...};
+}
+
+constexpr auto kTileKernels = make_tile_kernels(std::make_integer_sequence<int, kMaxTiles>{});
+
 // out (rows, a multiple of 8, already holding the bias) += matrix * x.
 void accumulate_product(const float* matrix, int rows, const float* x, int columns, float* out)
 {
     for (int row = 0; row < rows;) {
-        const int tiles = std::min(4, (rows - row) / kLanes);
-        switch (tiles) {
-        case 4: accumulate_tile<4>(matrix + row, rows, x, columns, out + row); break;
-        case 3: accumulate_tile<3>(matrix + row, rows, x, columns, out + row); break;
-        case 2: accumulate_tile<2>(matrix + row, rows, x, columns, out + row); break;
-        default: accumulate_tile<1>(matrix + row, rows, x, columns, out + row); break;
-        }
+        const int tiles = std::min(kMaxTiles, (rows - row) / kLanes);
+        kTileKernels[tiles - 1](matrix + row, rows, x, columns, out + row);
         row += tiles * kLanes;
     }
 }
@@ -62,6 +71,8 @@ inline float sigmoid(float x)
 {
     return 1.0f / (1.0f + vector_math::exp(-x));
 }
+
+
 
 }  // namespace
 
@@ -90,6 +101,13 @@ LSTMCell::LSTMCell(int input_size_, int hidden_size_, WeightsIterator& weights)
     for (int k = 0; k < hidden_size; ++k)
         cell_state[k] = *weights++;
     gate_values.assign(static_cast<std::size_t>(padded_rows), 0.0f);
+
+    // Store the cell-candidate rows doubled so that tanh(g) comes out of the sigmoid pass.
+    for (int row = 2 * hidden_size; row < 3 * hidden_size; ++row) {
+        for (int column = 0; column < columns; ++column)
+            gate_weights[static_cast<std::size_t>(column) * padded_rows + row] *= 2.0f;
+        gate_bias[row] *= 2.0f;
+    }
 }
 
 void LSTMCell::process(const float* input)
@@ -99,38 +117,35 @@ void LSTMCell::process(const float* input)
     accumulate_product(gate_weights.data(), padded_rows, input_and_hidden.data(), input_size + hidden_size,
                        gate_values.data());
 
+    // The candidate rows hold 2g (see the constructor), so every gate row goes through the same
+    // function in one loop over independent values, and tanh(g) = 2 sigmoid(2g) - 1.
     const int h = hidden_size;
     float* __restrict gates = gate_values.data();
     float* __restrict cell = cell_state.data();
     float* __restrict hidden = input_and_hidden.data() + input_size;
     if (activations::using_fast_tanh) {
-        // sigmoid(x) = (tanh(x / 2) + 1) / 2, so one pass of the fast tanh serves every gate.
-        for (int k = 0; k < h; ++k) {
-            gates[k] *= 0.5f;
-            gates[h + k] *= 0.5f;
-            gates[3 * h + k] *= 0.5f;
-        }
+        // sigmoid(x) = (tanh(x / 2) + 1) / 2 and tanh(g) = tanh(2g / 2): one pass of the fast tanh.
         static activations::ActivationFastTanh fastTanh;
+        for (int row = 0; row < 4 * h; ++row)
+            gates[row] *= 0.5f;
         fastTanh.apply(gates, 4L * h);
         for (int k = 0; k < h; ++k) {
             const float inputGate = 0.5f * (gates[k] + 1.0f);
             const float forgetGate = 0.5f * (gates[h + k] + 1.0f);
             cell[k] = forgetGate * cell[k] + inputGate * gates[2 * h + k];
-        }
-        for (int k = 0; k < h; ++k)
             hidden[k] = cell[k];
+        }
         fastTanh.apply(hidden, h);
         for (int k = 0; k < h; ++k)
             hidden[k] *= 0.5f * (gates[3 * h + k] + 1.0f);
         return;
     }
+    for (int row = 0; row < padded_rows; ++row)
+        gates[row] = sigmoid(gates[row]);
     for (int k = 0; k < h; ++k) {
-        const float inputGate = sigmoid(gates[k]);
-        const float forgetGate = sigmoid(gates[h + k]);
-        const float candidate = vector_math::tanh(gates[2 * h + k]);
-        const float outputGate = sigmoid(gates[3 * h + k]);
-        cell[k] = forgetGate * cell[k] + inputGate * candidate;
-        hidden[k] = outputGate * vector_math::tanh(cell[k]);
+        const float candidate = 2.0f * gates[2 * h + k] - 1.0f;
+        cell[k] = gates[h + k] * cell[k] + gates[k] * candidate;
+        hidden[k] = gates[3 * h + k] * (2.0f * sigmoid(2.0f * cell[k]) - 1.0f);
     }
 }
 

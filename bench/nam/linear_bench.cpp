@@ -1,0 +1,47 @@
+// Real-time factor of the Linear model at 48 kHz, direct against partitioned convolution.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "nam/linear/linear.h"
+
+namespace {
+
+void BM_Linear(benchmark::State& state)
+{
+    const int taps = static_cast<int>(state.range(0));
+    const auto implementation = static_cast<nam::linear::LinearImplementation>(state.range(1));
+    const int block = static_cast<int>(state.range(2));
+    std::mt19937 generator(1);
+    std::uniform_real_distribution<float> distribution(-0.5f, 0.5f);
+    std::vector<float> weights(taps);
+    for (float& weight : weights)
+        weight = distribution(generator);
+    nam::Linear model(1, 1, taps, false, weights, implementation, 48000.0);
+    model.Reset(48000.0, block);
+    std::vector<float> input(block), output(block);
+    for (float& sample : input)
+        sample = distribution(generator);
+    const float* in[] = {input.data()};
+    float* out[] = {output.data()};
+    for (auto _ : state) {
+        model.process(in, out, block);
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.counters["real_time_factor"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * block / 48000.0, benchmark::Counter::kIsRate);
+}
+
+void linear_cases(benchmark::internal::Benchmark* bench)
+{
+    bench->ArgNames({"taps", "impl", "block"});
+    for (int taps : {1024, 1025, 8192, 48000})
+        for (int implementation : {1, 2})  // direct, partitioned
+            for (int block : {64, 512})
+                bench->Args({taps, implementation, block});
+}
+
+BENCHMARK(BM_Linear)->Apply(linear_cases);
+
+}  // namespace

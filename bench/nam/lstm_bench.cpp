@@ -1,0 +1,44 @@
+// Real-time factor of the LSTM at 48 kHz: seconds of audio processed per second of CPU time.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "nam/lstm/lstm.h"
+
+namespace {
+
+void BM_LSTM(benchmark::State& state)
+{
+    const int layers = static_cast<int>(state.range(0));
+    const int hidden = static_cast<int>(state.range(1));
+    const int block = static_cast<int>(state.range(2));
+    std::mt19937 generator(1);
+    std::uniform_real_distribution<float> distribution(-0.3f, 0.3f);
+    std::vector<float> weights(nam::lstm::lstm_weight_count(layers, 1, hidden, 1));
+    for (float& weight : weights)
+        weight = distribution(generator);
+    nam::lstm::LSTM model(1, 1, layers, 1, hidden, weights, 48000.0);
+    model.Reset(48000.0, block);
+    std::vector<float> input(block), output(block);
+    for (float& sample : input)
+        sample = distribution(generator);
+    const float* in[] = {input.data()};
+    float* out[] = {output.data()};
+    for (auto _ : state) {
+        model.process(in, out, block);
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.counters["real_time_factor"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * block / 48000.0, benchmark::Counter::kIsRate);
+}
+
+// {layers, hidden size, block size}
+BENCHMARK(BM_LSTM)
+    ->ArgNames({"layers", "hidden", "block"})
+    ->Args({1, 16, 64})->Args({1, 16, 512})
+    ->Args({1, 24, 64})->Args({1, 24, 512})
+    ->Args({1, 32, 64})->Args({1, 32, 512})
+    ->Args({2, 16, 64})->Args({2, 16, 512});
+
+}  // namespace
