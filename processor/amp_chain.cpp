@@ -120,9 +120,9 @@ void AmpChain::prepare(double newSampleRate, int newMaximumBlockSize, int numCha
     gateGain.setGainReduction(gateTrigger.gainReduction());
 }
 
-void AmpChain::swapInLoaded() {
-    modelSlot.swapInReady();
-    irSlot.swapInReady();
+void AmpChain::swapInLoaded(bool mayWait) {
+    modelSlot.swapInReady(mayWait);
+    irSlot.swapInReady(mayWait);
 }
 
 void AmpChain::applyToneControls(bool onlyChanged) {

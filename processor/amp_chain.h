@@ -54,7 +54,8 @@ public:
     void prepare(double sampleRate, int maximumBlockSize, int numChannels);
 
     // Audio thread, start of a block: takes a model or impulse response that finished loading.
-    void swapInLoaded();
+    // Never waits unless offline (mayWait), where the slot's lock may be waited for.
+    void swapInLoaded(bool mayWait);
     // Audio thread, after the caches were polled: runs the stages over the first numChannels
     // channels of the buffer. Does nothing without a model.
     void process(juce::AudioBuffer<float>& buffer, int numChannels);

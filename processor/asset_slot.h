@@ -68,9 +68,12 @@ public:
             adapt(ready, settings);
     }
 
-    // Audio thread, once per block before playing().
-    void swapInReady() {
-        if (!mutex.try_lock())
+    // Audio thread, once per block before playing(). Only offline rendering, where a block
+    // may take as long as it needs, passes mayWait.
+    void swapInReady(bool mayWait = false) {
+        if (mayWait)
+            mutex.lock();
+        else if (!mutex.try_lock())
             return;
         if (ready) {
             retired = std::move(current);

@@ -121,7 +121,7 @@ void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     const int channels = std::min(getTotalNumOutputChannels(), buffer.getNumChannels());
     const int numSamples = buffer.getNumSamples();
 
-    chain.swapInLoaded();
+    chain.swapInLoaded(isNonRealtime());
     pollCaches();
     {
         const juce::ScopedNoDenormals noDenormals;
