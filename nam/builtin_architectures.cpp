@@ -7,9 +7,11 @@
 // The engine is a static library, so a self-registering object inside an
 // architecture's own file would be dropped by the linker; this list is not.
 #include "nam/builtin_architectures.h"
+#include "nam/container/container_config.h"
 #include "nam/convnet/convnet_config.h"
 #include "nam/linear/linear_config.h"
 #include "nam/lstm/lstm_config.h"
+#include "nam/sequential/sequential_config.h"
 #include "nam/wavenet/parser.h"
 
 namespace nam {
@@ -19,6 +21,8 @@ void register_builtin_architectures(ConfigParserMap& parsers)
     parsers.emplace("Linear", &nam::linear::parse_config);
     parsers.emplace("LSTM", &nam::lstm::parse_config);
     parsers.emplace("ConvNet", &nam::convnet::parse_config);
+    parsers.emplace("SlimmableContainer", &nam::container::parse_config);
+    parsers.emplace("Sequential", &nam::sequential::parse_config);
     parsers.emplace("WaveNet", &nam::wavenet::parse_config);
 }
 

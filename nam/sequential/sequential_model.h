@@ -1,0 +1,34 @@
+#pragma once
+// A chain of models: the output of each feeds the input of the next. Reset resets every child
+// without its own prewarm and then prewarms the whole chain once. Audio thread: process()
+// allocates nothing beyond the children and takes at most the frames given to Reset.
+#include <memory>
+#include <vector>
+
+#include "nam/dsp.h"
+
+namespace nam::sequential {
+
+class SequentialModel : public DSP {
+public:
+    // Checks: at least one model, none null, known sample rates agree (an unknown sample_rate of
+    // -1 takes the first known one), and each model's outputs match the next one's inputs.
+    SequentialModel(std::vector<std::unique_ptr<DSP>> models, double sample_rate);
+
+    void prewarm() override;
+    void process(const float* const* input, float* const* output, int num_frames) override;
+    int PrewarmSamples() override;
+    void Reset(double sampleRate, int maxBufferSize) override;
+    void SetPrewarmOnReset(bool flag) override;
+    void SetMaxBufferSize(int maxBufferSize) override;
+
+    std::size_t NumModels() const { return models.size(); }
+
+private:
+    std::vector<std::unique_ptr<DSP>> models;
+    // One set per boundary between model i and i + 1: model i's output channels.
+    std::vector<std::vector<std::vector<float>>> intermediate_buffers;
+    std::vector<std::vector<float*>> intermediate_pointers;
+};
+
+}  // namespace nam::sequential
