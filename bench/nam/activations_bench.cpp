@@ -1,0 +1,50 @@
+// Per-element cost of the activations on a typical layer signal (16 channels x 512 frames).
+#include "nam/activations.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+Eigen::MatrixXf layerSignal()
+{
+    return Eigen::MatrixXf::Random(16, 512) * 3.0f;
+}
+
+void applyActivation(benchmark::State& state, const std::string& name)
+{
+    const auto activation = nam::activations::get_activation(name);
+    // Applied again and again in place: every element path is branch-free, so
+    // the values drifting does not change the cost.
+    Eigen::MatrixXf signal = layerSignal();
+    for (auto _ : state) {
+        activation->apply(signal);
+        benchmark::DoNotOptimize(signal.data());
+    }
+    state.SetItemsProcessed(state.iterations() * signal.size());
+}
+
+// The library's scalar tanh, for comparison with the vectorised "Tanh".
+void ScalarLibraryTanh(benchmark::State& state)
+{
+    Eigen::MatrixXf signal = layerSignal();
+    for (auto _ : state) {
+        float* data = signal.data();
+        for (Eigen::Index i = 0; i < signal.size(); ++i)
+            data[i] = std::tanh(data[i]);
+        benchmark::DoNotOptimize(data);
+    }
+    state.SetItemsProcessed(state.iterations() * signal.size());
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(applyActivation, Tanh, std::string("Tanh"));
+BENCHMARK_CAPTURE(applyActivation, Fasttanh, std::string("Fasttanh"));
+BENCHMARK_CAPTURE(applyActivation, Sigmoid, std::string("Sigmoid"));
+BENCHMARK_CAPTURE(applyActivation, SiLU, std::string("SiLU"));
+BENCHMARK_CAPTURE(applyActivation, ReLU, std::string("ReLU"));
+BENCHMARK_CAPTURE(applyActivation, Hardswish, std::string("Hardswish"));
+BENCHMARK(ScalarLibraryTanh);
