@@ -63,8 +63,9 @@ struct ChainFixture : ::testing::Test {
         return buffer;
     }
 
-    void loadModel(const char* name) {
-        processor->setRequestedModelFile(path(name));
+    void loadModel(const char* name) { loadModelAt(path(name)); }
+    void loadModelAt(const juce::String& modelPath) {
+        processor->setRequestedModelFile(modelPath);
         ASSERT_TRUE(processor->waitForPendingLoads(5s));
         block(0.0f, 0.0f);
     }
@@ -234,7 +235,10 @@ TEST_F(ChainFixture, StateAndPresetsCarryTheLoadedFiles) {
 }
 
 TEST_F(ChainFixture, SteadyBlocksAllocateNothingWithEveryStageOn) {
-    loadModel("half.nam");
+    // The most common shape of user model, as a player would load it.
+    loadModelAt(juce::String(VANTREL_TEST_DATA_DIR) + "/wavenet-standard.nam");
+    ASSERT_TRUE(processor->getModelError().isEmpty()) << processor->getModelError();
+    ASSERT_TRUE(processor->getLoadedModelPath().endsWith("wavenet-standard.nam"));
     std::vector<float> cabinet(8192);
     for (size_t i = 0; i < cabinet.size(); ++i)
         cabinet[i] = std::exp(-static_cast<float>(i) / 800.0f) * ((i % 7) / 3.5f - 1.0f);
