@@ -11,6 +11,17 @@ std::unique_ptr<FiLM> make_film(const FiLMParams& params, int condition_size, in
     return std::make_unique<FiLM>(condition_size, rows, params.shift, params.groups);
 }
 
+// No gating, FiLM, groups or head 1x1: the shape the fused kernel covers.
+bool is_plain(const LayerArrayParams& p, int index) {
+    const FiLMParams* films[] = {&p.conv_pre_film,         &p.conv_post_film,       &p.input_mixin_pre_film,
+                                 &p.input_mixin_post_film, &p.activation_pre_film,  &p.activation_post_film,
+                                 &p.layer1x1_post_film,    &p.head1x1_post_film};
+    for (const FiLMParams* film : films)
+        if (film->active) return false;
+    return p.gating_modes[index] == GatingMode::none && p.groups_input == 1 && p.groups_input_mixin == 1 &&
+           p.layer1x1.active && p.layer1x1.groups == 1 && !p.head1x1.active && p.bottleneck == p.channels;
+}
+
 activations::Activation::Ptr require_activation(const activations::ActivationConfig& config) {
     auto activation = activations::get_activation(config);
     if (!activation) throw std::invalid_argument("WaveNet layer: unsupported activation");
@@ -53,18 +64,27 @@ Layer::Layer(const LayerArrayParams& p, int index)
     films[kActivationPost] = make_film(p.activation_post_film, cond, bottleneck);
     if (layer1x1) films[kLayer1x1Post] = make_film(p.layer1x1_post_film, cond, channels);
     if (head1x1) films[kHead1x1Post] = make_film(p.head1x1_post_film, cond, p.head1x1.out_channels);
+    if (is_plain(p, index))
+        fused = FusedLayer::create(channels, cond, p.kernel_sizes[index], p.dilations[index], activation);
 }
 
 void Layer::set_weights_(WeightCursor& weights) {
-    weights.read(conv);
-    weights.read(input_mixin);
-    if (layer1x1) weights.read(*layer1x1);
+    const float* conv_weights = weights.read(conv);
+    const float* mixin_weights = weights.read(input_mixin);
+    if (layer1x1) {
+        const float* layer1x1_weights = weights.read(*layer1x1);
+        if (fused) fused->set_weights(conv_weights, mixin_weights, layer1x1_weights);
+    }
     if (head1x1) weights.read(*head1x1);
     for (auto& film : films)
         if (film) weights.read(*film);
 }
 
 void Layer::SetMaxBufferSize(int max_buffer_size) {
+    if (fused) {
+        fused->SetMaxBufferSize(max_buffer_size);
+        return;
+    }
     conv.SetMaxBufferSize(max_buffer_size);
     input_mixin.SetMaxBufferSize(max_buffer_size);
     z = Eigen::MatrixXf::Zero(conv.get_out_channels(), max_buffer_size);
@@ -81,6 +101,10 @@ void Layer::film_in_place(FilmPosition position, MatrixView rows, const ConstMat
 }
 
 void Layer::process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames) {
+    if (fused) {
+        fused->process(x, condition, num_frames);
+        return;
+    }
     const int n = num_frames;
     if (films[kConvPre]) {
         films[kConvPre]->process_(x, condition, n);
@@ -129,7 +153,31 @@ void Layer::process(const ConstMatrixView& x, const ConstMatrixView& condition, 
     }
 }
 
+ConstMatrixView Layer::GetOutput(int num_frames) {
+    if (fused) return fused->GetOutput(num_frames);
+    return output.leftCols(num_frames);
+}
+
+bool Layer::has_prewarm_snapshot() const {
+    return fused ? fused->has_prewarm_snapshot() : conv.has_prewarm_snapshot();
+}
+
+void Layer::store_prewarm_snapshot() {
+    if (fused)
+        fused->store_prewarm_snapshot();
+    else
+        conv.store_prewarm_snapshot();
+}
+
+void Layer::apply_prewarm_snapshot() {
+    if (fused)
+        fused->apply_prewarm_snapshot();
+    else
+        conv.apply_prewarm_snapshot();
+}
+
 ConstMatrixView Layer::GetHeadContribution(int num_frames) {
+    if (fused) return fused->GetActivated(num_frames);
     if (head1x1) return head1x1->GetOutput(num_frames);
     return z.topLeftCorner(bottleneck, num_frames);
 }

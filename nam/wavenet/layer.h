@@ -11,6 +11,7 @@
 
 #include "nam/activations.h"
 #include "nam/conv.h"
+#include "nam/wavenet/fused_layer.h"
 #include "nam/wavenet/params.h"
 #include "nam/wavenet/weight_cursor.h"
 
@@ -28,10 +29,14 @@ public:
     void process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames);
 
     // The residual output (channels rows).
-    ColumnsView GetOutput(int num_frames) { return output.leftCols(num_frames); }
+    ConstMatrixView GetOutput(int num_frames);
     // What this layer adds to the array's head input.
     ConstMatrixView GetHeadContribution(int num_frames);
-    Conv1D& get_conv() { return conv; }
+
+    // Snapshot prewarm of the layer's input history.
+    bool has_prewarm_snapshot() const;
+    void store_prewarm_snapshot();
+    void apply_prewarm_snapshot();
 
 private:
     enum FilmPosition {
@@ -60,6 +65,8 @@ private:
     std::array<std::unique_ptr<FiLM>, kFilmCount> films;
     Eigen::MatrixXf z;       // gated ? 2 x bottleneck : bottleneck rows
     Eigen::MatrixXf output;  // channels rows
+    // Set for plain layers, which then run as one kernel instead of the blocks above.
+    std::unique_ptr<FusedLayer> fused;
 };
 
 }  // namespace nam::wavenet

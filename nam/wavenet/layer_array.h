@@ -23,13 +23,14 @@ public:
     void process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames);
 
     ColumnsView GetHeadInputs(int num_frames) { return head_inputs.leftCols(num_frames); }
-    ColumnsView GetLayerOutputs(int num_frames) { return layers.back().GetOutput(num_frames); }
+    ConstMatrixView GetLayerOutputs(int num_frames) { return layers.back().GetOutput(num_frames); }
     ColumnsView GetHeadOutputs(int num_frames) { return head_rechannel.GetOutput(num_frames); }
 
-    // Every dilated convolution, for the snapshot prewarm.
+    // Everything that keeps an input history (layers and the head
+    // rechannel), for the snapshot prewarm.
     template <typename Visit>
-    void for_each_conv(Visit&& visit) {
-        for (auto& layer : layers) visit(layer.get_conv());
+    void for_each_history(Visit&& visit) {
+        for (auto& layer : layers) visit(layer);
         visit(head_rechannel);
     }
 

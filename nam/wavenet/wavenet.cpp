@@ -68,8 +68,8 @@ void WaveNet::set_weights_(std::vector<float>& weights) {
 }
 
 template <typename Visit>
-void WaveNet::for_each_conv(Visit&& visit) {
-    for (auto& array : layer_arrays) array.for_each_conv(visit);
+void WaveNet::for_each_history(Visit&& visit) {
+    for (auto& array : layer_arrays) array.for_each_history(visit);
     if (head)
         for (auto& conv : head->get_convs()) visit(conv);
 }
@@ -151,13 +151,13 @@ void WaveNet::process(const float* const* input, float* const* output, int num_f
 
 void WaveNet::prewarm() {
     bool snapshots_ready = !condition_dsp;
-    for_each_conv([&](Conv1D& conv) { snapshots_ready = snapshots_ready && conv.has_prewarm_snapshot(); });
+    for_each_history([&](auto& history) { snapshots_ready = snapshots_ready && history.has_prewarm_snapshot(); });
     if (snapshots_ready) {
-        for_each_conv([](Conv1D& conv) { conv.apply_prewarm_snapshot(); });
+        for_each_history([](auto& history) { history.apply_prewarm_snapshot(); });
         return;
     }
     DSP::prewarm();
-    if (!condition_dsp) for_each_conv([](Conv1D& conv) { conv.store_prewarm_snapshot(); });
+    if (!condition_dsp) for_each_history([](auto& history) { history.store_prewarm_snapshot(); });
 }
 
 }  // namespace nam::wavenet

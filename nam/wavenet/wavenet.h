@@ -41,7 +41,7 @@ public:
 
 private:
     template <typename Visit>
-    void for_each_conv(Visit&& visit);
+    void for_each_history(Visit&& visit);
 
     Eigen::MatrixXf input_matrix;
     Eigen::MatrixXf condition_matrix;

@@ -16,11 +16,13 @@ public:
         : position(weights_.begin()), end(weights_.end()), provided(weights_.size()) {}
 
     // Hands the block its weights after checking that enough are left, so no
-    // block ever reads past the list.
+    // block ever reads past the list. Returns where the block's weights start.
     template <typename Block>
-    void read(Block& block) {
+    const float* read(Block& block) {
         require(static_cast<std::size_t>(block.get_num_weights()));
+        const float* first = &*position;
         block.set_weights_(position);
+        return first;
     }
 
     float next() {
