@@ -33,27 +33,46 @@ void checkFrames(int num_frames, Eigen::Index capacity)
                                 std::to_string(capacity));
 }
 
+// Eigen's blocked product takes its packing workspace from the heap once it
+// outgrows the stack limit (from about 128 channels x 512 frames). Products of
+// at most productChunk frames stay below it up to 128 x 128 weights; larger
+// weight matrices use the coefficient-wise product, which needs no workspace.
+constexpr Eigen::Index productChunk = 64;
+constexpr Eigen::Index largestBlockedWeights = 128 * 128;
+
+template <typename Weights, typename Input, typename Output>
+void multiplyInto(const Weights& weight, const Input& input, Output&& out, bool accumulate)
+{
+    if (weight.size() > largestBlockedWeights) {
+        if (accumulate)
+            out.noalias() += weight.lazyProduct(input);
+        else
+            out.noalias() = weight.lazyProduct(input);
+        return;
+    }
+    for (Eigen::Index start = 0; start < input.cols(); start += productChunk) {
+        const Eigen::Index length = std::min(productChunk, input.cols() - start);
+        if (accumulate)
+            out.middleCols(start, length).noalias() += weight * input.middleCols(start, length);
+        else
+            out.middleCols(start, length).noalias() = weight * input.middleCols(start, length);
+    }
+}
+
 // out = W * in, using only the diagonal blocks when W is block-diagonal.
 void multiplyGrouped(const Eigen::MatrixXf& weight, int num_groups, const ConstMatrixView& input, ColumnsView out,
                      bool accumulate)
 {
     if (num_groups == 1) {
-        if (accumulate)
-            out.noalias() += weight * input;
-        else
-            out.noalias() = weight * input;
+        multiplyInto(weight, input, out, accumulate);
         return;
     }
     const Eigen::Index inPerGroup = weight.cols() / num_groups;
     const Eigen::Index outPerGroup = weight.rows() / num_groups;
-    for (int g = 0; g < num_groups; ++g) {
-        const auto block = weight.block(g * outPerGroup, g * inPerGroup, outPerGroup, inPerGroup);
-        auto target = out.middleRows(g * outPerGroup, outPerGroup);
-        if (accumulate)
-            target.noalias() += block * input.middleRows(g * inPerGroup, inPerGroup);
-        else
-            target.noalias() = block * input.middleRows(g * inPerGroup, inPerGroup);
-    }
+    for (int g = 0; g < num_groups; ++g)
+        multiplyInto(weight.block(g * outPerGroup, g * inPerGroup, outPerGroup, inPerGroup),
+                     input.middleRows(g * inPerGroup, inPerGroup), out.middleRows(g * outPerGroup, outPerGroup),
+                     accumulate);
 }
 
 }  // namespace

@@ -434,4 +434,21 @@ TEST(ConvolutionBlocks, ProcessingAllocatesNothingOnceSized)
     EXPECT_EQ(counter.count(), 0u);
 }
 
+TEST(ConvolutionBlocks, WideLayersAllocateNothingEither)
+{
+    const int maxFrames = 4096;
+    for (const int channels : {64, 128, 256}) {
+        auto weights = randomValues(static_cast<std::size_t>(channels) * channels * 2 + 2 * channels, 600);
+        nam::Conv1D conv;
+        auto it = weights.begin();
+        conv.set_size_and_weights_(channels, channels, 2, 4, true, 1, it);
+        conv.SetMaxBufferSize(maxFrames);
+        const Matrix input = randomMatrix(channels, maxFrames, 601);
+        vantrel::test::AllocationCounter counter;
+        conv.Process(input, maxFrames);
+        conv.Process(input, 100);
+        EXPECT_EQ(counter.count(), 0u) << channels << " channels";
+    }
+}
+
 }  // namespace
