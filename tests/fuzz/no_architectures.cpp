@@ -1,0 +1,8 @@
+// The fuzzers decode files but build no model, so their registry starts empty.
+#include "nam/builtin_architectures.h"
+
+namespace nam {
+
+void register_builtin_architectures(ConfigParserMap&) {}
+
+}  // namespace nam
