@@ -113,10 +113,10 @@ void AmpChain::prepare(double newSampleRate, int newMaximumBlockSize, int numCha
     // A device change keeps the player's tone settings rather than falling back to flat.
     applyToneControls(false);
 
-    // Size the gate for full blocks now, so the audio thread does not.
+    // Size the gate for full blocks of an ordinary one-channel model now, so the audio thread does not.
     gateTrigger.setSampleRate(sampleRate);
-    gateTrigger.prepareBuffers(numChannels, maximumBlockSize);
-    gateGain.prepareBuffers(numChannels, maximumBlockSize);
+    gateTrigger.prepareBuffers(1, maximumBlockSize);
+    gateGain.prepareBuffers(1, maximumBlockSize);
     gateGain.setGainReduction(gateTrigger.gainReduction());
 }
 
@@ -167,6 +167,9 @@ void AmpChain::processChunk(float* const* channels, int numChannels, int numFram
     }
 
     const bool gateOn = controls.noiseGateActive.currentTruth;
+    // The gate only needs the channels the model reads and writes: the others never reach
+    // the output, which carries channel 0.
+    const int gateChannels = std::max(model.NumInputChannels(), model.NumOutputChannels());
     float* const* modelInput = channels;
     if (gateOn) {
         gateTrigger.setTime(gateTime);
@@ -176,14 +179,14 @@ void AmpChain::processChunk(float* const* channels, int numChannels, int numFram
         gateTrigger.setHoldTime(gateHoldTime);
         gateTrigger.setCloseTime(gateCloseTime);
         gateTrigger.setSampleRate(sampleRate);
-        modelInput = gateTrigger.process(channels, numChannels, numFrames);
+        modelInput = gateTrigger.process(channels, gateChannels, numFrames);
     }
 
     float* const* signal = outputPointers.data();
     try {
         model.process(modelInput, outputPointers.data(), numFrames);
         if (gateOn)
-            signal = gateGain.process(outputPointers.data(), numChannels, numFrames);
+            signal = gateGain.process(outputPointers.data(), gateChannels, numFrames);
     } catch (...) {
         // A failing model or gate leaves the block as far as it got; the sound goes on.
     }

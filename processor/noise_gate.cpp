@@ -65,6 +65,7 @@ float** Trigger::process(const float* const* inputs, int numChannels, int numFra
     const double closed = maxGainReduction();
     const double openStep = dt * -closed / openTime;
     const double closeStep = dt * closed / closeTime;
+    const double thresholdPower = std::pow(10.0, threshold / 10.0);
 
     for (int c = 0; c < numChannels; ++c) {
         const float* input = inputs[c];
@@ -77,12 +78,13 @@ float** Trigger::process(const float* const* inputs, int numChannels, int numFra
         for (int s = 0; s < numFrames; ++s) {
             const double x = input[s];
             channelLevel = std::clamp(alpha * channelLevel + (1.0 - alpha) * x * x, minimumPower, maximumPower);
-            const double loudness = 10.0 * std::log10(channelLevel);
+            // The logarithm is only needed below the threshold, where it shapes the target.
+            const bool belowThreshold = channelLevel < thresholdPower;
 
             if (channelState == State::holding) {
                 row[static_cast<size_t>(s)] = 0.0;
                 last = 0.0;
-                if (loudness < threshold) {
+                if (belowThreshold) {
                     held += dt;
                     if (held >= holdTime)
                         channelState = State::moving;
@@ -92,8 +94,11 @@ float** Trigger::process(const float* const* inputs, int numChannels, int numFra
                 continue;
             }
 
-            const double below = loudness - threshold;
-            const double target = loudness < threshold ? -ratio * below * below : 0.0;
+            double target = 0.0;
+            if (belowThreshold) {
+                const double below = 10.0 * std::log10(channelLevel) - threshold;
+                target = -ratio * below * below;
+            }
             double reached = last;
             const double halfway = 0.5 * (target - reached);
             if (target > reached) {
