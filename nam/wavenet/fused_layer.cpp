@@ -169,7 +169,10 @@ Eigen::Index FusedLayer::write_history(const ConstMatrixView& x, int num_frames)
         history.leftCols(lookback) = history.middleCols(write_pos - lookback, lookback);
         write_pos = lookback;
     }
-    history.block(0, write_pos, channels, num_frames) = x.topLeftCorner(channels, num_frames);
+    const float* src = x.data();
+    float* dst = history.data() + write_pos * padded_rows;
+    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(channels);
+    for (int t = 0; t < num_frames; ++t) std::memcpy(dst + t * padded_rows, src + t * x.outerStride(), bytes);
     return write_pos;
 }
 

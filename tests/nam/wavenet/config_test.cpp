@@ -6,6 +6,7 @@
 #include <string>
 
 #include "nam/loader.h"
+#include "nam/slimmable_wavenet/slimmable_wavenet_config.h"
 #include "nam/wavenet/config.h"
 #include "nam/wavenet/wavenet.h"
 #include "tests/nam/support/wavenet_model_builder.h"
@@ -183,7 +184,9 @@ TEST(WaveNetConfig, SlimmableRouting) {
     EXPECT_EQ(error_of([&] { nam::create_model_config("WaveNet", config, -1.0); }),
               "SlimmableWavenet: unsupported slimmable method 'prune_heads'");
     config["layers"][0]["slimmable"] = {{"method", "slice_channels_uniform"}};
-    EXPECT_THROW(nam::create_model_config("WaveNet", config, -1.0), std::runtime_error);
+    EXPECT_NE(dynamic_cast<nam::slimmable_wavenet::SlimmableWavenetConfig*>(
+                  nam::create_model_config("WaveNet", config, -1.0).get()),
+              nullptr);
 }
 
 // Building checks that only the model itself can make.

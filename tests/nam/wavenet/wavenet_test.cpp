@@ -48,6 +48,14 @@ std::vector<ReferenceCase> reference_cases() {
         new_keys.arrays[0].head_dilation = 2;
         cases.push_back({"new_keys_mixed_kernels_and_head_kernel", new_keys});
     }
+    // Plain layers run as one fused kernel whose rows are padded to whole vectors.
+    for (int channels : {3, 6, 12, 20, 28}) {
+        WaveNetSpec spec;
+        spec.in_channels = 2;
+        spec.arrays.push_back(uniform_array(2, 2, channels, channels / 2, {1, 2, 4}, 3, "Tanh"));
+        spec.arrays.push_back(uniform_array(channels, 2, channels / 2, 1, {1, 3}, 2, "SiLU"));
+        cases.push_back({"plain_layers_" + std::to_string(channels) + "_channels_two_inputs", spec});
+    }
     {
         LayerArraySpec a = small_array(1, 1, 3, 2);
         a.gating_modes = {"gated", "blended", "none"};
