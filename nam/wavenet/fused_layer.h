@@ -53,6 +53,7 @@ protected:
     const int dilation;
     const Eigen::Index lookback;
     activations::Activation::Ptr activation;
+    const bool eigen_tanh;  // the exact "Tanh", computed with Eigen's vectorised tanh
     Eigen::MatrixXf history;  // padded_rows x (2 lookback + 4 max frames)
     Eigen::Index write_pos = 0;
     Eigen::MatrixXf z;       // padded_rows x max frames
