@@ -1,0 +1,72 @@
+#pragma once
+// A WaveNet whose layer arrays can run with fewer channels, cut from the full weights. The
+// full-size model is built at construction. SetSlimmableSize (any thread but the audio thread)
+// builds and resets the model of the new size and stages it; process() swaps the staged model in at
+// the start of its next block with one atomic exchange. The replaced model is not released on the
+// audio thread: it is parked and freed by the next SetSlimmableSize call or by the destructor.
+// Reset, prewarm and SetPrewarmOnReset must not run concurrently with process().
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "nam/container/slimmable_model.h"
+#include "nam/dsp.h"
+#include "nam/wavenet/params.h"
+
+namespace nam::slimmable_wavenet {
+
+struct StagedSlimModel {
+    std::shared_ptr<DSP> model;
+    std::vector<int> channels;  // one per layer array
+};
+
+class SlimmableWavenet : public DSP, public SlimmableModel {
+public:
+    // allowed_channels: one list per layer array (empty = not slimmable), ascending, ending at the
+    // array's full channel count. condition_dsp: the condition model's JSON, or null.
+    SlimmableWavenet(std::vector<wavenet::LayerArrayParams> layer_array_params,
+                     std::vector<std::vector<int>> per_array_allowed_channels, int in_channels, bool with_head,
+                     nlohmann::json condition_dsp, std::vector<float> weights, float head_scale,
+                     double expected_sample_rate);
+    ~SlimmableWavenet() override;
+
+    void prewarm() override;
+    void process(const float* const* input, float* const* output, int num_frames) override;
+    int PrewarmSamples() override { return 0; }
+    void Reset(double sampleRate, int maxBufferSize) override;
+    void SetPrewarmOnReset(bool flag) override;
+
+    // Array p runs with allowed[p][min(n - 1, floor(value * n))] channels (n = list length).
+    void SetSlimmableSize(double value) override;
+    std::vector<double> GetSlimmableBreakpoints() override;
+
+    // The channels of the model process() runs; audio-thread view.
+    const std::vector<int>& GetCurrentChannels() const { return active->channels; }
+
+private:
+    std::shared_ptr<StagedSlimModel> build(const std::vector<int>& channels) const;
+    void park(std::shared_ptr<StagedSlimModel> replaced);
+
+    std::vector<wavenet::LayerArrayParams> layer_array_params;
+    std::vector<std::vector<int>> per_array_allowed_channels;
+    float head_scale;
+    nlohmann::json condition_dsp_json;
+    std::vector<float> full_weights;
+    std::vector<int> full_channels;
+
+    std::shared_ptr<StagedSlimModel> active;  // audio thread only once constructed
+    std::atomic<std::shared_ptr<StagedSlimModel>> staged;
+    // The record process() runs, for SetSlimmableSize to compare against. Published before the
+    // replaced record is parked, so what it points to lives until the next SetSlimmableSize.
+    std::atomic<StagedSlimModel*> published_active{nullptr};
+    // Replaced models wait here: at most two swaps can happen between two SetSlimmableSize calls.
+    std::atomic<std::shared_ptr<StagedSlimModel>> parked[2];
+    std::mutex control_mutex;
+    std::atomic<int> recorded_max_buffer_size{0};
+    std::atomic<double> recorded_sample_rate{-1.0};
+};
+
+}  // namespace nam::slimmable_wavenet

@@ -1,0 +1,44 @@
+#include "nam/slimmable_wavenet/slimmable_wavenet_config.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "nam/slimmable_wavenet/slimmable_wavenet.h"
+#include "nam/wavenet/config.h"
+
+namespace nam::slimmable_wavenet {
+
+std::unique_ptr<DSP> SlimmableWavenetConfig::create(std::vector<float> weights, double sample_rate)
+{
+    const nlohmann::json& wavenetConfig = config.contains("model") ? config["model"] : config;
+    std::vector<std::vector<int>> allowed;
+    for (const nlohmann::json& layer : wavenetConfig.at("layers")) {
+        std::vector<int> list;
+        const auto slimmable = layer.find("slimmable");
+        if (slimmable != layer.end() && slimmable->is_object()) {
+            const std::string method = slimmable->value("method", std::string());
+            if (method != "slice_channels_uniform")
+                throw std::runtime_error("SlimmableWavenet: unsupported slimmable method '" + method + "'");
+            const auto kwargs = slimmable->find("kwargs");
+            if (kwargs != slimmable->end() && kwargs->is_object() && kwargs->contains("allowed_channels")) {
+                for (const nlohmann::json& entry : kwargs->at("allowed_channels"))
+                    list.push_back(static_cast<int>(entry.get<double>()));
+            } else {
+                const int channels = layer.at("channels").get<int>();
+                for (int c = 1; c <= channels; ++c)
+                    list.push_back(c);
+            }
+        }
+        allowed.push_back(std::move(list));
+    }
+    wavenet::WaveNetConfig parsed = wavenet::WaveNetConfig::from_json(wavenetConfig, expected_sample_rate);
+    nlohmann::json condition;
+    const auto found = wavenetConfig.find("condition_dsp");
+    if (found != wavenetConfig.end() && !found->is_null())
+        condition = *found;
+    return std::make_unique<SlimmableWavenet>(std::move(parsed.layer_array_params), std::move(allowed),
+                                              parsed.in_channels, parsed.with_head, std::move(condition),
+                                              std::move(weights), parsed.head_scale, sample_rate);
+}
+
+}  // namespace nam::slimmable_wavenet

@@ -1,0 +1,245 @@
+// Checks the slimmable WaveNet: every allowed size against a generic WaveNet built from weights
+// sliced here from the block layout, its size choice, breakpoints, checks and staging.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <vector>
+
+#include "nam/loader.h"
+#include "nam/slimmable_wavenet/channel_slicing.h"
+#include "nam/slimmable_wavenet/slimmable_wavenet.h"
+#include "tests/nam/support/block_runner.h"
+#include "tests/nam/support/wavenet_model_builder.h"
+#include "tests/support/allocation_counter.h"
+
+namespace nam::slimmable_wavenet {
+namespace {
+
+using vantrel::test::LayerArraySpec;
+using vantrel::test::WaveNetSpec;
+
+struct WeightBlock {
+    int rows, columns, taps;
+    bool bias;
+};
+
+// The weight blocks of a model in file order, read off its description.
+std::vector<WeightBlock> block_layout(const WaveNetSpec& spec)
+{
+    std::vector<WeightBlock> blocks;
+    for (const LayerArraySpec& a : spec.arrays) {
+        const int b = a.bottleneck_or_channels();
+        blocks.push_back({a.channels, a.input_size, 1, false});
+        for (int l = 0; l < a.layer_count(); ++l) {
+            const int g = a.is_gated(l) ? 2 : 1;
+            blocks.push_back({g * b, a.channels, a.kernel_sizes[l], true});
+            blocks.push_back({g * b, a.condition_size, 1, false});
+            if (a.layer1x1_active)
+                blocks.push_back({a.channels, b, 1, true});
+            if (a.head1x1_active)
+                blocks.push_back({a.head1x1_out_channels, b, 1, true});
+            const int filmRows[] = {a.channels, g * b, a.condition_size, g * b, g * b, b, a.channels,
+                                    a.head1x1_out_channels};
+            for (int f = 0; f < vantrel::test::kFilmPositionCount; ++f)
+                if (a.films[f].active)
+                    blocks.push_back({filmRows[f] * (a.films[f].shift ? 2 : 1), a.condition_size, 1, true});
+        }
+        blocks.push_back({a.head_size, a.head_input_rows(), a.head_kernel_size, a.head_bias});
+    }
+    return blocks;
+}
+
+// Keeps, block by block, the leading rows and columns the smaller description has room for.
+std::vector<float> reference_slice(const WaveNetSpec& full, const WaveNetSpec& small, const std::vector<float>& weights)
+{
+    const auto wide = block_layout(full);
+    const auto narrow = block_layout(small);
+    std::vector<float> kept;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        for (int r = 0; r < wide[i].rows; ++r)
+            for (int c = 0; c < wide[i].columns; ++c)
+                for (int k = 0; k < wide[i].taps; ++k, ++at)
+                    if (r < narrow[i].rows && c < narrow[i].columns)
+                        kept.push_back(weights[at]);
+        if (wide[i].bias)
+            for (int r = 0; r < wide[i].rows; ++r, ++at)
+                if (r < narrow[i].rows)
+                    kept.push_back(weights[at]);
+    }
+    kept.push_back(weights.at(at));  // head_scale
+    return kept;
+}
+
+WaveNetSpec narrowed(WaveNetSpec spec, const std::vector<int>& channels)
+{
+    for (std::size_t p = 0; p < spec.arrays.size(); ++p) {
+        LayerArraySpec& a = spec.arrays[p];
+        if (a.layer1x1_active && a.bottleneck > 0)
+            a.bottleneck = std::max(1, a.bottleneck * channels[p] / a.channels);
+        a.channels = channels[p];
+        if (p > 0)
+            a.input_size = channels[p - 1];
+        if (p + 1 < spec.arrays.size())
+            a.head_size = channels[p + 1];
+    }
+    return spec;
+}
+
+// Two arrays: 8 gated channels with bottleneck 4, a shifted FiLM and a head 1x1, then 4 channels.
+WaveNetSpec test_shape()
+{
+    WaveNetSpec spec;
+    spec.arrays.push_back(vantrel::test::uniform_array(1, 1, 8, 4, {1, 2}, 3, "Tanh", "gated"));
+    spec.arrays[0].bottleneck = 4;
+    spec.arrays[0].head1x1_active = true;
+    spec.arrays[0].head1x1_out_channels = 3;
+    spec.arrays[0].films[vantrel::test::kConvPreFilm] = {true, true, 1};
+    spec.arrays[0].films[vantrel::test::kActivationPostFilm] = {true, false, 1};
+    spec.arrays.push_back(vantrel::test::uniform_array(8, 1, 4, 1, {1, 4}, 2));
+    return spec;
+}
+
+nlohmann::json slimmable_file(const WaveNetSpec& spec, const std::vector<float>& weights,
+                              const std::vector<nlohmann::json>& allowed)
+{
+    nlohmann::json file = vantrel::test::model_file_json(spec, weights, 48000.0);
+    for (std::size_t p = 0; p < allowed.size(); ++p) {
+        nlohmann::json slimmable = {{"method", "slice_channels_uniform"}};
+        if (!allowed[p].is_null())
+            slimmable["kwargs"] = {{"allowed_channels", allowed[p]}};
+        file["config"]["layers"][p]["slimmable"] = slimmable;
+    }
+    return file;
+}
+
+TEST(SlimmableWavenet, EverySizeMatchesAGenericWaveNetOfTheSlicedWeights)
+{
+    const WaveNetSpec spec = test_shape();
+    const auto weights = vantrel::test::random_weights(vantrel::test::weight_count(spec), 3);
+    auto model = load_model_from_json(slimmable_file(spec, weights, {{2, 4, 8}, nullptr}));
+    auto* slim = dynamic_cast<SlimmableWavenet*>(model.get());
+    ASSERT_NE(slim, nullptr);
+    model->Reset(48000.0, 64);
+    const auto input = vantrel::test::random_signal(1, 400, 9);
+
+    for (double size : {0.0, 0.3, 0.4, 0.6, 1.0}) {
+        const std::vector<int> channels{size < 1.0 / 3 ? 2 : size < 2.0 / 3 ? 4 : 8,
+                                        std::min(4, static_cast<int>(size * 4) + 1)};
+        slim->SetSlimmableSize(size);
+        const WaveNetSpec small = narrowed(spec, channels);
+        auto generic = load_model_from_json(
+            vantrel::test::model_file_json(small, reference_slice(spec, small, weights), 48000.0));
+        generic->Reset(48000.0, 64);
+        // Both start from reset, prewarmed histories; the first block swaps the staged model in.
+        const auto expected = vantrel::test::process_in_blocks(*generic, input, {64, 17});
+        const auto actual = vantrel::test::process_in_blocks(*model, input, {64, 17});
+        EXPECT_EQ(slim->GetCurrentChannels(), channels) << size;
+        for (std::size_t t = 0; t < 400; ++t)
+            ASSERT_NEAR(actual[0][t], expected[0][t], 1e-5) << "size " << size << " t " << t;
+    }
+}
+
+TEST(SlimmableWavenet, SizeChoiceAndBreakpoints)
+{
+    WaveNetSpec spec;
+    spec.arrays.push_back(vantrel::test::uniform_array(1, 1, 16, 1, {1}, 2));
+    auto model = load_model_from_json(
+        slimmable_file(spec, vantrel::test::random_weights(vantrel::test::weight_count(spec), 1), {{4, 8, 16}}));
+    auto& slim = dynamic_cast<SlimmableWavenet&>(*model);
+    EXPECT_EQ(slim.GetSlimmableBreakpoints(), (std::vector<double>{1.0 / 3, 2.0 / 3}));
+    model->Reset(48000.0, 8);
+    const float silence[8] = {};
+    float out[8];
+    const float* in[] = {silence};
+    float* outs[] = {out};
+    const struct {
+        double value;
+        int channels;
+    } cases[] = {{0.2, 4}, {0.5, 8}, {0.99, 16}, {1.0, 16}, {-0.5, 4}};
+    for (const auto& c : cases) {
+        slim.SetSlimmableSize(c.value);
+        model->process(in, outs, 8);
+        EXPECT_EQ(slim.GetCurrentChannels(), std::vector<int>{c.channels}) << c.value;
+    }
+
+    WaveNetSpec two;
+    two.arrays.push_back(vantrel::test::uniform_array(1, 1, 4, 4, {1}, 2));
+    two.arrays.push_back(vantrel::test::uniform_array(4, 1, 4, 1, {1}, 2));
+    auto twoArrays = load_model_from_json(
+        slimmable_file(two, vantrel::test::random_weights(vantrel::test::weight_count(two), 1), {{2, 4}, nullptr}));
+    EXPECT_EQ(dynamic_cast<SlimmableModel&>(*twoArrays).GetSlimmableBreakpoints(),
+              (std::vector<double>{0.25, 0.5, 0.75}));
+}
+
+TEST(SlimmableWavenet, ChecksAllowedListsAndUnsupportedShapes)
+{
+    WaveNetSpec spec;
+    spec.arrays.push_back(vantrel::test::uniform_array(1, 1, 16, 1, {1}, 2));
+    const auto weights = vantrel::test::random_weights(vantrel::test::weight_count(spec), 1);
+    auto error_of = [&](const nlohmann::json& file) -> std::string {
+        try {
+            load_model_from_json(file);
+        } catch (const std::runtime_error& error) {
+            return error.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(error_of(slimmable_file(spec, weights, {{8, 4, 16}})),
+              "SlimmableWavenet: allowed_channels must be sorted ascending");
+    EXPECT_EQ(error_of(slimmable_file(spec, weights, {{4, 8}})),
+              "SlimmableWavenet: last allowed_channels entry must equal the full channel count for that array");
+
+    WaveNetSpec grouped = spec;
+    grouped.arrays[0].groups_input = 2;
+    auto model = load_model_from_json(
+        slimmable_file(grouped, vantrel::test::random_weights(vantrel::test::weight_count(grouped), 2), {{8, 16}}));
+    try {
+        dynamic_cast<SlimmableModel&>(*model).SetSlimmableSize(0.0);
+        FAIL() << "a grouped array was sliced";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "SlimmableWavenet: groups_input > 1 not supported");
+    }
+    model->Reset(48000.0, 16);  // the full size keeps working
+    const float silence[16] = {};
+    float out[16];
+    const float* in[] = {silence};
+    float* outs[] = {out};
+    EXPECT_NO_THROW(model->process(in, outs, 16));
+}
+
+TEST(SlimmableWavenet, SlicedBottleneckKeepsItsRatio)
+{
+    wavenet::LayerArrayParams array;
+    array.channels = 16;
+    array.bottleneck = 8;
+    array.layer1x1.active = true;
+    EXPECT_EQ(slice_params({array}, {4})[0].bottleneck, 2);
+    EXPECT_EQ(slice_params({array}, {1})[0].bottleneck, 1);
+    array.layer1x1.active = false;
+    EXPECT_EQ(slice_params({array}, {4})[0].bottleneck, 4);
+}
+
+TEST(SlimmableWavenet, SwappingInAStagedModelAllocatesNothing)
+{
+    const WaveNetSpec spec = test_shape();
+    auto model = load_model_from_json(
+        slimmable_file(spec, vantrel::test::random_weights(vantrel::test::weight_count(spec), 4), {{2, 4, 8}, nullptr}));
+    model->Reset(48000.0, 64);
+    auto& slim = dynamic_cast<SlimmableWavenet&>(*model);
+    const auto input = vantrel::test::random_signal(1, 64, 2);
+    std::vector<float> output(64);
+    const float* in[] = {input[0].data()};
+    float* out[] = {output.data()};
+    for (double size : {0.1, 0.9, 0.5}) {
+        slim.SetSlimmableSize(size);
+        vantrel::test::AllocationCounter counter;
+        model->process(in, out, 64);
+        model->process(in, out, 64);
+        EXPECT_EQ(counter.count(), 0u) << size;
+    }
+}
+
+}  // namespace
+}  // namespace nam::slimmable_wavenet
