@@ -2,7 +2,10 @@
 // sliced here from the block layout, its size choice, breakpoints, checks and staging.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -239,6 +242,35 @@ TEST(SlimmableWavenet, SwappingInAStagedModelAllocatesNothing)
         model->process(in, out, 64);
         EXPECT_EQ(counter.count(), 0u) << size;
     }
+}
+
+// Sizes chosen on another thread while blocks are processed: every block runs on a complete model.
+TEST(SlimmableWavenet, ResizingWhileAnotherThreadProcesses)
+{
+    const WaveNetSpec spec = test_shape();
+    auto model = load_model_from_json(
+        slimmable_file(spec, vantrel::test::random_weights(vantrel::test::weight_count(spec), 5), {{2, 4, 8}, nullptr}));
+    model->Reset(48000.0, 64);
+    auto& slim = dynamic_cast<SlimmableWavenet&>(*model);
+    std::atomic<bool> stop{false};
+    std::atomic<int> resizes{0};
+    std::thread resizer([&] {
+        for (int i = 0; !stop.load(); ++i, ++resizes)
+            slim.SetSlimmableSize((i % 5) / 4.0);
+    });
+    const auto input = vantrel::test::random_signal(1, 64, 6);
+    std::vector<float> output(64);
+    const float* in[] = {input[0].data()};
+    float* out[] = {output.data()};
+    bool finite = true;
+    for (int block = 0; block < 3000 || resizes.load() < 20; ++block) {
+        model->process(in, out, 64);
+        for (float sample : output)
+            finite = finite && std::isfinite(sample);
+    }
+    stop.store(true);
+    resizer.join();
+    EXPECT_TRUE(finite);
 }
 
 }  // namespace
