@@ -32,32 +32,6 @@ private:
 
 int64_t ring_size(int64_t needed) { return static_cast<int64_t>(std::bit_ceil(static_cast<uint64_t>(needed))); }
 
-// Z(t) = bias + mixin x(t) + sum over taps of W_j X(t - dilation (K - 1 - j)),
-// for Block frames at once so each weight column is loaded once per block.
-template <int C, int K, int Block, typename Frame>
-inline void dilated_conv(const Frame* weights, Frame bias, Frame mixin, const Frame* const* taps, const float* x,
-                         Frame* z, int t) {
-    Frame acc[Block];
-    for (int b = 0; b < Block; ++b) acc[b] = bias + mixin * x[t + b];
-    for (int j = 0; j < K; ++j) {
-        const Frame* src = taps[j] + t;
-        for (int i = 0; i < C; ++i) {
-            const Frame w = weights[j * C + i];
-            for (int b = 0; b < Block; ++b) acc[b] += w * src[b][i];
-        }
-    }
-    for (int b = 0; b < Block; ++b) z[t + b] = acc[b] > 0 ? acc[b] : acc[b] * kLeakySlope;
-}
-
-template <int C, int K, typename Frame>
-void dilated_conv_block(const Frame* weights, Frame bias, Frame mixin, const Frame* const* taps, const float* x,
-                        Frame* z, int num_frames) {
-    constexpr int kBlock = 4;
-    int t = 0;
-    for (; t + kBlock <= num_frames; t += kBlock) dilated_conv<C, K, kBlock>(weights, bias, mixin, taps, x, z, t);
-    for (; t < num_frames; ++t) dilated_conv<C, K, 1>(weights, bias, mixin, taps, x, z, t);
-}
-
 }  // namespace
 
 template <int C>
@@ -135,28 +109,59 @@ void A2FastModel<C>::SetMaxBufferSize(int maxBufferSize) {
     head_history.resize(maxBufferSize);
 }
 
+// One block of frames through one layer, kept in registers from the
+// convolution to the residual update:
+//   Z(t) = LeakyReLU(bias + mixin x(t) + sum over taps of W_j X(t - dilation (K - 1 - j)))
+//   head(t) += Z(t);  X(t) += out_weights Z(t) + out_bias
+// The delayed X come from the layer's history, so X may be updated in place.
+template <int C>
+template <int K, int Block>
+inline void A2FastModel<C>::layer_block(const Layer& layer, const Frame* const* taps, const float* x, int t) {
+    Frame acc[Block];
+    for (int b = 0; b < Block; ++b) acc[b] = layer.conv_bias + layer.mixin * x[t + b];
+    for (int j = 0; j < K; ++j) {
+        const Frame* src = taps[j] + t;
+        for (int i = 0; i < C; ++i) {
+            const Frame w = layer.conv_weights[j * C + i];
+            for (int b = 0; b < Block; ++b) acc[b] += w * src[b][i];
+        }
+    }
+    Frame* z = activated.data() + t;
+    Frame* h = head_sum.data() + t;
+    Frame* next = layer_input.data() + t;
+    for (int b = 0; b < Block; ++b) {
+        z[b] = acc[b] > 0 ? acc[b] : acc[b] * kLeakySlope;
+        h[b] += z[b];
+        acc[b] = next[b] + layer.out_bias;
+    }
+    for (int i = 0; i < C; ++i) {
+        const Frame w = layer.out_weights[i];
+        for (int b = 0; b < Block; ++b) acc[b] += w * z[b][i];
+    }
+    for (int b = 0; b < Block; ++b) next[b] = acc[b];
+}
+
+template <int C>
+template <int K>
+void A2FastModel<C>::run_layer_taps(Layer& layer, const float* x, int num_frames) {
+    const int64_t start = layer.history.write(layer_input.data(), num_frames, max_buffer_size);
+    const Frame* taps[K];
+    for (int j = 0; j < K; ++j) taps[j] = layer.history.window(start, layer.dilation * (K - 1 - j));
+    // Whole blocks of frames share each weight load; one to seven frames go one by one.
+    constexpr int kBlock = 8;
+    int t = 0;
+    for (; t + kBlock <= num_frames; t += kBlock) layer_block<K, kBlock>(layer, taps, x, t);
+    for (; t < num_frames; ++t) layer_block<K, 1>(layer, taps, x, t);
+}
+
 template <int C>
 void A2FastModel<C>::run_layer(Layer& layer, const float* x, int num_frames) {
-    const int64_t start = layer.history.write(layer_input.data(), num_frames, max_buffer_size);
-    const Frame* taps[15];
-    const int k = layer.kernel_size;
-    for (int j = 0; j < k; ++j) taps[j] = layer.history.window(start, layer.dilation * (k - 1 - j));
-    Frame* z = activated.data();
-    if (k == 6)
-        dilated_conv_block<C, 6>(layer.conv_weights.data(), layer.conv_bias, layer.mixin, taps, x, z, num_frames);
-    else if (k == 15)
-        dilated_conv_block<C, 15>(layer.conv_weights.data(), layer.conv_bias, layer.mixin, taps, x, z, num_frames);
+    if (layer.kernel_size == 6)
+        run_layer_taps<6>(layer, x, num_frames);
+    else if (layer.kernel_size == 15)
+        run_layer_taps<15>(layer, x, num_frames);
     else
-        throw std::runtime_error("A2FastModel: unexpected kernel_size " + std::to_string(k));
-
-    Frame* h = head_sum.data();
-    Frame* next = layer_input.data();
-    for (int t = 0; t < num_frames; ++t) {
-        h[t] += z[t];
-        Frame acc = next[t] + layer.out_bias;
-        for (int i = 0; i < C; ++i) acc += layer.out_weights[i] * z[t][i];
-        next[t] = acc;
-    }
+        throw std::runtime_error("A2FastModel: unexpected kernel_size " + std::to_string(layer.kernel_size));
 }
 
 template <int C>

@@ -66,6 +66,10 @@ private:
     };
 
     void run_layer(Layer& layer, const float* x, int num_frames);
+    template <int K>
+    void run_layer_taps(Layer& layer, const float* x, int num_frames);
+    template <int K, int Block>
+    void layer_block(const Layer& layer, const Frame* const* taps, const float* x, int t);
 
     std::vector<Layer> layers;
     Frame rechannel{};
