@@ -137,6 +137,10 @@ void AmpChain::applyToneControls(bool onlyChanged) {
 }
 
 void AmpChain::process(juce::AudioBuffer<float>& buffer, int numChannels) {
+    // Tone bands follow their knobs even with the EQ off or no model yet (a model still
+    // loading), so the first block that uses them has the current settings.
+    applyToneControls(true);
+
     nam::DSP* model = modelSlot.playing();
     if (model == nullptr)
         return;
@@ -145,9 +149,6 @@ void AmpChain::process(juce::AudioBuffer<float>& buffer, int numChannels) {
     // covers a later device change to fewer channels).
     if (numChannels < 1 || model->NumInputChannels() > numChannels || model->NumOutputChannels() > numChannels)
         return;
-
-    // Tone bands follow their parameters even while the EQ is off, so switching it on is instant.
-    applyToneControls(true);
 
     // Blocks longer than announced run in announced-size pieces.
     float* const* channels = buffer.getArrayOfWritePointers();

@@ -132,11 +132,12 @@ TEST_F(ChainFixture, GateSilencesQuietInputAfterTheModel) {
     EXPECT_FLOAT_EQ(block(0.9f, 0.9f).getSample(0, 10), 0.9f);
 }
 
-TEST_F(ChainFixture, ToneBandsFollowTheirKnobsWhileTheEqIsOff) {
-    writeGainModel(file("small.nam"), 0.05f);
-    loadModel("small.nam");
+TEST_F(ChainFixture, ToneBandsFollowTheirKnobsWhileTheEqIsOffOrNoModelIsLoaded) {
+    // The knob moves in a block that plays before the model has loaded.
     set("bass", 20.0f);
     block(0.5f, 0.5f);
+    writeGainModel(file("small.nam"), 0.05f);
+    loadModel("small.nam");
     EXPECT_FLOAT_EQ(block(0.5f, 0.5f).getSample(0, 0), 0.025f) << "EQ off";
 
     set("eqActive", 1.0f);
