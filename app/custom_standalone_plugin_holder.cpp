@@ -2,26 +2,14 @@
 
 #include "app/audio_settings_dialog.h"
 #include "app/element_record.h"
+#include "app/stand_alone_record.h"
 #include "processor/base_audio_processor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace {
 
-constexpr auto standAloneKey = "StandAlone";
-constexpr int recordDecimalPlaces = 15;
-
 CustomStandalonePluginHolder* currentInstance = nullptr;
-
-juce::var parseRecord(const juce::PropertySet& settings)
-{
-    return juce::JSON::parse(settings.getValue(standAloneKey));
-}
-
-void writeRecord(juce::PropertySet& settings, const juce::var& record)
-{
-    settings.setValue(standAloneKey, juce::JSON::toString(record, true, recordDecimalPlaces));
-}
 
 }  // namespace
 
@@ -108,34 +96,19 @@ void CustomStandalonePluginHolder::stopPlaying()
 
 juce::var CustomStandalonePluginHolder::getStandAloneValue(const juce::String& key) const
 {
-    if (settings == nullptr)
-        return {};
-    const auto record = parseRecord(*settings);
-    if (auto* object = record.getDynamicObject())
-        return object->getProperty(key);
-    return {};
+    return settings != nullptr ? StandAloneRecord(*settings).getValue(key) : juce::var();
 }
 
 void CustomStandalonePluginHolder::setStandAloneValue(const juce::String& key, const juce::var& value)
 {
-    if (settings == nullptr)
-        return;
-    auto record = parseRecord(*settings);
-    if (! record.isObject())
-        record = juce::var(new juce::DynamicObject());
-    record.getDynamicObject()->setProperty(key, value);
-    writeRecord(*settings, record);
+    if (settings != nullptr)
+        StandAloneRecord(*settings).setValue(key, value);
 }
 
 void CustomStandalonePluginHolder::removeStandAloneValue(const juce::String& key)
 {
-    if (settings == nullptr)
-        return;
-    auto record = parseRecord(*settings);
-    if (auto* object = record.getDynamicObject()) {
-        object->removeProperty(key);
-        writeRecord(*settings, record);
-    }
+    if (settings != nullptr)
+        StandAloneRecord(*settings).removeValue(key);
 }
 
 void CustomStandalonePluginHolder::savePluginState()
@@ -145,15 +118,7 @@ void CustomStandalonePluginHolder::savePluginState()
 
     juce::MemoryBlock state;
     processor->getStateInformation(state);
-
-    const auto parsed = juce::JSON::parse(state.toString());
-    if (parsed.isObject()) {
-        setStandAloneValue("pluginState", parsed);
-        removeStandAloneValue("filterState");
-    } else {
-        setStandAloneValue("filterState", state.toBase64Encoding());
-        removeStandAloneValue("pluginState");
-    }
+    StandAloneRecord(*settings).storePluginState(state);
 }
 
 void CustomStandalonePluginHolder::reloadPluginState()
@@ -161,15 +126,7 @@ void CustomStandalonePluginHolder::reloadPluginState()
     if (settings == nullptr || processor == nullptr)
         return;
 
-    juce::MemoryBlock state;
-    const auto pluginState = getStandAloneValue("pluginState");
-    if (pluginState.isObject()) {
-        const auto text = juce::JSON::toString(pluginState, true, recordDecimalPlaces);
-        state.append(text.toRawUTF8(), text.getNumBytesAsUTF8());
-    } else if (! state.fromBase64Encoding(getStandAloneValue("filterState").toString())) {
-        state.reset();
-    }
-
+    const auto state = StandAloneRecord(*settings).loadPluginState();
     if (state.getSize() > 0)
         processor->setStateInformation(state.getData(), (int) state.getSize());
 }

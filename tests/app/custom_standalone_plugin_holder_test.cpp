@@ -1,0 +1,108 @@
+// Plug-in holder: restores and saves through the processor's settings store, mutes the input.
+#include <gtest/gtest.h>
+
+#include "app/custom_standalone_plugin_holder.h"
+#include "processor/base_audio_processor.h"
+#include "tests/processor/isolated_settings_folder.h"
+
+namespace {
+
+struct HolderFixture : ::testing::Test {
+    vantrel::test::IsolatedSettingsFolder settingsFolder;
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    void storeRecord(const juce::String& record)
+    {
+        auto file = settingsFolder.settingsFile();
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE(file.replaceWithText("{\"StandAlone\": " + record + "}"));
+    }
+
+    static float parameterValue(CustomStandalonePluginHolder& holder, const char* id)
+    {
+        auto* base = dynamic_cast<BaseAudioProcessor*>(holder.getProcessor());
+        return base->getParameterTree()->getRawParameterValue(id)->load();
+    }
+};
+
+TEST_F(HolderFixture, FirstRunStartsMutedWithDefaultsAndWritesTheRecordOnDestruction)
+{
+    {
+        CustomStandalonePluginHolder holder(nullptr, false);
+        EXPECT_EQ(CustomStandalonePluginHolder::getInstance(), &holder);
+        ASSERT_NE(holder.getSettings(), nullptr) << "adopts the processor's store";
+        EXPECT_TRUE((bool) holder.getMuteInputValue().getValue());
+        EXPECT_TRUE(holder.getProcessorHasPotentialFeedbackLoop());
+        EXPECT_FLOAT_EQ(parameterValue(holder, "threshold"), -80.0f);
+        holder.savePluginState();
+    }
+    EXPECT_EQ(CustomStandalonePluginHolder::getInstance(), nullptr);
+
+    const auto record = juce::JSON::parse(settingsFolder.settingsFile())["StandAlone"];
+    ASSERT_TRUE(record.isObject()) << settingsFolder.settingsFile().loadFileAsString();
+    EXPECT_TRUE((bool) record["shouldMuteInput"]);
+    EXPECT_TRUE(record["pluginState"].isObject());
+    EXPECT_FALSE(record.hasProperty("filterState"));
+}
+
+TEST_F(HolderFixture, RestoresStoredStateAndMuteChoice)
+{
+    storeRecord(R"({"shouldMuteInput": false, "filterState": "not base64!",
+                    "pluginState": {"presetName": "default", "input": 7.5, "eqActive": 1.0}})");
+    CustomStandalonePluginHolder holder(nullptr, false);
+    EXPECT_FALSE((bool) holder.getMuteInputValue().getValue());
+    EXPECT_FLOAT_EQ(parameterValue(holder, "input"), 7.5f);
+    EXPECT_FLOAT_EQ(parameterValue(holder, "eqActive"), 1.0f);
+}
+
+TEST_F(HolderFixture, MutedInputReachesTheProcessorAsExactZeros)
+{
+    CustomStandalonePluginHolder holder(nullptr, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);  // the mute flag follows asynchronously
+
+    // A stand-in device: two inputs, two outputs, 64-sample blocks.
+    struct FakeDevice : juce::AudioIODevice {
+        FakeDevice() : juce::AudioIODevice("fake", "fake") {}
+        juce::StringArray getOutputChannelNames() override { return {"1", "2"}; }
+        juce::StringArray getInputChannelNames() override { return {"1", "2"}; }
+        juce::Array<double> getAvailableSampleRates() override { return {48000.0}; }
+        juce::Array<int> getAvailableBufferSizes() override { return {64}; }
+        int getDefaultBufferSize() override { return 64; }
+        juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+        void close() override {}
+        bool isOpen() override { return true; }
+        void start(juce::AudioIODeviceCallback*) override {}
+        void stop() override {}
+        bool isPlaying() override { return true; }
+        juce::String getLastError() override { return {}; }
+        int getCurrentBufferSizeSamples() override { return 64; }
+        double getCurrentSampleRate() override { return 48000.0; }
+        int getCurrentBitDepth() override { return 32; }
+        juce::BigInteger getActiveOutputChannels() const override { return 3; }
+        juce::BigInteger getActiveInputChannels() const override { return 3; }
+        int getOutputLatencyInSamples() override { return 0; }
+        int getInputLatencyInSamples() override { return 0; }
+    } device;
+
+    holder.getDeviceManager().removeAudioCallback(&holder);
+    holder.audioDeviceAboutToStart(&device);
+
+    std::vector<float> input(64, 0.5f);
+    std::vector<float> left(64, 9.0f), right(64, 9.0f);
+    const float* inputs[] = {input.data(), input.data()};
+    float* outputs[] = {left.data(), right.data()};
+
+    for (const bool muted : {true, false}) {
+        holder.getMuteInputValue() = muted;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        holder.audioDeviceIOCallbackWithContext(inputs, 2, outputs, 2, 64, {});
+        holder.audioDeviceIOCallbackWithContext(inputs, 2, outputs, 2, 64, {});
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_EQ(left[(size_t) i], muted ? 0.0f : 0.5f) << "muted " << muted << " sample " << i;
+            ASSERT_EQ(right[(size_t) i], left[(size_t) i]);
+        }
+    }
+    holder.audioDeviceStopped();
+}
+
+}  // namespace

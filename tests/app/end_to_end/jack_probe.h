@@ -1,0 +1,51 @@
+#pragma once
+// A JACK client for tests: plays a test signal into another client's two inputs and records
+// that client's two outputs, frame-aligned with what it played.
+#include <jack/jack.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace vantrel::test {
+
+class JackProbe {
+public:
+    // Connects to the named server; throws when it cannot.
+    JackProbe(const std::string& serverName, int framesToRecord);
+    ~JackProbe();
+    JackProbe(const JackProbe&) = delete;
+    JackProbe& operator=(const JackProbe&) = delete;
+
+    // Waits until the named server accepts clients.
+    static bool waitForServer(const std::string& serverName, std::chrono::milliseconds timeout);
+
+    double sampleRate() const;
+    // Waits until the client's "in_1", "in_2", "out_1" and "out_2" ports exist.
+    bool waitForClient(const std::string& client, std::chrono::milliseconds timeout) const;
+    // Our outputs to the client's inputs, the client's outputs to our inputs.
+    void connectTo(const std::string& client);
+    // Records from the next cycle on; false when the recording did not fill in time.
+    bool record(std::chrono::milliseconds timeout);
+
+    // The test signal: a 440 Hz sine under a rising envelope, so no two lags look alike.
+    static float signalAt(long frame, double sampleRate);
+
+    std::vector<float> played;
+    std::vector<float> left;
+    std::vector<float> right;
+
+private:
+    static int processCallback(jack_nframes_t frames, void* self);
+    int process(jack_nframes_t frames);
+
+    jack_client_t* client = nullptr;
+    jack_port_t* outputs[2] = {};
+    jack_port_t* inputs[2] = {};
+    std::atomic<bool> armed{false};
+    std::atomic<int> recorded{0};
+    long frameCounter = 0;
+};
+
+}  // namespace vantrel::test

@@ -1,0 +1,248 @@
+// The built program, run for real: under Xvfb and headless, playing through a JACK server on
+// the dummy driver, with its settings surviving a restart.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include <juce_core/juce_core.h>
+
+#include "child_process.h"
+#include "jack_probe.h"
+#include "x_session.h"
+
+namespace vantrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int recordedFrames = 48000;
+constexpr int longestLag = 4096;
+
+const char* initialSettings = R"({"StandAlone": {
+  "audioSetup": {"tag": "DEVICESETUP", "attrs": {"deviceType": "JACK", "audioOutputDeviceName": "system",
+                 "audioInputDeviceName": "system", "audioDeviceRate": "48000", "audioDeviceBufferSize": "256"}},
+  "shouldMuteInput": false,
+  "pluginState": {"presetName": "default", "userPreset": false, "modifiedPreset": false,
+                  "input": 12.0, "output": -6.0}}})";
+
+double gainFor(double decibels)
+{
+    return std::pow(10.0, decibels / 20.0);
+}
+
+// Worst difference between a recorded channel and the played signal through the level and
+// clip frame, at the lag where they agree best.
+double worstErrorAtBestLag(const JackProbe& probe, const std::vector<float>& recorded, double inputDb,
+                           double outputDb)
+{
+    const double inputGain = gainFor(inputDb), outputGain = gainFor(outputDb);
+    double best = 1e9;
+    for (int lag = 0; lag < longestLag; ++lag) {
+        double worst = 0.0;
+        for (int n = lag + longestLag; n < recordedFrames && worst < best; ++n) {
+            const double expected = std::clamp(probe.played[(size_t) (n - lag)] * inputGain, -2.0, 2.0) * outputGain;
+            worst = std::max(worst, std::abs(recorded[(size_t) n] - expected));
+        }
+        best = std::min(best, worst);
+    }
+    return best;
+}
+
+float peakOf(const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (float sample : samples)
+        peak = std::max(peak, std::abs(sample));
+    return peak;
+}
+
+class ProgramEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        workFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                         .getNonexistentChildFile("vantrel-end-to-end", "", false);
+        workFolder.createDirectory();
+        serverName = "vantrel-e2e-" + std::to_string(getpid());
+        startXServer();
+        jackServer = std::make_unique<ChildProcess>(
+            "/usr/bin/jackd",
+            std::vector<std::string>{"--no-realtime", "--sync", "-n", serverName, "-d", "dummy", "-r", "48000", "-p", "256"},
+            std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + workFolder.getFullPathName().toStdString(),
+                                     "JACK_NO_AUDIO_RESERVATION=1"},
+            log("jackd.log"));
+        serverReady = JackProbe::waitForServer(serverName, 20s);
+    }
+
+    static void TearDownTestSuite()
+    {
+        jackServer = nullptr;
+        desktop = nullptr;
+        xServer = nullptr;
+        // Logs and settings stay for a look when something failed.
+        if (::testing::UnitTest::GetInstance()->failed_test_count() == 0)
+            workFolder.deleteRecursively();
+    }
+
+    // Takes the first display number that has no lock file and waits for its socket.
+    static void startXServer()
+    {
+        for (int number = 90 + getpid() % 50; number < 200 && ! xServer; ++number) {
+            if (juce::File("/tmp/.X" + juce::String(number) + "-lock").exists())
+                continue;
+            const auto name = ":" + std::to_string(number);
+            auto server = std::make_unique<ChildProcess>(
+                "/usr/bin/Xvfb", std::vector<std::string>{name, "-noreset", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+                std::vector<std::string>{"PATH=/usr/bin:/bin"}, log("xvfb.log"));
+            const juce::File socket("/tmp/.X11-unix/X" + juce::String(number));
+            for (int wait = 0; wait < 200 && server->isRunning() && ! socket.exists(); ++wait)
+                std::this_thread::sleep_for(50ms);
+            if (server->isRunning() && socket.exists()) {
+                displayName = name;
+                xServer = std::move(server);
+                desktop = std::make_unique<XSession>(displayName);
+            }
+        }
+    }
+
+    static std::string log(const char* name)
+    {
+        return workFolder.getChildFile(name).getFullPathName().toStdString();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(xServer && xServer->isRunning()) << "Xvfb did not start: " << log("xvfb.log");
+        ASSERT_TRUE(serverReady && jackServer->isRunning()) << "jackd did not start: " << log("jackd.log");
+        home = workFolder.getChildFile(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        settingsFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE(settingsFile().replaceWithText(initialSettings));
+    }
+
+    juce::File settingsFile() const
+    {
+        return home.getChildFile(".config/Zelvo engineering/Vantrel/Vantrel.cfg");
+    }
+
+    juce::var standAlone() const
+    {
+        return juce::JSON::parse(settingsFile())["StandAlone"];
+    }
+
+    std::unique_ptr<ChildProcess> startProgram(bool withDisplay)
+    {
+        std::vector<std::string> environment{"PATH=/usr/bin:/bin",
+                                             "HOME=" + home.getFullPathName().toStdString(),
+                                             "XDG_CONFIG_HOME=" + home.getChildFile(".config").getFullPathName().toStdString(),
+                                             "JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"};
+        if (withDisplay)
+            environment.push_back("DISPLAY=" + displayName);
+        return std::make_unique<ChildProcess>(VANTREL_EXECUTABLE, std::vector<std::string>{}, environment,
+                                              log("vantrel.log"));
+    }
+
+    // Plays the test signal through the running program and records what comes back.
+    std::unique_ptr<JackProbe> playThrough()
+    {
+        auto probe = std::make_unique<JackProbe>(serverName, recordedFrames);
+        EXPECT_TRUE(probe->waitForClient("Vantrel", 30s)) << "the program's JACK ports did not appear";
+        probe->connectTo("Vantrel");
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(probe->record(20s)) << "the recording did not fill";
+        return probe;
+    }
+
+    static void expectLevelledAndClipped(const JackProbe& probe, double inputDb, double outputDb)
+    {
+        EXPECT_EQ(probe.left, probe.right) << "both outputs carry the same signal";
+        // 0.8 × +12 dB peaks above the clip, so the peak is the clip level times the output gain.
+        EXPECT_NEAR(peakOf(probe.left), 2.0 * gainFor(outputDb), 1e-4);
+        EXPECT_LT(worstErrorAtBestLag(probe, probe.left, inputDb, outputDb), 1e-4);
+    }
+
+    void closeWindow(ChildProcess& program, std::pair<int, int>* position = nullptr)
+    {
+        auto& x = *desktop;
+        const auto window = x.waitForWindow("Vantrel", 20s);
+        ASSERT_TRUE(window.has_value()) << "no main window";
+        if (position != nullptr)
+            *position = x.positionOf(*window);
+        x.requestClose(*window);
+        const auto status = program.waitForExit(20s);
+        ASSERT_TRUE(status.has_value()) << "the program did not quit on a close request";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    }
+
+    static inline juce::File workFolder;
+    static inline std::string serverName;
+    static inline std::string displayName;
+    static inline bool serverReady = false;
+    static inline std::unique_ptr<ChildProcess> xServer;
+    // Stays connected for the whole suite, as a desktop session would.
+    static inline std::unique_ptr<XSession> desktop;
+    static inline std::unique_ptr<ChildProcess> jackServer;
+    juce::File home;
+};
+
+TEST_F(ProgramEndToEnd, PlaysThroughTheLevelsAndKeepsItsSettingsAcrossRestarts)
+{
+    std::pair<int, int> firstPosition;
+    {
+        auto program = startProgram(true);
+        expectLevelledAndClipped(*playThrough(), 12.0, -6.0);
+        closeWindow(*program, &firstPosition);
+    }
+
+    const auto saved = standAlone();
+    ASSERT_TRUE(saved.isObject()) << settingsFile().loadFileAsString();
+    EXPECT_EQ((int) saved["windowX"], firstPosition.first);
+    EXPECT_EQ((int) saved["windowY"], firstPosition.second);
+    EXPECT_EQ(saved["audioSetup"]["attrs"]["deviceType"].toString(), "JACK");
+    EXPECT_FALSE((bool) saved["shouldMuteInput"]);
+    EXPECT_NEAR((double) saved["pluginState"]["input"], 12.0, 1e-4);
+    EXPECT_NEAR((double) saved["pluginState"]["output"], -6.0, 1e-4);
+
+    // Started again from what it wrote itself: same place, same device, same levels.
+    {
+        auto program = startProgram(true);
+        expectLevelledAndClipped(*playThrough(), 12.0, -6.0);
+        std::pair<int, int> position;
+        closeWindow(*program, &position);
+        EXPECT_EQ(position, firstPosition);
+    }
+
+    // With input muting on, exact silence comes out.
+    auto record = standAlone();
+    record.getDynamicObject()->setProperty("shouldMuteInput", true);
+    auto file = juce::JSON::parse(settingsFile());
+    file.getDynamicObject()->setProperty("StandAlone", record);
+    ASSERT_TRUE(settingsFile().replaceWithText(juce::JSON::toString(file)));
+    {
+        auto program = startProgram(true);
+        const auto probe = playThrough();
+        EXPECT_EQ(peakOf(probe->left), 0.0f);
+        EXPECT_EQ(peakOf(probe->right), 0.0f);
+        closeWindow(*program);
+    }
+    EXPECT_TRUE((bool) standAlone()["shouldMuteInput"]);
+}
+
+TEST_F(ProgramEndToEnd, RunsHeadlessWithoutADisplay)
+{
+    auto program = startProgram(false);
+    expectLevelledAndClipped(*playThrough(), 12.0, -6.0);
+
+    const auto status = program->stop(SIGINT, 20s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    EXPECT_EQ(standAlone()["audioSetup"]["attrs"]["deviceType"].toString(), "JACK");
+}
+
+}  // namespace
+}  // namespace vantrel::test
