@@ -40,8 +40,9 @@ void checkFrames(int num_frames, Eigen::Index capacity)
 constexpr Eigen::Index productChunk = 64;
 constexpr Eigen::Index largestBlockedWeights = 128 * 128;
 
-template <typename Weights, typename Input, typename Output>
-void multiplyInto(const Weights& weight, const Input& input, Output&& out, bool accumulate)
+// One non-template product keeps the number of Eigen product instantiations
+// (and so the build time) small; every caller's blocks bind to these views.
+void multiplyInto(const ConstMatrixView& weight, const ConstMatrixView& input, MatrixView out, bool accumulate)
 {
     if (weight.size() > largestBlockedWeights) {
         if (accumulate)

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <tuple>
 
@@ -19,12 +18,29 @@ namespace {
 // The version a .wav impulse response is described with.
 const char* const wavModelVersion = "0.7.0";
 
+// The whole text is digits '.' digits '.' digits, each part non-empty.
+bool isThreeDecimalNumbers(const std::string& text)
+{
+    int dots = 0;
+    bool partHasDigit = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            partHasDigit = true;
+        } else if (c == '.' && partHasDigit && dots < 2) {
+            ++dots;
+            partHasDigit = false;
+        } else {
+            return false;
+        }
+    }
+    return dots == 2 && partHasDigit;
+}
+
 class CoreVersionSupportChecker : public IVersionSupportChecker {
 public:
     VersionSupport support_level(const std::string& text) override
     {
-        static const std::regex pattern(R"(^\d+\.\d+\.\d+$)", std::regex::ECMAScript);
-        if (!std::regex_search(text, pattern))
+        if (!isThreeDecimalNumbers(text))
             return VersionSupport::Unsupported;
         const Version version = parse_version(text);
         const Version earliest = parse_version("0.5.0");
