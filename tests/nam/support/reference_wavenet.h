@@ -101,9 +101,9 @@ struct ReferenceFilm {
     ReferenceConv conv;
 
     ReferenceFilm() = default;
-    ReferenceFilm(const FilmSpec& spec, int condition_rows, int input_rows, ReferenceWeightReader& reader)
-        : shift(spec.shift), rows(input_rows),
-          conv(condition_rows, input_rows * (spec.shift ? 2 : 1), 1, 1, spec.groups, true, reader) {}
+    ReferenceFilm(const FilmSpec& net, int condition_rows, int input_rows, ReferenceWeightReader& reader)
+        : shift(net.shift), rows(input_rows),
+          conv(condition_rows, input_rows * (net.shift ? 2 : 1), 1, 1, net.groups, true, reader) {}
 
     // Applies to rows [first, first + rows) of s.
     void apply(Signal& s, const Signal& condition, int first = 0) const {
@@ -116,16 +116,16 @@ struct ReferenceFilm {
 
 class ReferenceWaveNet {
 public:
-    ReferenceWaveNet(const WaveNetSpec& spec_, const std::vector<float>& weights) : spec(spec_) {
-        if (spec.condition)
-            condition = std::make_unique<ReferenceWaveNet>(*spec.condition->model, spec.condition->weights);
+    ReferenceWaveNet(const WaveNetSpec& net_, const std::vector<float>& weights) : net(net_) {
+        if (net.condition)
+            condition = std::make_unique<ReferenceWaveNet>(*net.condition->model, net.condition->weights);
         ReferenceWeightReader reader(weights);
-        for (const auto& a : spec.arrays) arrays.push_back(build_array(a, reader));
-        if (spec.head) {
-            const auto& h = *spec.head;
+        for (const auto& a : net.arrays) arrays.push_back(build_array(a, reader));
+        if (net.head) {
+            const auto& h = *net.head;
             const int count = static_cast<int>(h.kernel_sizes.size());
             for (int i = 0; i < count; ++i) {
-                const int in = i == 0 ? spec.arrays.back().head_size : h.channels;
+                const int in = i == 0 ? net.arrays.back().head_size : h.channels;
                 const int out = i == count - 1 ? h.out_channels : h.channels;
                 head_convs.emplace_back(in, out, h.kernel_sizes[i], 1, 1, true, reader);
             }
@@ -141,18 +141,18 @@ public:
         Signal head;
         for (std::size_t i = 0; i < arrays.size(); ++i) {
             const std::size_t frames = input[0].size();
-            Signal head_inputs = i == 0 ? zero_signal(spec.arrays[i].head_input_rows(), frames) : head;
-            x = run_array(spec.arrays[i], arrays[i], x, cond, head_inputs);
+            Signal head_inputs = i == 0 ? zero_signal(net.arrays[i].head_input_rows(), frames) : head;
+            x = run_array(net.arrays[i], arrays[i], x, cond, head_inputs);
             head = arrays[i].head_rechannel.run(head_inputs);
         }
         for (auto& row : head)
             for (double& v : row) v *= head_scale;
-        if (!spec.head) return head;
-        apply_activation(spec.head->activation, head, 0, static_cast<int>(head.size()));
+        if (!net.head) return head;
+        apply_activation(net.head->activation, head, 0, static_cast<int>(head.size()));
         for (std::size_t i = 0; i < head_convs.size(); ++i) {
             head = head_convs[i].run(head);
             if (i + 1 < head_convs.size())
-                apply_activation(spec.head->activation, head, 0, static_cast<int>(head.size()));
+                apply_activation(net.head->activation, head, 0, static_cast<int>(head.size()));
         }
         return head;
     }
@@ -250,7 +250,7 @@ private:
         return x;
     }
 
-    WaveNetSpec spec;
+    WaveNetSpec net;
     std::unique_ptr<ReferenceWaveNet> condition;
     std::vector<Array> arrays;
     std::vector<ReferenceConv> head_convs;

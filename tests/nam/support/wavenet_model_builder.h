@@ -117,11 +117,11 @@ inline nlohmann::json activation_json(const std::string& name) {
 
 }  // namespace detail
 
-inline std::size_t weight_count(const WaveNetSpec& spec) {
+inline std::size_t weight_count(const WaveNetSpec& net) {
     using detail::conv1d_weights;
     using detail::conv1x1_weights;
     std::size_t n = 0;
-    for (const auto& a : spec.arrays) {
+    for (const auto& a : net.arrays) {
         const int bottleneck = a.bottleneck_or_channels();
         n += conv1x1_weights(a.input_size, a.channels, 1, false);
         for (int l = 0; l < a.layer_count(); ++l) {
@@ -142,11 +142,11 @@ inline std::size_t weight_count(const WaveNetSpec& spec) {
         }
         n += conv1d_weights(a.head_input_rows(), a.head_size, a.head_kernel_size, 1, a.head_bias);
     }
-    if (spec.head) {
-        const auto& h = *spec.head;
+    if (net.head) {
+        const auto& h = *net.head;
         const int count = static_cast<int>(h.kernel_sizes.size());
         for (int i = 0; i < count; ++i) {
-            const int in = i == 0 ? spec.arrays.back().head_size : h.channels;
+            const int in = i == 0 ? net.arrays.back().head_size : h.channels;
             const int out = i == count - 1 ? h.out_channels : h.channels;
             n += conv1d_weights(in, out, h.kernel_sizes[i], 1, true);
         }
@@ -199,34 +199,34 @@ inline nlohmann::json layer_array_json(const LayerArraySpec& a) {
     return j;
 }
 
-nlohmann::json model_file_json(const WaveNetSpec& spec, const std::vector<float>& weights,
+nlohmann::json model_file_json(const WaveNetSpec& net, const std::vector<float>& weights,
                                std::optional<double> sample_rate = std::nullopt);
 
-inline nlohmann::json config_json(const WaveNetSpec& spec) {
+inline nlohmann::json config_json(const WaveNetSpec& net) {
     nlohmann::json j;
     j["layers"] = nlohmann::json::array();
-    for (const auto& a : spec.arrays) j["layers"].push_back(layer_array_json(a));
-    j["head_scale"] = spec.head_scale;
-    j["in_channels"] = spec.in_channels;
-    if (spec.head) {
-        j["head"] = {{"channels", spec.head->channels},
-                     {"out_channels", spec.head->out_channels},
-                     {"kernel_sizes", spec.head->kernel_sizes},
-                     {"activation", spec.head->activation}};
+    for (const auto& a : net.arrays) j["layers"].push_back(layer_array_json(a));
+    j["head_scale"] = net.head_scale;
+    j["in_channels"] = net.in_channels;
+    if (net.head) {
+        j["head"] = {{"channels", net.head->channels},
+                     {"out_channels", net.head->out_channels},
+                     {"kernel_sizes", net.head->kernel_sizes},
+                     {"activation", net.head->activation}};
     } else {
         j["head"] = nullptr;
     }
-    if (spec.condition)
-        j["condition_dsp"] = model_file_json(*spec.condition->model, spec.condition->weights);
+    if (net.condition)
+        j["condition_dsp"] = model_file_json(*net.condition->model, net.condition->weights);
     return j;
 }
 
-inline nlohmann::json model_file_json(const WaveNetSpec& spec, const std::vector<float>& weights,
+inline nlohmann::json model_file_json(const WaveNetSpec& net, const std::vector<float>& weights,
                                       std::optional<double> sample_rate) {
     nlohmann::json j;
     j["version"] = "0.5.0";
     j["architecture"] = "WaveNet";
-    j["config"] = config_json(spec);
+    j["config"] = config_json(net);
     j["weights"] = weights;
     if (sample_rate) j["sample_rate"] = *sample_rate;
     return j;
@@ -264,13 +264,13 @@ inline LayerArraySpec uniform_array(int input_size, int condition_size, int chan
 // ten dilations 1..512 each, Tanh, not gated, legacy keys.
 inline WaveNetSpec standard_shape(int channels, int head) {
     const std::vector<int> dilations{1, 2, 4, 8, 16, 32, 64, 128, 256, 512};
-    WaveNetSpec spec;
-    spec.arrays.push_back(uniform_array(1, 1, channels, head, dilations, 3));
-    spec.arrays.back().head_bias = false;
-    spec.arrays.push_back(uniform_array(channels, 1, head, 1, dilations, 3));
-    spec.arrays.back().head_bias = true;
-    for (auto& a : spec.arrays) a.legacy_keys = true;
-    return spec;
+    WaveNetSpec net;
+    net.arrays.push_back(uniform_array(1, 1, channels, head, dilations, 3));
+    net.arrays.back().head_bias = false;
+    net.arrays.push_back(uniform_array(channels, 1, head, 1, dilations, 3));
+    net.arrays.back().head_bias = true;
+    for (auto& a : net.arrays) a.legacy_keys = true;
+    return net;
 }
 
 // The fixed A2 layout with residual width C (3 or 8).
@@ -282,10 +282,10 @@ inline WaveNetSpec a2_shape(int channels) {
     a.kernel_sizes = kernels;
     a.head_kernel_size = 16;
     a.head_bias = true;
-    WaveNetSpec spec;
-    spec.arrays.push_back(a);
-    spec.head_scale = 0.05f;
-    return spec;
+    WaveNetSpec net;
+    net.arrays.push_back(a);
+    net.head_scale = 0.05f;
+    return net;
 }
 
 // The A2 config as trained files write it: explicit nulls for the secondary

@@ -19,9 +19,9 @@ using nam::wavenet::WaveNetConfig;
 using nlohmann::json;
 
 json small_config() {
-    WaveNetSpec spec;
-    spec.arrays.push_back(uniform_array(1, 1, 4, 1, {1, 2, 4}, 3));
-    return config_json(spec);
+    WaveNetSpec net;
+    net.arrays.push_back(uniform_array(1, 1, 4, 1, {1, 2, 4}, 3));
+    return config_json(net);
 }
 
 std::string error_of(const std::function<void()>& action) {
@@ -191,56 +191,56 @@ TEST(WaveNetConfig, SlimmableRouting) {
 
 // Building checks that only the model itself can make.
 TEST(WaveNetModel, ConstructionErrors) {
-    const auto build = [](const WaveNetSpec& spec, int weight_delta = 0) {
-        std::vector<float> weights = random_weights(weight_count(spec) + weight_delta, 1);
-        return error_of([&] { nam::load_model_from_json(model_file_json(spec, weights)); });
+    const auto build = [](const WaveNetSpec& net, int weight_delta = 0) {
+        std::vector<float> weights = random_weights(weight_count(net) + weight_delta, 1);
+        return error_of([&] { nam::load_model_from_json(model_file_json(net, weights)); });
     };
-    WaveNetSpec spec;
-    spec.arrays.push_back(uniform_array(1, 1, 4, 2, {1, 2}, 3));
-    const std::size_t count = weight_count(spec);
-    EXPECT_EQ(build(spec, 1), "Weight mismatch: assigned " + std::to_string(count) + " weights, but " +
+    WaveNetSpec net;
+    net.arrays.push_back(uniform_array(1, 1, 4, 2, {1, 2}, 3));
+    const std::size_t count = weight_count(net);
+    EXPECT_EQ(build(net, 1), "Weight mismatch: assigned " + std::to_string(count) + " weights, but " +
                                   std::to_string(count + 1) + " were provided.");
-    EXPECT_EQ(build(spec, -1),
+    EXPECT_EQ(build(net, -1),
               "Weight mismatch: provided " + std::to_string(count - 1) + " weights, but the model expects more.");
 
-    WaveNetSpec mismatched = spec;
+    WaveNetSpec mismatched = net;
     mismatched.arrays.push_back(uniform_array(4, 1, 8, 1, {1}, 3));
     EXPECT_EQ(build(mismatched), "channels of layer 1 (8) doesn't match head_size of preceding layer (2)!\n");
 
-    WaveNetSpec no_layer1x1 = spec;
+    WaveNetSpec no_layer1x1 = net;
     no_layer1x1.arrays[0].layer1x1_active = false;
     no_layer1x1.arrays[0].bottleneck = 2;
     EXPECT_EQ(build(no_layer1x1), "When layer1x1.active is false, bottleneck (2) must equal channels (4)");
 
-    WaveNetSpec head_film = spec;
+    WaveNetSpec head_film = net;
     head_film.arrays[0].films[kHead1x1PostFilm].active = true;
     EXPECT_EQ(build(head_film), "Do not use post-head 1x1 FiLM if there is no head 1x1");
 }
 
 TEST(WaveNetModel, PrewarmSamplesCountEveryLookback) {
-    WaveNetSpec spec;
-    spec.arrays.push_back(uniform_array(1, 1, 2, 1, {1, 2, 4, 8, 16, 32, 64, 128, 256, 512}, 3));
-    auto weights = random_weights(weight_count(spec), 1);
-    EXPECT_EQ(nam::load_model_from_json(model_file_json(spec, weights))->PrewarmSamples(), 2047);
+    WaveNetSpec net;
+    net.arrays.push_back(uniform_array(1, 1, 2, 1, {1, 2, 4, 8, 16, 32, 64, 128, 256, 512}, 3));
+    auto weights = random_weights(weight_count(net), 1);
+    EXPECT_EQ(nam::load_model_from_json(model_file_json(net, weights))->PrewarmSamples(), 2047);
 
-    spec.head = PostHeadSpec{3, 1, {3, 1}, "Tanh"};
-    spec.arrays[0].legacy_keys = false;
-    spec.arrays[0].head_kernel_size = 4;
-    spec.arrays[0].head_dilation = 3;
-    weights = random_weights(weight_count(spec), 1);
-    EXPECT_EQ(nam::load_model_from_json(model_file_json(spec, weights))->PrewarmSamples(), 2047 + 9 + 2);
+    net.head = PostHeadSpec{3, 1, {3, 1}, "Tanh"};
+    net.arrays[0].legacy_keys = false;
+    net.arrays[0].head_kernel_size = 4;
+    net.arrays[0].head_dilation = 3;
+    weights = random_weights(weight_count(net), 1);
+    EXPECT_EQ(nam::load_model_from_json(model_file_json(net, weights))->PrewarmSamples(), 2047 + 9 + 2);
 }
 
 TEST(WaveNetModel, ScaleComesFromTheLastWeight) {
-    WaveNetSpec spec;
-    spec.arrays.push_back(uniform_array(1, 1, 3, 1, {1, 2}, 3));
-    std::vector<float> weights = random_weights(weight_count(spec), 5);
+    WaveNetSpec net;
+    net.arrays.push_back(uniform_array(1, 1, 3, 1, {1, 2}, 3));
+    std::vector<float> weights = random_weights(weight_count(net), 5);
     const float input[4] = {0.5f, -0.25f, 0.1f, 0.3f};
     const float* in = input;
     const auto run = [&](float config_scale, float last_weight) {
-        spec.head_scale = config_scale;
+        net.head_scale = config_scale;
         weights.back() = last_weight;
-        auto model = nam::load_model_from_json(model_file_json(spec, weights));
+        auto model = nam::load_model_from_json(model_file_json(net, weights));
         model->SetPrewarmOnReset(false);
         model->Reset(48000.0, 4);
         std::vector<float> out(4);

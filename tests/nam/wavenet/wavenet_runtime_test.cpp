@@ -28,17 +28,17 @@ json read_json(const std::string& path) {
 }
 
 // The network description of a legacy-key user file, for the reference.
-WaveNetSpec spec_from_legacy_config(const json& config) {
-    WaveNetSpec spec;
+WaveNetSpec shape_from_legacy_config(const json& config) {
+    WaveNetSpec net;
     for (const auto& layer : config["layers"]) {
         LayerArraySpec a = uniform_array(layer["input_size"], layer["condition_size"], layer["channels"],
                                          layer["head_size"], layer["dilations"].get<std::vector<int>>(),
                                          layer["kernel_size"], layer["activation"],
                                          layer["gated"].get<bool>() ? "gated" : "none");
         a.head_bias = layer["head_bias"];
-        spec.arrays.push_back(a);
+        net.arrays.push_back(a);
     }
-    return spec;
+    return net;
 }
 
 class RealFileTest : public ::testing::TestWithParam<std::string> {};
@@ -68,7 +68,7 @@ TEST_P(RealFileTest, LoadsPlaysAndMatchesReference) {
 
     // From silence, the engine follows the reference built from the file's own weights.
     const json file = read_json(path);
-    const WaveNetSpec spec = spec_from_legacy_config(file["config"]);
+    const WaveNetSpec net = shape_from_legacy_config(file["config"]);
     const std::vector<float> weights = file["weights"].get<std::vector<float>>();
     auto fresh = nam::load_model(path);
     fresh->SetPrewarmOnReset(false);
@@ -76,7 +76,7 @@ TEST_P(RealFileTest, LoadsPlaysAndMatchesReference) {
     const FloatSignal input = random_signal(1, 3000, 8);
     const FloatSignal output = process_in_blocks(*fresh, input, {256, 100});
     Signal reference_input(1, std::vector<double>(input[0].begin(), input[0].end()));
-    const Signal expected = ReferenceWaveNet(spec, weights).run(reference_input);
+    const Signal expected = ReferenceWaveNet(net, weights).run(reference_input);
     for (std::size_t t = 0; t < expected[0].size(); ++t)
         ASSERT_NEAR(output[0][t], expected[0][t], 1e-5 + 1e-4 * std::abs(expected[0][t])) << "frame " << t;
 }
@@ -91,36 +91,36 @@ struct ModelCase {
     friend void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
 };
 
-std::unique_ptr<nam::DSP> from_spec(const WaveNetSpec& spec, unsigned seed) {
-    return nam::load_model_from_json(model_file_json(spec, random_weights(weight_count(spec), seed, 0.2f)));
+std::unique_ptr<nam::DSP> from_shape(const WaveNetSpec& net, unsigned seed) {
+    return nam::load_model_from_json(model_file_json(net, random_weights(weight_count(net), seed, 0.2f)));
 }
 
-WaveNetSpec busy_spec() {
-    WaveNetSpec spec;
+WaveNetSpec busy_shape() {
+    WaveNetSpec net;
     LayerArraySpec a = uniform_array(1, 2, 4, 3, {1, 3, 9}, 3, "Tanh", "gated");
     a.gating_modes[1] = "blended";
     a.films[kActivationPreFilm].active = true;
     a.films[kConvPreFilm].active = true;
-    spec.arrays.push_back(a);
-    spec.head = PostHeadSpec{4, 1, {3, 2}, "SiLU"};
+    net.arrays.push_back(a);
+    net.head = PostHeadSpec{4, 1, {3, 2}, "SiLU"};
     WaveNetSpec condition;
     condition.arrays.push_back(uniform_array(1, 1, 2, 2, {1, 2}, 3));
-    spec.condition = ConditionSpec{std::make_shared<WaveNetSpec>(condition),
+    net.condition = ConditionSpec{std::make_shared<WaveNetSpec>(condition),
                                    random_weights(weight_count(condition), 4)};
-    return spec;
+    return net;
 }
 
 std::vector<ModelCase> model_cases() {
     return {
-        {"standard_8_4", [] { return from_spec(standard_shape(8, 4), 1); }},
+        {"standard_8_4", [] { return from_shape(standard_shape(8, 4), 1); }},
         {"post_stack_head",
          [] {
-             WaveNetSpec spec = standard_shape(4, 2);
-             for (auto& a : spec.arrays) a.legacy_keys = false, a.head_kernel_size = 2;
-             spec.head = PostHeadSpec{3, 1, {3, 1}, "ReLU"};
-             return from_spec(spec, 2);
+             WaveNetSpec net = standard_shape(4, 2);
+             for (auto& a : net.arrays) a.legacy_keys = false, a.head_kernel_size = 2;
+             net.head = PostHeadSpec{3, 1, {3, 1}, "ReLU"};
+             return from_shape(net, 2);
          }},
-        {"gated_films_condition_dsp", [] { return from_spec(busy_spec(), 3); }},
+        {"gated_films_condition_dsp", [] { return from_shape(busy_shape(), 3); }},
         {"a2_fast_3", [] { return nam::load_model_from_json(model_file_json(a2_shape(3), random_weights(1871, 4, 0.15f))); }},
         {"a2_fast_8", [] { return nam::load_model_from_json(model_file_json(a2_shape(8), random_weights(12146, 5, 0.15f))); }},
         {"a2_generic_8",

@@ -16,7 +16,7 @@ using namespace vantrel::test;
 
 struct ReferenceCase {
     std::string name;
-    WaveNetSpec spec;
+    WaveNetSpec net;
     friend void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -25,9 +25,9 @@ LayerArraySpec small_array(int input_size, int condition_size, int channels, int
 }
 
 WaveNetSpec one_array(LayerArraySpec a) {
-    WaveNetSpec spec;
-    spec.arrays.push_back(std::move(a));
-    return spec;
+    WaveNetSpec net;
+    net.arrays.push_back(std::move(a));
+    return net;
 }
 
 std::vector<ReferenceCase> reference_cases() {
@@ -50,11 +50,11 @@ std::vector<ReferenceCase> reference_cases() {
     }
     // Plain layers run as one fused kernel whose rows are padded to whole vectors.
     for (int channels : {3, 6, 12, 20, 28}) {
-        WaveNetSpec spec;
-        spec.in_channels = 2;
-        spec.arrays.push_back(uniform_array(2, 2, channels, channels / 2, {1, 2, 4}, 3, "Tanh"));
-        spec.arrays.push_back(uniform_array(channels, 2, channels / 2, 1, {1, 3}, 2, "SiLU"));
-        cases.push_back({"plain_layers_" + std::to_string(channels) + "_channels_two_inputs", spec});
+        WaveNetSpec net;
+        net.in_channels = 2;
+        net.arrays.push_back(uniform_array(2, 2, channels, channels / 2, {1, 2, 4}, 3, "Tanh"));
+        net.arrays.push_back(uniform_array(channels, 2, channels / 2, 1, {1, 3}, 2, "SiLU"));
+        cases.push_back({"plain_layers_" + std::to_string(channels) + "_channels_two_inputs", net});
     }
     {
         LayerArraySpec a = small_array(1, 1, 3, 2);
@@ -90,13 +90,13 @@ std::vector<ReferenceCase> reference_cases() {
         LayerArraySpec a = small_array(2, 2, 4, 2);
         a.groups_input = 2;
         a.groups_input_mixin = 2;
-        WaveNetSpec spec = one_array(a);
-        spec.in_channels = 2;
-        cases.push_back({"grouped_convolutions_two_inputs", spec});
+        WaveNetSpec net = one_array(a);
+        net.in_channels = 2;
+        cases.push_back({"grouped_convolutions_two_inputs", net});
         a.groups_input = 4;  // channels == groups: depthwise dilated convolution
-        spec = one_array(a);
-        spec.in_channels = 2;
-        cases.push_back({"depthwise_convolution", spec});
+        net = one_array(a);
+        net.in_channels = 2;
+        cases.push_back({"depthwise_convolution", net});
     }
     for (int position = 0; position < kFilmPositionCount; ++position)
         for (bool shift : {true, false}) {
@@ -111,17 +111,17 @@ std::vector<ReferenceCase> reference_cases() {
         LayerArraySpec a = small_array(1, 2, 4, 2);
         a.films[kConvPostFilm] = {true, true, 2};
         a.films[kInputMixinPreFilm] = {true, false, 2};
-        WaveNetSpec spec = one_array(a);
+        WaveNetSpec net = one_array(a);
         WaveNetSpec condition = one_array(small_array(1, 1, 3, 2));
         condition.head_scale = 0.5f;
-        spec.condition = ConditionSpec{std::make_shared<WaveNetSpec>(condition),
+        net.condition = ConditionSpec{std::make_shared<WaveNetSpec>(condition),
                                        random_weights(weight_count(condition), 99)};
-        cases.push_back({"condition_dsp_with_grouped_films", spec});
+        cases.push_back({"condition_dsp_with_grouped_films", net});
     }
     {
-        WaveNetSpec spec = one_array(small_array(1, 1, 4, 3));
-        spec.head = PostHeadSpec{5, 2, {3, 1, 2}, "ReLU"};
-        cases.push_back({"post_stack_head_two_outputs", spec});
+        WaveNetSpec net = one_array(small_array(1, 1, 4, 3));
+        net.head = PostHeadSpec{5, 2, {3, 1, 2}, "ReLU"};
+        cases.push_back({"post_stack_head_two_outputs", net});
     }
     return cases;
 }
@@ -129,19 +129,19 @@ std::vector<ReferenceCase> reference_cases() {
 class WaveNetReferenceTest : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(WaveNetReferenceTest, MatchesNaiveReference) {
-    const WaveNetSpec& spec = GetParam().spec;
-    std::vector<float> weights = random_weights(weight_count(spec), 7);
+    const WaveNetSpec& net = GetParam().net;
+    std::vector<float> weights = random_weights(weight_count(net), 7);
     weights.back() = 1.0f;  // the output scale, kept at 1 so no case is near silent
-    auto model = nam::load_model_from_json(model_file_json(spec, weights));
+    auto model = nam::load_model_from_json(model_file_json(net, weights));
     model->SetPrewarmOnReset(false);
     model->Reset(48000.0, 64);
 
-    const FloatSignal input = random_signal(spec.in_channels, 400, 3);
+    const FloatSignal input = random_signal(net.in_channels, 400, 3);
     const FloatSignal output = process_in_blocks(*model, input, {1, 7, 64, 13, 64, 2});
 
     Signal reference_input(input.size());
     for (std::size_t c = 0; c < input.size(); ++c) reference_input[c].assign(input[c].begin(), input[c].end());
-    const Signal expected = ReferenceWaveNet(spec, weights).run(reference_input);
+    const Signal expected = ReferenceWaveNet(net, weights).run(reference_input);
 
     ASSERT_EQ(output.size(), expected.size());
     double largest = 0.0;
