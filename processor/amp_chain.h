@@ -60,8 +60,6 @@ public:
     // channels of the buffer. Does nothing without a model.
     void process(juce::AudioBuffer<float>& buffer, int numChannels);
 
-    bool hasModel() const { return modelSlot.playing() != nullptr; }
-
 private:
     void applyToneControls(bool onlyChanged);
     void processChunk(float* const* channels, int numChannels, int numFrames, nam::DSP& model);

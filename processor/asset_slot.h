@@ -92,10 +92,6 @@ public:
         std::lock_guard lock(mutex);
         return loadedPath;
     }
-    std::string getRequestedPath() const {
-        std::lock_guard lock(mutex);
-        return requestedPath;
-    }
     // The path of the latest request when it failed to load, else empty.
     std::string getFailedPath() const {
         std::lock_guard lock(mutex);

@@ -18,7 +18,6 @@ public:
     // Runs the sample through the channel's bands in series.
     float processSample(int channel, float sample);
 
-    int numChannels() const { return static_cast<int>(channels.size()); }
     int numBands() const { return channels.empty() ? 0 : static_cast<int>(channels[0].size()); }
 
 private:

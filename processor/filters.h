@@ -35,10 +35,7 @@ public:
     void tune(float frequency, float q, float gainDb, double sampleRate);
 
     int getType() const { return type; }
-    float getFrequency() const { return frequency; }
     float getQ() const { return q; }
-    float getGain() const { return gain; }
-    double getSampleRate() const { return sampleRate; }
 
 protected:
     virtual void computeLowPass() = 0;

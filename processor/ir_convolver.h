@@ -23,7 +23,6 @@ public:
     float** process(float** inputs, int numChannels, int numFrames);
 
     double getTargetSampleRate() const { return targetSampleRate; }
-    double getRawSampleRate() const { return rawSampleRate; }
     int getNumChannels() const { return static_cast<int>(outputs.size()); }
     int getMaxBlockSize() const { return maxBlockSize; }
     // The scaled taps in playing order (tap 0 first).
