@@ -122,6 +122,10 @@ void WaveNet::SetConditionArray(int num_frames) {
 }
 
 void WaveNet::process(const float* const* input, float* const* output, int num_frames) {
+    // Storage is sized once; a longer block would write past it.
+    if (num_frames > max_buffer_size)
+        throw std::length_error("WaveNet: block of " + std::to_string(num_frames) +
+                                " frames exceeds the max buffer size " + std::to_string(max_buffer_size));
     const int n = num_frames;
     SetInputArray(input, n);
     SetConditionArray(n);

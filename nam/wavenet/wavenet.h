@@ -3,7 +3,7 @@
 // optional post-stack head and a final scale. Rows = channels, columns =
 // frames, column-major.
 // Audio thread: process() allocates nothing once Reset() or SetMaxBufferSize()
-// has run, and num_frames must not exceed that size.
+// has run; a block longer than that size throws std::length_error.
 #include <memory>
 #include <optional>
 #include <vector>

@@ -10,6 +10,7 @@
 
 #include "nam/loader.h"
 #include "nam/wavenet/config.h"
+#include "nam/wavenet/wavenet.h"
 #include "tests/nam/support/block_runner.h"
 #include "tests/nam/support/reference_wavenet.h"
 #include "tests/nam/support/wavenet_model_builder.h"
@@ -110,6 +111,13 @@ WaveNetSpec busy_shape() {
     return net;
 }
 
+std::unique_ptr<nam::DSP> a2_fast(int channels, std::size_t weight_total, unsigned seed) {
+    auto model = nam::create_model_config("WaveNet", a2_config_json(channels), -1.0)
+                     ->create(random_weights(weight_total, seed, 0.15f), -1.0);
+    EXPECT_EQ(dynamic_cast<nam::wavenet::WaveNet*>(model.get()), nullptr) << "expected the A2 fast model";
+    return model;
+}
+
 std::vector<ModelCase> model_cases() {
     return {
         {"standard_8_4", [] { return from_shape(standard_shape(8, 4), 1); }},
@@ -121,8 +129,8 @@ std::vector<ModelCase> model_cases() {
              return from_shape(net, 2);
          }},
         {"gated_films_condition_dsp", [] { return from_shape(busy_shape(), 3); }},
-        {"a2_fast_3", [] { return nam::load_model_from_json(model_file_json(a2_shape(3), random_weights(1871, 4, 0.15f))); }},
-        {"a2_fast_8", [] { return nam::load_model_from_json(model_file_json(a2_shape(8), random_weights(12146, 5, 0.15f))); }},
+        {"a2_fast_3", [] { return a2_fast(3, 1871, 4); }},
+        {"a2_fast_8", [] { return a2_fast(8, 12146, 5); }},
         {"a2_generic_8",
          [] {
              return nam::wavenet::WaveNetConfig::from_json(a2_config_json(8), -1.0)
@@ -179,6 +187,16 @@ TEST_P(ModelRuntimeTest, ProcessDoesNotAllocate) {
         position += static_cast<std::size_t>(n);
     }
     EXPECT_EQ(counter.count(), before);
+}
+
+TEST(WaveNetRuntime, BlockLongerThanPreparedIsRefused) {
+    auto model = from_shape(standard_shape(8, 4), 1);
+    model->Reset(48000.0, 64);
+    std::vector<float> in(65, 0.1f), out(65);
+    const float* i = in.data();
+    float* o = out.data();
+    EXPECT_THROW(model->process(&i, &o, 65), std::length_error);
+    EXPECT_NO_THROW(model->process(&i, &o, 64));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelRuntimeTest, ::testing::ValuesIn(model_cases()),
