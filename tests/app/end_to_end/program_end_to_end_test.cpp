@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -14,6 +15,8 @@
 
 #include "child_process.h"
 #include "jack_probe.h"
+#include "tests/nam/support/wavenet_model_builder.h"
+#include "tests/support/audio_files.h"
 #include "x_session.h"
 
 namespace vantrel::test {
@@ -242,6 +245,80 @@ TEST_F(ProgramEndToEnd, RunsHeadlessWithoutADisplay)
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
     EXPECT_EQ(standAlone()["audioSetup"]["attrs"]["deviceType"].toString(), "JACK");
+}
+
+// Settings that restore a generated WaveNet model and cabinet with every stage on.
+juce::String modelSettings(const juce::File& model, const juce::File& cabinet)
+{
+    auto pluginState = std::make_unique<juce::DynamicObject>();
+    pluginState->setProperty("presetName", "default");
+    pluginState->setProperty("userPreset", false);
+    pluginState->setProperty("modifiedPreset", false);
+    pluginState->setProperty("modelFile", model.getFullPathName());
+    pluginState->setProperty("irFile", cabinet.getFullPathName());
+    for (const auto& [id, value] : std::vector<std::pair<const char*, double>>{
+             {"input", 3.0}, {"output", -2.0}, {"threshold", -70.0}, {"noiseGateActive", 1.0}, {"eqActive", 1.0},
+             {"irActive", 1.0}, {"bass", 4.0}, {"middle", -3.0}, {"treble", 2.5}})
+        pluginState->setProperty(id, value);
+    auto settings = juce::JSON::parse(initialSettings);
+    settings["StandAlone"].getDynamicObject()->setProperty("pluginState", juce::var(pluginState.release()));
+    return juce::JSON::toString(settings);
+}
+
+TEST_F(ProgramEndToEnd, PlaysAModelAndCabinetExactlyAsTheRendererDoes)
+{
+    // A small WaveNet of the common shape with random weights, and a decaying cabinet recorded
+    // at 44.1 kHz so that it is resampled on the way.
+    const juce::File model = home.getChildFile("amp.nam");
+    const WaveNetSpec spec = standard_shape(4, 2);
+    std::vector<float> weights = random_weights(weight_count(spec), 11, 0.3f);
+    weights.back() = 1.0f;  // the head scale: a full-level output
+    ASSERT_TRUE(model.replaceWithText(model_file_json(spec, weights, 48000.0).dump()));
+    std::vector<float> cabinet(3000);
+    for (size_t i = 0; i < cabinet.size(); ++i)
+        cabinet[i] = std::exp(-(float) i / 400.0f) * std::sin(0.37f * (float) i);
+    const juce::File cabinetFile = home.getChildFile("cabinet.wav");
+    writeWav(cabinetFile, {cabinet}, 44100.0, 24);
+    ASSERT_TRUE(settingsFile().replaceWithText(modelSettings(model, cabinetFile)));
+
+    auto program = startProgram(false);
+    const auto probe = playThrough();
+    const auto status = program->stop(SIGINT, 20s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(probe->left, probe->right) << "both outputs carry the same signal";
+
+    // The same input through vantrel-render with the same settings.
+    const juce::File played = home.getChildFile("played.wav");
+    const juce::File rendered = home.getChildFile("rendered.wav");
+    writeWav(played, {probe->played}, 48000.0);
+    writeWav(home.getChildFile("recorded.wav"), {probe->left}, 48000.0);
+    const std::string command = std::string(VANTREL_RENDER_PROGRAM) + " --model '" + model.getFullPathName().toStdString() +
+                                "' --ir '" + cabinetFile.getFullPathName().toStdString() +
+                                "' --input 3 --output -2 --threshold -70 --gate on --eq on --bass 4 --middle -3"
+                                " --treble 2.5 --ir-active on --rate 48000 --block 256 '" +
+                                played.getFullPathName().toStdString() + "' '" + rendered.getFullPathName().toStdString() +
+                                "' 2>" + log("render.log");
+    ASSERT_EQ(std::system(command.c_str()), 0) << log("render.log");
+    const std::vector<float> expected = readWav(rendered).channels.at(0);
+    ASSERT_EQ(expected.size(), probe->played.size());
+
+    // The program had heard the signal before the recording began and the renderer had not:
+    // past the model's, filters' and cabinet's memory the two must agree sample for sample.
+    const int settled = 12000;
+    double best = 1e9;
+    int bestLag = -1;
+    for (int lag = 0; lag < longestLag; ++lag) {
+        double worst = 0.0;
+        for (int n = settled + lag; n < recordedFrames && worst < best; ++n)
+            worst = std::max(worst, (double) std::abs(probe->left[(size_t) n] - expected[(size_t) (n - lag)]));
+        if (worst < best) {
+            best = worst;
+            bestLag = lag;
+        }
+    }
+    EXPECT_LT(best, 1e-4) << "best lag " << bestLag;
+    // And the chain did change the sound: it is not the levelled input.
+    EXPECT_GT(worstErrorAtBestLag(*probe, probe->left, 3.0, -2.0), 0.05);
 }
 
 }  // namespace
