@@ -268,57 +268,67 @@ juce::String modelSettings(const juce::File& model, const juce::File& cabinet)
 TEST_F(ProgramEndToEnd, PlaysAModelAndCabinetExactlyAsTheRendererDoes)
 {
     // A small WaveNet of the common shape with random weights, and a decaying cabinet recorded
-    // at 44.1 kHz so that it is resampled on the way.
-    const juce::File model = home.getChildFile("amp.nam");
+    // at 44.1 kHz so that it is resampled on the way; then a real user model and cabinet.
+    const juce::File generatedModel = home.getChildFile("amp.nam");
     const WaveNetSpec spec = standard_shape(4, 2);
     std::vector<float> weights = random_weights(weight_count(spec), 11, 0.3f);
     weights.back() = 1.0f;  // the head scale: a full-level output
-    ASSERT_TRUE(model.replaceWithText(model_file_json(spec, weights, 48000.0).dump()));
+    ASSERT_TRUE(generatedModel.replaceWithText(model_file_json(spec, weights, 48000.0).dump()));
     std::vector<float> cabinet(3000);
     for (size_t i = 0; i < cabinet.size(); ++i)
         cabinet[i] = std::exp(-(float) i / 400.0f) * std::sin(0.37f * (float) i);
-    const juce::File cabinetFile = home.getChildFile("cabinet.wav");
-    writeWav(cabinetFile, {cabinet}, 44100.0, 24);
-    ASSERT_TRUE(settingsFile().replaceWithText(modelSettings(model, cabinetFile)));
+    const juce::File generatedCabinet = home.getChildFile("cabinet.wav");
+    writeWav(generatedCabinet, {cabinet}, 44100.0, 24);
+    const juce::File data(VANTREL_TEST_DATA_DIR);
 
-    auto program = startProgram(false);
-    const auto probe = playThrough();
-    const auto status = program->stop(SIGINT, 20s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(probe->left, probe->right) << "both outputs carry the same signal";
+    const std::pair<juce::File, juce::File> cases[] = {
+        {generatedModel, generatedCabinet},
+        {data.getChildFile("wavenet-standard.nam"), data.getChildFile("cab-44k-16bit-mono.wav")},
+    };
+    for (const auto& [model, cabinetFile] : cases) {
+        SCOPED_TRACE(model.getFileName().toStdString());
+        ASSERT_TRUE(settingsFile().replaceWithText(modelSettings(model, cabinetFile)));
 
-    // The same input through vantrel-render with the same settings.
-    const juce::File played = home.getChildFile("played.wav");
-    const juce::File rendered = home.getChildFile("rendered.wav");
-    writeWav(played, {probe->played}, 48000.0);
-    writeWav(home.getChildFile("recorded.wav"), {probe->left}, 48000.0);
-    const std::string command = std::string(VANTREL_RENDER_PROGRAM) + " --model '" + model.getFullPathName().toStdString() +
-                                "' --ir '" + cabinetFile.getFullPathName().toStdString() +
-                                "' --input 3 --output -2 --threshold -70 --gate on --eq on --bass 4 --middle -3"
-                                " --treble 2.5 --ir-active on --rate 48000 --block 256 '" +
-                                played.getFullPathName().toStdString() + "' '" + rendered.getFullPathName().toStdString() +
-                                "' 2>" + log("render.log");
-    ASSERT_EQ(std::system(command.c_str()), 0) << log("render.log");
-    const std::vector<float> expected = readWav(rendered).channels.at(0);
-    ASSERT_EQ(expected.size(), probe->played.size());
+        auto program = startProgram(false);
+        const auto probe = playThrough();
+        const auto status = program->stop(SIGINT, 20s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(probe->left, probe->right) << "both outputs carry the same signal";
 
-    // The program had heard the signal before the recording began and the renderer had not:
-    // past the model's, filters' and cabinet's memory the two must agree sample for sample.
-    const int settled = 12000;
-    double best = 1e9;
-    int bestLag = -1;
-    for (int lag = 0; lag < longestLag; ++lag) {
-        double worst = 0.0;
-        for (int n = settled + lag; n < recordedFrames && worst < best; ++n)
-            worst = std::max(worst, (double) std::abs(probe->left[(size_t) n] - expected[(size_t) (n - lag)]));
-        if (worst < best) {
-            best = worst;
-            bestLag = lag;
+        // The same input through vantrel-render with the same settings.
+        const juce::File played = home.getChildFile("played.wav");
+        const juce::File rendered = home.getChildFile("rendered-" + model.getFileNameWithoutExtension() + ".wav");
+        writeWav(played, {probe->played}, 48000.0);
+        writeWav(home.getChildFile("recorded-" + model.getFileNameWithoutExtension() + ".wav"), {probe->left}, 48000.0);
+        const std::string command =
+            std::string(VANTREL_RENDER_PROGRAM) + " --model '" + model.getFullPathName().toStdString() + "' --ir '" +
+            cabinetFile.getFullPathName().toStdString() +
+            "' --input 3 --output -2 --threshold -70 --gate on --eq on --bass 4 --middle -3"
+            " --treble 2.5 --ir-active on --rate 48000 --block 256 '" +
+            played.getFullPathName().toStdString() + "' '" + rendered.getFullPathName().toStdString() + "' 2>" +
+            log("render.log");
+        ASSERT_EQ(std::system(command.c_str()), 0) << log("render.log");
+        const std::vector<float> expected = readWav(rendered).channels.at(0);
+        ASSERT_EQ(expected.size(), probe->played.size());
+
+        // The program had heard the signal before the recording began and the renderer had not:
+        // past the model's, filters' and cabinet's memory the two must agree sample for sample.
+        const int settled = 12000;
+        double best = 1e9;
+        int bestLag = -1;
+        for (int lag = 0; lag < longestLag; ++lag) {
+            double worst = 0.0;
+            for (int n = settled + lag; n < recordedFrames && worst < best; ++n)
+                worst = std::max(worst, (double) std::abs(probe->left[(size_t) n] - expected[(size_t) (n - lag)]));
+            if (worst < best) {
+                best = worst;
+                bestLag = lag;
+            }
         }
+        EXPECT_LT(best, 1e-4) << "best lag " << bestLag;
+        // And the chain did change the sound: it is not the levelled input.
+        EXPECT_GT(worstErrorAtBestLag(*probe, probe->left, 3.0, -2.0), 0.05);
     }
-    EXPECT_LT(best, 1e-4) << "best lag " << bestLag;
-    // And the chain did change the sound: it is not the levelled input.
-    EXPECT_GT(worstErrorAtBestLag(*probe, probe->left, 3.0, -2.0), 0.05);
 }
 
 }  // namespace
