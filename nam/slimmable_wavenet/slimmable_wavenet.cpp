@@ -98,11 +98,9 @@ std::shared_ptr<StagedSlimModel> SlimmableWavenet::build(const std::vector<int>&
 
 void SlimmableWavenet::park(std::shared_ptr<StagedSlimModel> replaced)
 {
-    for (auto& slot : parked) {
-        std::shared_ptr<StagedSlimModel> empty;
-        if (slot.compare_exchange_strong(empty, replaced))
+    for (auto& slot : parked)
+        if (slot.store_if_empty(replaced))
             return;
-    }
     // Not reachable while SetSlimmableSize empties the slots before each staging; if it ever were,
     // the model would be released here rather than leaked.
 }

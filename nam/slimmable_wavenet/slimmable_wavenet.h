@@ -14,6 +14,7 @@
 
 #include "nam/container/slimmable_model.h"
 #include "nam/dsp.h"
+#include "nam/slimmable_wavenet/shared_slot.h"
 #include "nam/wavenet/params.h"
 
 namespace nam::slimmable_wavenet {
@@ -58,12 +59,12 @@ private:
     std::vector<int> full_channels;
 
     std::shared_ptr<StagedSlimModel> active;  // audio thread only once constructed
-    std::atomic<std::shared_ptr<StagedSlimModel>> staged;
+    SharedSlot<StagedSlimModel> staged;
     // The record process() runs, for SetSlimmableSize to compare against. Published before the
     // replaced record is parked, so what it points to lives until the next SetSlimmableSize.
     std::atomic<StagedSlimModel*> published_active{nullptr};
     // Replaced models wait here: at most two swaps can happen between two SetSlimmableSize calls.
-    std::atomic<std::shared_ptr<StagedSlimModel>> parked[2];
+    SharedSlot<StagedSlimModel> parked[2];
     std::mutex control_mutex;
     std::atomic<int> recorded_max_buffer_size{0};
     std::atomic<double> recorded_sample_rate{-1.0};
