@@ -180,21 +180,27 @@ TEST_F(ChainFixture, BadFilesLeaveTheCurrentModelAndImpulsePlaying) {
 
 TEST_F(ChainFixture, AudioKeepsPlayingTheOldModelWhileTheLoaderIsBusy) {
     loadModel("half.nam");
-    // Reading a named pipe blocks the loader until something writes to it.
+    // Reading a named pipe blocks the loader until something writes to it, here a second later.
     const juce::File pipe = file("slow.nam");
     ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
     processor->setRequestedModelFile(pipe.getFullPathName());
-    std::this_thread::sleep_for(50ms);
-    for (int i = 0; i < 200; ++i) {
+    std::thread writer([path = pipe.getFullPathName().toStdString()] {
+        std::this_thread::sleep_for(1s);
+        std::ofstream(path) << R"({"version": "0.5.0", "architecture": "Linear",
+            "config": {"receptive_field": 1, "bias": false}, "weights": [0.25]})";
+    });
+
+    // A block that waited for the load would take the rest of that second.
+    for (int i = 0; i < 50; ++i) {
         const auto started = std::chrono::steady_clock::now();
         const float sample = block(0.4f, 0.4f).getSample(0, 10);
-        ASSERT_LT(std::chrono::steady_clock::now() - started, 20ms) << "block " << i;
-        ASSERT_FLOAT_EQ(sample, 0.2f) << "block " << i;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms) << "block " << i;
+        EXPECT_FLOAT_EQ(sample, 0.2f) << "block " << i;
+        std::this_thread::sleep_for(5ms);
     }
     EXPECT_FALSE(processor->waitForPendingLoads(0ms));
 
-    std::ofstream(pipe.getFullPathName().toStdString())
-        << R"({"version": "0.5.0", "architecture": "Linear", "config": {"receptive_field": 1, "bias": false}, "weights": [0.25]})";
+    writer.join();
     ASSERT_TRUE(processor->waitForPendingLoads(5s));
     EXPECT_FLOAT_EQ(block(0.4f, 0.4f).getSample(0, 10), 0.1f);
 }

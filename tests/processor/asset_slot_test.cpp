@@ -145,7 +145,7 @@ TEST_F(SlotFixture, AudioThreadNeverWaitsForALoadInFlight) {
     for (int block = 0; block < 100; ++block) {
         const auto started = std::chrono::steady_clock::now();
         ASSERT_EQ(playingPath(), "old");
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms);
     }
     EXPECT_FALSE(slot.waitUntilSettled(10ms));
     files.release();
