@@ -68,7 +68,8 @@ public:
 
     void SetMaxBufferSize(int max_buffer_size) override { resize(max_buffer_size); }
 
-    void process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames) override {
+    void process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames,
+                 float* head_sum) override {
         const Eigen::Index start = write_history(x, num_frames);
         for (int k = 0; k < kernel_size; ++k)
             taps[k] = history.data() + (start - static_cast<Eigen::Index>(dilation) * (kernel_size - 1 - k)) * P;
@@ -90,8 +91,8 @@ public:
         const float* residual = history.data() + start * P;
         float* out = output.data();
         t = 0;
-        for (; t + kBlock <= num_frames; t += kBlock) mix<kBlock>(t, residual, zp, out);
-        for (; t < num_frames; ++t) mix<1>(t, residual, zp, out);
+        for (; t + kBlock <= num_frames; t += kBlock) mix<kBlock>(t, residual, zp, out, head_sum);
+        for (; t < num_frames; ++t) mix<1>(t, residual, zp, out, head_sum);
         write_pos = start + num_frames;
     }
 
@@ -115,9 +116,10 @@ private:
             for (int v = 0; v < V; ++v) store(zp + static_cast<Eigen::Index>(t + b) * P + v * Width, acc[b][v]);
     }
 
-    // out(:, t) = x(:, t) + W1 z(:, t) + b1, with x read back from the history.
+    // out(:, t) = x(:, t) + W1 z(:, t) + b1, with x read back from the history;
+    // head(:, t) += z(:, t) while z is at hand.
     template <int Block>
-    void mix(int t, const float* residual, const float* zp, float* out) const {
+    void mix(int t, const float* residual, const float* zp, float* out, float* head) const {
         Vec acc[Block][V];
         for (int b = 0; b < Block; ++b)
             for (int v = 0; v < V; ++v)
@@ -125,6 +127,12 @@ private:
         accumulate<Vec, V, Block>(acc, out_weights.data(), channels, zp + static_cast<Eigen::Index>(t) * P, P);
         for (int b = 0; b < Block; ++b)
             for (int v = 0; v < V; ++v) store(out + static_cast<Eigen::Index>(t + b) * P + v * Width, acc[b][v]);
+        if (!head) return;
+        for (int b = 0; b < Block; ++b)
+            for (int v = 0; v < V; ++v) {
+                float* h = head + static_cast<Eigen::Index>(t + b) * P + v * Width;
+                store(h, load<Vec>(h) + load<Vec>(zp + static_cast<Eigen::Index>(t + b) * P + v * Width));
+            }
     }
 
     std::vector<Vec> conv_weights;   // [(tap * channels + input) * V + v]: one output column per input

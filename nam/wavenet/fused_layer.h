@@ -27,7 +27,12 @@ public:
     // Sizes the storage and clears the history.
     virtual void SetMaxBufferSize(int max_buffer_size) = 0;
     // x: channels x num_frames, condition: condition_size x num_frames.
-    virtual void process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames) = 0;
+    // head_sum (channels x num_frames, may be null) gets the activated rows
+    // added; only layers without row padding take it, see adds_to_head_sum().
+    virtual void process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames,
+                         float* head_sum) = 0;
+    // Whether process() can add to a dense channels-row head sum in passing.
+    bool adds_to_head_sum() const { return padded_rows == channels; }
 
     ConstMatrixView GetOutput(int num_frames) const { return output.topLeftCorner(channels, num_frames); }
     ConstMatrixView GetActivated(int num_frames) const { return z.topLeftCorner(channels, num_frames); }

@@ -22,6 +22,17 @@ bool is_plain(const LayerArrayParams& p, int index) {
            p.layer1x1.active && p.layer1x1.groups == 1 && !p.head1x1.active && p.bottleneck == p.channels;
 }
 
+// sum += part, column by column: either may have padded columns, which keeps
+// Eigen off its slow strided path.
+void add_columns(ColumnsView sum, const ConstMatrixView& part) {
+    const Eigen::Index rows = sum.rows();
+    for (Eigen::Index t = 0; t < sum.cols(); ++t) {
+        float* s = sum.data() + t * sum.outerStride();
+        const float* p = part.data() + t * part.outerStride();
+        for (Eigen::Index r = 0; r < rows; ++r) s[r] += p[r];
+    }
+}
+
 activations::Activation::Ptr require_activation(const activations::ActivationConfig& config) {
     auto activation = activations::get_activation(config);
     if (!activation) throw std::invalid_argument("WaveNet layer: unsupported activation");
@@ -100,11 +111,20 @@ void Layer::film_in_place(FilmPosition position, MatrixView rows, const ConstMat
     if (films[position]) films[position]->process_in_place(rows, condition, num_frames);
 }
 
-void Layer::process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames) {
-    if (fused) {
-        fused->process(x, condition, num_frames);
+void Layer::process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames,
+                    ColumnsView head_sum) {
+    if (fused && fused->adds_to_head_sum() && head_sum.outerStride() == head_sum.rows()) {
+        fused->process(x, condition, num_frames, head_sum.data());
         return;
     }
+    if (fused)
+        fused->process(x, condition, num_frames, nullptr);
+    else
+        process_blocks(x, condition, num_frames);
+    add_columns(head_sum, GetHeadContribution(num_frames));
+}
+
+void Layer::process_blocks(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames) {
     const int n = num_frames;
     if (films[kConvPre]) {
         films[kConvPre]->process_(x, condition, n);

@@ -25,13 +25,12 @@ public:
 
     void set_weights_(WeightCursor& weights);
     void SetMaxBufferSize(int max_buffer_size);
-    // x: channels x num_frames, condition: condition_size x num_frames.
-    void process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames);
+    // x: channels x num_frames, condition: condition_size x num_frames; adds
+    // this layer's head contribution to head_sum.
+    void process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames, ColumnsView head_sum);
 
     // The residual output (channels rows).
     ConstMatrixView GetOutput(int num_frames);
-    // What this layer adds to the array's head input.
-    ConstMatrixView GetHeadContribution(int num_frames);
 
     // Snapshot prewarm of the layer's input history.
     bool has_prewarm_snapshot() const;
@@ -50,6 +49,10 @@ private:
         kHead1x1Post,
         kFilmCount
     };
+    // What this layer adds to the array's head input.
+    ConstMatrixView GetHeadContribution(int num_frames);
+    // The general path through the individual blocks.
+    void process_blocks(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames);
     void film_in_place(FilmPosition position, MatrixView rows, const ConstMatrixView& condition, int num_frames);
 
     int channels;

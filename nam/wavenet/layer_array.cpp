@@ -1,20 +1,6 @@
 #include "nam/wavenet/layer_array.h"
 
 namespace nam::wavenet {
-namespace {
-
-// sum += part, column by column: both may have padded columns, which keeps
-// Eigen off its slow strided path.
-void add_columns(ColumnsView sum, const ConstMatrixView& part) {
-    const Eigen::Index rows = sum.rows();
-    for (Eigen::Index t = 0; t < sum.cols(); ++t) {
-        float* s = sum.data() + t * sum.outerStride();
-        const float* p = part.data() + t * part.outerStride();
-        for (Eigen::Index r = 0; r < rows; ++r) s[r] += p[r];
-    }
-}
-
-}  // namespace
 
 LayerArray::LayerArray(const LayerArrayParams& params) : rechannel(params.input_size, params.channels, false, 1) {
     params.validate();
@@ -42,10 +28,9 @@ void LayerArray::process(const ConstMatrixView& x, const ConstMatrixView& condit
     auto head = head_inputs.leftCols(num_frames);
     for (std::size_t l = 0; l < layers.size(); ++l) {
         if (l == 0)
-            layers[l].process(rechannel.GetOutput(num_frames), condition, num_frames);
+            layers[l].process(rechannel.GetOutput(num_frames), condition, num_frames, head);
         else
-            layers[l].process(layers[l - 1].GetOutput(num_frames), condition, num_frames);
-        add_columns(head, layers[l].GetHeadContribution(num_frames));
+            layers[l].process(layers[l - 1].GetOutput(num_frames), condition, num_frames, head);
     }
     head_rechannel.Process(head, num_frames);
 }
