@@ -143,10 +143,15 @@ float** Gain::process(const float* const* inputs, int numChannels, int numFrames
     for (int c = 0; c < numChannels; ++c) {
         const auto& row = reduction[static_cast<size_t>(c)];
         float* output = outputs[static_cast<size_t>(c)].data();
+        // Open and fully closed gates repeat one value for long stretches: one power each.
+        double decibels = 0.0;
+        double factor = 1.0;
         for (int s = 0; s < numFrames; ++s) {
-            const double decibels = row[static_cast<size_t>(s)];
-            output[s] = decibels == 0.0 ? inputs[c][s]
-                                        : static_cast<float>(inputs[c][s] * std::pow(10.0, decibels / 10.0));
+            if (row[static_cast<size_t>(s)] != decibels) {
+                decibels = row[static_cast<size_t>(s)];
+                factor = std::pow(10.0, decibels / 10.0);
+            }
+            output[s] = static_cast<float>(inputs[c][s] * factor);
         }
     }
     return refreshOutputPointers();
