@@ -28,10 +28,10 @@ struct WeightBlock {
 };
 
 // The weight blocks of a model in file order, read off its description.
-std::vector<WeightBlock> block_layout(const WaveNetSpec& spec)
+std::vector<WeightBlock> block_layout(const WaveNetSpec& shape)
 {
     std::vector<WeightBlock> blocks;
-    for (const LayerArraySpec& a : spec.arrays) {
+    for (const LayerArraySpec& a : shape.arrays) {
         const int b = a.bottleneck_or_channels();
         blocks.push_back({a.channels, a.input_size, 1, false});
         for (int l = 0; l < a.layer_count(); ++l) {
@@ -75,39 +75,39 @@ std::vector<float> reference_slice(const WaveNetSpec& full, const WaveNetSpec& s
     return kept;
 }
 
-WaveNetSpec narrowed(WaveNetSpec spec, const std::vector<int>& channels)
+WaveNetSpec narrowed(WaveNetSpec shape, const std::vector<int>& channels)
 {
-    for (std::size_t p = 0; p < spec.arrays.size(); ++p) {
-        LayerArraySpec& a = spec.arrays[p];
+    for (std::size_t p = 0; p < shape.arrays.size(); ++p) {
+        LayerArraySpec& a = shape.arrays[p];
         if (a.layer1x1_active && a.bottleneck > 0)
             a.bottleneck = std::max(1, a.bottleneck * channels[p] / a.channels);
         a.channels = channels[p];
         if (p > 0)
             a.input_size = channels[p - 1];
-        if (p + 1 < spec.arrays.size())
+        if (p + 1 < shape.arrays.size())
             a.head_size = channels[p + 1];
     }
-    return spec;
+    return shape;
 }
 
 // Two arrays: 8 gated channels with bottleneck 4, a shifted FiLM and a head 1x1, then 4 channels.
 WaveNetSpec test_shape()
 {
-    WaveNetSpec spec;
-    spec.arrays.push_back(vantrel::test::uniform_array(1, 1, 8, 4, {1, 2}, 3, "Tanh", "gated"));
-    spec.arrays[0].bottleneck = 4;
-    spec.arrays[0].head1x1_active = true;
-    spec.arrays[0].head1x1_out_channels = 3;
-    spec.arrays[0].films[vantrel::test::kConvPreFilm] = {true, true, 1};
-    spec.arrays[0].films[vantrel::test::kActivationPostFilm] = {true, false, 1};
-    spec.arrays.push_back(vantrel::test::uniform_array(8, 1, 4, 1, {1, 4}, 2));
-    return spec;
+    WaveNetSpec shape;
+    shape.arrays.push_back(vantrel::test::uniform_array(1, 1, 8, 4, {1, 2}, 3, "Tanh", "gated"));
+    shape.arrays[0].bottleneck = 4;
+    shape.arrays[0].head1x1_active = true;
+    shape.arrays[0].head1x1_out_channels = 3;
+    shape.arrays[0].films[vantrel::test::kConvPreFilm] = {true, true, 1};
+    shape.arrays[0].films[vantrel::test::kActivationPostFilm] = {true, false, 1};
+    shape.arrays.push_back(vantrel::test::uniform_array(8, 1, 4, 1, {1, 4}, 2));
+    return shape;
 }
 
-nlohmann::json slimmable_file(const WaveNetSpec& spec, const std::vector<float>& weights,
+nlohmann::json slimmable_file(const WaveNetSpec& shape, const std::vector<float>& weights,
                               const std::vector<nlohmann::json>& allowed)
 {
-    nlohmann::json file = vantrel::test::model_file_json(spec, weights, 48000.0);
+    nlohmann::json file = vantrel::test::model_file_json(shape, weights, 48000.0);
     for (std::size_t p = 0; p < allowed.size(); ++p) {
         nlohmann::json slimmable = {{"method", "slice_channels_uniform"}};
         if (!allowed[p].is_null())
@@ -119,9 +119,9 @@ nlohmann::json slimmable_file(const WaveNetSpec& spec, const std::vector<float>&
 
 TEST(SlimmableWavenet, EverySizeMatchesAGenericWaveNetOfTheSlicedWeights)
 {
-    const WaveNetSpec spec = test_shape();
-    const auto weights = vantrel::test::random_weights(vantrel::test::weight_count(spec), 3);
-    auto model = load_model_from_json(slimmable_file(spec, weights, {{2, 4, 8}, nullptr}));
+    const WaveNetSpec shape = test_shape();
+    const auto weights = vantrel::test::random_weights(vantrel::test::weight_count(shape), 3);
+    auto model = load_model_from_json(slimmable_file(shape, weights, {{2, 4, 8}, nullptr}));
     auto* slim = dynamic_cast<SlimmableWavenet*>(model.get());
     ASSERT_NE(slim, nullptr);
     model->Reset(48000.0, 64);
@@ -131,9 +131,9 @@ TEST(SlimmableWavenet, EverySizeMatchesAGenericWaveNetOfTheSlicedWeights)
         const std::vector<int> channels{size < 1.0 / 3 ? 2 : size < 2.0 / 3 ? 4 : 8,
                                         std::min(4, static_cast<int>(size * 4) + 1)};
         slim->SetSlimmableSize(size);
-        const WaveNetSpec small = narrowed(spec, channels);
+        const WaveNetSpec small = narrowed(shape, channels);
         auto generic = load_model_from_json(
-            vantrel::test::model_file_json(small, reference_slice(spec, small, weights), 48000.0));
+            vantrel::test::model_file_json(small, reference_slice(shape, small, weights), 48000.0));
         generic->Reset(48000.0, 64);
         // Both start from reset, prewarmed histories; the first block swaps the staged model in.
         const auto expected = vantrel::test::process_in_blocks(*generic, input, {64, 17});
@@ -146,10 +146,10 @@ TEST(SlimmableWavenet, EverySizeMatchesAGenericWaveNetOfTheSlicedWeights)
 
 TEST(SlimmableWavenet, SizeChoiceAndBreakpoints)
 {
-    WaveNetSpec spec;
-    spec.arrays.push_back(vantrel::test::uniform_array(1, 1, 16, 1, {1}, 2));
+    WaveNetSpec shape;
+    shape.arrays.push_back(vantrel::test::uniform_array(1, 1, 16, 1, {1}, 2));
     auto model = load_model_from_json(
-        slimmable_file(spec, vantrel::test::random_weights(vantrel::test::weight_count(spec), 1), {{4, 8, 16}}));
+        slimmable_file(shape, vantrel::test::random_weights(vantrel::test::weight_count(shape), 1), {{4, 8, 16}}));
     auto& slim = dynamic_cast<SlimmableWavenet&>(*model);
     EXPECT_EQ(slim.GetSlimmableBreakpoints(), (std::vector<double>{1.0 / 3, 2.0 / 3}));
     model->Reset(48000.0, 8);
@@ -178,9 +178,9 @@ TEST(SlimmableWavenet, SizeChoiceAndBreakpoints)
 
 TEST(SlimmableWavenet, ChecksAllowedListsAndUnsupportedShapes)
 {
-    WaveNetSpec spec;
-    spec.arrays.push_back(vantrel::test::uniform_array(1, 1, 16, 1, {1}, 2));
-    const auto weights = vantrel::test::random_weights(vantrel::test::weight_count(spec), 1);
+    WaveNetSpec shape;
+    shape.arrays.push_back(vantrel::test::uniform_array(1, 1, 16, 1, {1}, 2));
+    const auto weights = vantrel::test::random_weights(vantrel::test::weight_count(shape), 1);
     auto error_of = [&](const nlohmann::json& file) -> std::string {
         try {
             load_model_from_json(file);
@@ -189,12 +189,12 @@ TEST(SlimmableWavenet, ChecksAllowedListsAndUnsupportedShapes)
         }
         return "";
     };
-    EXPECT_EQ(error_of(slimmable_file(spec, weights, {{8, 4, 16}})),
+    EXPECT_EQ(error_of(slimmable_file(shape, weights, {{8, 4, 16}})),
               "SlimmableWavenet: allowed_channels must be sorted ascending");
-    EXPECT_EQ(error_of(slimmable_file(spec, weights, {{4, 8}})),
+    EXPECT_EQ(error_of(slimmable_file(shape, weights, {{4, 8}})),
               "SlimmableWavenet: last allowed_channels entry must equal the full channel count for that array");
 
-    WaveNetSpec grouped = spec;
+    WaveNetSpec grouped = shape;
     grouped.arrays[0].groups_input = 2;
     auto model = load_model_from_json(
         slimmable_file(grouped, vantrel::test::random_weights(vantrel::test::weight_count(grouped), 2), {{8, 16}}));
@@ -226,9 +226,9 @@ TEST(SlimmableWavenet, SlicedBottleneckKeepsItsRatio)
 
 TEST(SlimmableWavenet, SwappingInAStagedModelAllocatesNothing)
 {
-    const WaveNetSpec spec = test_shape();
+    const WaveNetSpec shape = test_shape();
     auto model = load_model_from_json(
-        slimmable_file(spec, vantrel::test::random_weights(vantrel::test::weight_count(spec), 4), {{2, 4, 8}, nullptr}));
+        slimmable_file(shape, vantrel::test::random_weights(vantrel::test::weight_count(shape), 4), {{2, 4, 8}, nullptr}));
     model->Reset(48000.0, 64);
     auto& slim = dynamic_cast<SlimmableWavenet&>(*model);
     const auto input = vantrel::test::random_signal(1, 64, 2);
@@ -247,9 +247,9 @@ TEST(SlimmableWavenet, SwappingInAStagedModelAllocatesNothing)
 // Sizes chosen on another thread while blocks are processed: every block runs on a complete model.
 TEST(SlimmableWavenet, ResizingWhileAnotherThreadProcesses)
 {
-    const WaveNetSpec spec = test_shape();
+    const WaveNetSpec shape = test_shape();
     auto model = load_model_from_json(
-        slimmable_file(spec, vantrel::test::random_weights(vantrel::test::weight_count(spec), 5), {{2, 4, 8}, nullptr}));
+        slimmable_file(shape, vantrel::test::random_weights(vantrel::test::weight_count(shape), 5), {{2, 4, 8}, nullptr}));
     model->Reset(48000.0, 64);
     auto& slim = dynamic_cast<SlimmableWavenet&>(*model);
     std::atomic<bool> stop{false};
