@@ -212,6 +212,14 @@ TEST(WaveNetModel, ConstructionErrors) {
     no_layer1x1.arrays[0].bottleneck = 2;
     EXPECT_EQ(build(no_layer1x1), "When layer1x1.active is false, bottleneck (2) must equal channels (4)");
 
+    WaveNetSpec conditioned = net;
+    conditioned.arrays[0].condition_size = 2;
+    WaveNetSpec condition;
+    condition.arrays.push_back(uniform_array(1, 1, 2, 1, {1}, 1));
+    conditioned.condition = ConditionSpec{std::make_shared<WaveNetSpec>(condition),
+                                          random_weights(weight_count(condition), 3)};
+    EXPECT_EQ(build(conditioned), "condition_size of layer 0 (2) doesn't match output channels of condition DSP (1)!\n");
+
     WaveNetSpec head_film = net;
     head_film.arrays[0].films[kHead1x1PostFilm].active = true;
     EXPECT_EQ(build(head_film), "Do not use post-head 1x1 FiLM if there is no head 1x1");
