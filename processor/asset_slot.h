@@ -58,14 +58,15 @@ public:
 
     // Message thread, while the audio thread is not processing: adapts the playing asset
     // (and one waiting to be swapped in) to new settings.
+    // An asset that cannot adapt is dropped: the chain plays on without it.
     void prepare(const PlaybackSettings& newSettings) {
         std::lock_guard lock(mutex);
         settings = newSettings;
         ++settingsSerial;
-        if (current)
-            adapt(current, settings);
+        if (current && !adapted(current, loadedPath))
+            loadedPath.clear();
         if (ready)
-            adapt(ready, settings);
+            adapted(ready, readyPath);
     }
 
     // Audio thread, once per block before playing(). Only offline rendering, where a block
@@ -177,6 +178,21 @@ public:
     }
 
 private:
+    // Marks the path failed when the asset cannot adapt, so that asking for it again retries.
+    bool adapted(std::unique_ptr<Asset>& asset, const std::string& path) {
+        try {
+            adapt(asset, settings);
+            return true;
+        } catch (const std::exception& failure) {
+            lastError = failure.what();
+        } catch (...) {
+            lastError = "Unknown error";
+        }
+        asset.reset();
+        failedPath = path;
+        return false;
+    }
+
     void resolve(std::uint64_t serial) {
         resolvedSerial = serial;
         settled.notify_all();

@@ -49,8 +49,13 @@ struct FakeFiles {
             return std::make_unique<FakeAsset>(FakeAsset{path, settings, &destroyedOn});
         };
     }
+    // Refuses a zero sample rate, as a model might refuse a device setting.
     static AssetSlot<FakeAsset>::Preparer preparer() {
-        return [](std::unique_ptr<FakeAsset>& asset, const PlaybackSettings& settings) { asset->settings = settings; };
+        return [](std::unique_ptr<FakeAsset>& asset, const PlaybackSettings& settings) {
+            if (settings.sampleRate <= 0.0)
+                throw std::invalid_argument("no rate");
+            asset->settings = settings;
+        };
     }
     void hold() {
         std::lock_guard lock(mutex);
@@ -175,4 +180,16 @@ TEST_F(SlotFixture, SettingsChangedDuringALoadAreAppliedBeforeItPlays) {
     ASSERT_TRUE(slot.waitUntilSettled(5s));
     EXPECT_EQ(playingPath(), "one");
     EXPECT_EQ(slot.playing()->settings, (PlaybackSettings{48000.0, 64, 1}));
+}
+
+TEST_F(SlotFixture, AssetThatCannotAdaptToNewSettingsIsDropped) {
+    load("one");
+    playingPath();
+    slot.prepare({0.0, 64, 2});
+    EXPECT_EQ(slot.playing(), nullptr);
+    EXPECT_EQ(slot.getLoadedPath(), "");
+    // Asking for it again loads it afresh once the settings are usable.
+    slot.prepare({48000.0, 64, 2});
+    load("one");
+    EXPECT_EQ(playingPath(), "one");
 }
