@@ -1,0 +1,44 @@
+// Real-time factor of the ConvNet at 48 kHz: 16 channels, 8 dilations, batch norm, Tanh.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "nam/convnet/convnet.h"
+
+namespace {
+
+void BM_ConvNet(benchmark::State& state)
+{
+    const int block = static_cast<int>(state.range(0));
+    const int channels = 16;
+    const std::vector<int> dilations{1, 2, 4, 8, 16, 32, 64, 128};
+    long count = 0;
+    for (std::size_t i = 0; i < dilations.size(); ++i)
+        count += 2L * (i == 0 ? 1 : channels) * channels + 4L * channels + 1;
+    count += channels + 1;
+    std::mt19937 generator(1);
+    std::uniform_real_distribution<float> distribution(0.05f, 0.3f);
+    std::vector<float> weights(static_cast<std::size_t>(count));
+    for (float& weight : weights)
+        weight = distribution(generator);
+    nam::convnet::ConvNet model(1, 1, channels, dilations, true,
+                                nam::activations::ActivationConfig::simple(nam::activations::ActivationType::Tanh),
+                                weights, 48000.0);
+    model.Reset(48000.0, block);
+    std::vector<float> input(block), output(block);
+    for (float& sample : input)
+        sample = distribution(generator);
+    const float* in[] = {input.data()};
+    float* out[] = {output.data()};
+    for (auto _ : state) {
+        model.process(in, out, block);
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.counters["real_time_factor"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * block / 48000.0, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_ConvNet)->ArgName("block")->Arg(64)->Arg(512);
+
+}  // namespace
