@@ -27,7 +27,7 @@ struct RenderFiles : ::testing::Test {
             "config": {"receptive_field": 1, "bias": false}, "weights": [0.5]})");
         file("broken.nam").replaceWithText(R"({"version": "0.5.0", "architecture": "Linear"})");
         vantrel::test::writeWav(file("unit.wav"), {{1.0f}}, 48000.0, 16);
-        std::vector<float> tone(3000);
+        std::vector<float> tone(4000);
         for (size_t i = 0; i < tone.size(); ++i)
             tone[i] = 0.5f * std::sin(0.03f * static_cast<float>(i));
         vantrel::test::writeWav(file("di.wav"), {tone}, 48000.0, 32);
