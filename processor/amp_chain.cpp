@@ -196,8 +196,7 @@ void AmpChain::processChunk(float* const* channels, int numChannels, int numFram
     float* mono = outputPointers[0];
     const float* source = signal[0];
     if (controls.eqActive.currentTruth) {
-        for (int s = 0; s < numFrames; ++s)
-            mono[s] = toneFilters.processSample(0, source[s]);
+        toneFilters.processBlock(0, source, mono, numFrames);
     } else if (source != mono) {
         std::copy_n(source, numFrames, mono);
     }

@@ -1,5 +1,7 @@
 #include "processor/filter_bank.h"
 
+#include <algorithm>
+
 namespace ZelvoDSP {
 
 void FilterBank::reset(int numChannels, double newSampleRate) {
@@ -32,6 +34,14 @@ float FilterBank::processSample(int channel, float sample) {
     for (auto& filter : channels[static_cast<size_t>(channel)])
         sample = filter->process(sample);
     return sample;
+}
+
+void FilterBank::processBlock(int channel, const float* input, float* output, int numSamples) {
+    if (input != output)
+        std::copy_n(input, numSamples, output);
+    // Each band over the whole block in turn: the same arithmetic as sample by sample.
+    for (auto& filter : channels[static_cast<size_t>(channel)])
+        filter->processBlock(output, numSamples);
 }
 
 }  // namespace ZelvoDSP

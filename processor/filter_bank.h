@@ -17,6 +17,8 @@ public:
     void tuneBand(int band, float frequency, float q, float gainDb);
     // Runs the sample through the channel's bands in series.
     float processSample(int channel, float sample);
+    // The same for a block: output[i] = processSample(channel, input[i]). input may be output.
+    void processBlock(int channel, const float* input, float* output, int numSamples);
 
     int numBands() const { return channels.empty() ? 0 : static_cast<int>(channels[0].size()); }
 

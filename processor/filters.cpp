@@ -38,6 +38,11 @@ float SecondOrderFilter::process(float sample) {
     return y;
 }
 
+void SecondOrderFilter::processBlock(float* samples, int numSamples) {
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = process(samples[i]);
+}
+
 SecondOrderFilter::Terms SecondOrderFilter::terms() const {
     const float omega = 6.2831855f * frequency / static_cast<float>(sampleRate);
     return {std::cos(omega), std::sin(omega) / (2.0f * q)};
@@ -106,6 +111,11 @@ float FirstOrderFilter::process(float sample) {
     x1 = sample;
     y1 = y;
     return y;
+}
+
+void FirstOrderFilter::processBlock(float* samples, int numSamples) {
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = process(samples[i]);
 }
 
 double FirstOrderFilter::warpedFrequency() const {

@@ -27,6 +27,8 @@ public:
     virtual ~BaseFilter() = default;
     virtual int order() const = 0;
     virtual float process(float sample) = 0;
+    // The same as process() on every sample in turn, in place.
+    virtual void processBlock(float* samples, int numSamples) = 0;
 
     // Stores the values and recomputes the coefficients when this order has them for
     // the type; otherwise the previous coefficients stay.
@@ -63,6 +65,7 @@ class SecondOrderFilter : public BaseFilter {
 public:
     int order() const override { return SecondOrder; }
     float process(float sample) override;
+    void processBlock(float* samples, int numSamples) override;
 
     struct Coefficients {
         float b0, b1, b2, a1, a2;
@@ -95,6 +98,7 @@ public:
     FirstOrderFilter() { q = -1.0f; }
     int order() const override { return FirstOrder; }
     float process(float sample) override;
+    void processBlock(float* samples, int numSamples) override;
 
     struct Coefficients {
         float b0, b1, a1;

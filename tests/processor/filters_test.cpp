@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 using namespace ZelvoDSP;
 
@@ -132,4 +133,18 @@ TEST(ToneFilters, BankRunsItsBandsInSeriesAndRetunesEveryChannel) {
         EXPECT_NEAR(measuredGainDb([&](float x) { return bank.processSample(channel, x); }, 0.0), 20.0, 0.01);
         EXPECT_NEAR(measuredGainDb([&](float x) { return bank.processSample(channel, x); }, 20000.0), -6.0, 0.1);
     }
+
+    // A block through one channel gives exactly what the other gives sample by sample.
+    FilterBank twin;
+    twin.reset(2, sampleRate);
+    for (int type : {LowShelf, Peaking, HighShelf})
+        twin.addBand(SecondOrder, type, 700.0f, 1.5f, 9.0f);
+    std::vector<float> block(300), bySample(300);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = std::sin(0.2f * static_cast<float>(i)) + ((i % 17) == 0 ? 1.0f : 0.0f);
+    for (size_t i = 0; i < block.size(); ++i)
+        bySample[i] = twin.processSample(1, block[i]);
+    twin.processBlock(0, block.data(), block.data(), 100);
+    twin.processBlock(0, block.data() + 100, block.data() + 100, 200);
+    EXPECT_EQ(block, bySample);
 }
