@@ -270,10 +270,10 @@ TEST_F(ProgramEndToEnd, PlaysAModelAndCabinetExactlyAsTheRendererDoes)
     // A small WaveNet of the common shape with random weights, and a decaying cabinet recorded
     // at 44.1 kHz so that it is resampled on the way; then a real user model and cabinet.
     const juce::File generatedModel = home.getChildFile("amp.nam");
-    const WaveNetSpec spec = standard_shape(4, 2);
-    std::vector<float> weights = random_weights(weight_count(spec), 11, 0.3f);
+    const WaveNetSpec shape = standard_shape(4, 2);
+    std::vector<float> weights = random_weights(weight_count(shape), 11, 0.3f);
     weights.back() = 1.0f;  // the head scale: a full-level output
-    ASSERT_TRUE(generatedModel.replaceWithText(model_file_json(spec, weights, 48000.0).dump()));
+    ASSERT_TRUE(generatedModel.replaceWithText(model_file_json(shape, weights, 48000.0).dump()));
     std::vector<float> cabinet(3000);
     for (size_t i = 0; i < cabinet.size(); ++i)
         cabinet[i] = std::exp(-(float) i / 400.0f) * std::sin(0.37f * (float) i);
