@@ -22,3 +22,10 @@ if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
+
+# Sanitizer builds; the allocation counter in tests stands down under VANTREL_SANITIZER.
+if(VANTREL_SANITIZE)
+  add_compile_options(-fsanitize=${VANTREL_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${VANTREL_SANITIZE})
+  add_compile_definitions(VANTREL_SANITIZER)
+endif()

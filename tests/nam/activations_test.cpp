@@ -228,6 +228,7 @@ TEST(ActivationRegistry, LookupTablesReplaceAndRestoreEntries)
 
 TEST(Activations, ApplyAllocatesNothing)
 {
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     Eigen::MatrixXf signal = Eigen::MatrixXf::Random(16, 512);
     std::vector<Activation::Ptr> all;
     for (const char* name : {"Tanh", "Hardtanh", "Fasttanh", "ReLU", "LeakyReLU", "PReLU", "Sigmoid", "SiLU",

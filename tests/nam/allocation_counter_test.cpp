@@ -8,6 +8,7 @@
 #include <vector>
 
 TEST(AllocationCounter, SeesNewMallocAndEigenButNotStackWork) {
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     vantrel::test::AllocationCounter counter;
     float stackValues[16] = {};
     stackValues[3] = 1.0f;

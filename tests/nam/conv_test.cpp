@@ -390,6 +390,7 @@ TEST(ConvolutionBlocks, BlocksLongerThanPreparedAreRefused)
 
 TEST(ConvolutionBlocks, ProcessingAllocatesNothingOnceSized)
 {
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     const int maxFrames = 4096;
     const int channels = 16;
     auto weights = randomValues(100000, 500);
@@ -436,6 +437,7 @@ TEST(ConvolutionBlocks, ProcessingAllocatesNothingOnceSized)
 
 TEST(ConvolutionBlocks, WideLayersAllocateNothingEither)
 {
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     const int maxFrames = 4096;
     for (const int channels : {64, 128, 256}) {
         auto weights = randomValues(static_cast<std::size_t>(channels) * channels * 2 + 2 * channels, 600);

@@ -1,8 +1,21 @@
 // Interposes glibc's malloc family so that every allocation, whether from
-// operator new, Eigen's aligned allocator or a C library, is seen.
+// operator new, Eigen's aligned allocator or a C library, is seen. Sanitizers
+// replace malloc with their own; interposing it there would hand their free()
+// blocks they never allocated, so sanitizer builds leave malloc alone.
 #include "tests/support/allocation_counter.h"
 
 #include <cstdlib>
+
+#if defined(VANTREL_SANITIZER) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define VANTREL_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define VANTREL_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef VANTREL_COUNTS_ALLOCATIONS
+#define VANTREL_COUNTS_ALLOCATIONS 1
+#endif
 
 extern "C" {
 void* __libc_malloc(size_t);
@@ -20,6 +33,7 @@ inline void noteAllocation() {
 }
 }  // namespace
 
+#if VANTREL_COUNTS_ALLOCATIONS
 extern "C" {
 void* malloc(size_t size) {
     noteAllocation();
@@ -49,8 +63,11 @@ int posix_memalign(void** result, size_t alignment, size_t size) {
     return 0;
 }
 }
+#endif
 
 namespace vantrel::test {
+
+bool allocationCountingAvailable() { return VANTREL_COUNTS_ALLOCATIONS != 0; }
 
 AllocationCounter::AllocationCounter() : startCount(allocations), wasCounting(counting) {
     counting = true;

@@ -2,9 +2,16 @@
 // Counts heap allocations (malloc family, and so operator new) made by the
 // calling thread while an AllocationCounter is alive. Used to prove that
 // audio-thread code allocates nothing once it is prepared.
+// Sanitizer builds own malloc themselves, so there the counter is inert and
+// tests of allocation-free code skip (VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING).
 #include <cstddef>
 
+#include <gtest/gtest.h>
+
 namespace vantrel::test {
+
+// False in sanitizer builds, where malloc is not interposed and count() stays 0.
+bool allocationCountingAvailable();
 
 class AllocationCounter {
 public:
@@ -22,3 +29,8 @@ private:
 };
 
 }  // namespace vantrel::test
+
+// First line of a test whose point is that nothing allocates.
+#define VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING()                 \
+    if (!::vantrel::test::allocationCountingAvailable())           \
+    GTEST_SKIP() << "allocation counting is off in sanitizer builds"

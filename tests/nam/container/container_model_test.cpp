@@ -172,7 +172,8 @@ TEST(ContainerModel, SwitchingWhileAnotherThreadProcesses)
     stop.store(true);
     switcher.join();
     EXPECT_EQ(mixedBlocks, 0);
-    EXPECT_EQ(allocations, 0u);
+    if (vantrel::test::allocationCountingAvailable())
+        EXPECT_EQ(allocations, 0u);
     EXPECT_GT(blocksAtOne + blocksAtTwo, 0);
 }
 

@@ -213,7 +213,8 @@ TEST(ConvNet, LoadsFromAModelFileAndProcessesWithoutAllocating)
     vantrel::test::AllocationCounter counter;
     for (int block = 0; block < 200; ++block)
         model->process(in, out, block % 3 == 0 ? 256 : 100);
-    EXPECT_EQ(counter.count(), 0u);
+    if (vantrel::test::allocationCountingAvailable())
+        EXPECT_EQ(counter.count(), 0u);
 }
 
 }  // namespace

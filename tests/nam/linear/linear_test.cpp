@@ -231,6 +231,7 @@ TEST(Linear, InvalidResetChangesNothing)
 
 TEST(Linear, ProcessingAllocatesNothingAfterReset)
 {
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::vector<std::vector<float>> inputs{noise(512, 1), noise(512, 2)};
     std::vector<std::vector<float>> outputs(2, std::vector<float>(512));
     const float* in[] = {inputs[0].data(), inputs[1].data()};

@@ -130,6 +130,7 @@ TEST(PartitionedConvolver, ResetForgetsHistory)
 
 TEST(PartitionedConvolver, ProcessingAllocatesNothing)
 {
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::vector<float> response = decaying_response(48000, 4);
     const std::vector<float> input = noise(512, 1);
     std::vector<float> output(512);

@@ -204,6 +204,7 @@ TEST(LSTM, PrewarmLengthAndPassThroughWithoutLayers)
 
 TEST(LSTM, ProcessingAllocatesNothingAfterReset)
 {
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     LSTM model(1, 1, 2, 1, 16, random_values(lstm_weight_count(2, 1, 16, 1), 3, 0.5f), 48000.0);
     model.Reset(48000.0, 256);
     const std::vector<float> input = random_values(256, 4, 1.0f);

@@ -90,7 +90,8 @@ TEST(SequentialModel, ProcessesThroughEveryChildWithinTheBufferSize)
     {
         vantrel::test::AllocationCounter counter;
         model.process(in, out, 256);
-        EXPECT_EQ(counter.count(), 0u);
+        if (vantrel::test::allocationCountingAvailable())
+            EXPECT_EQ(counter.count(), 0u);
     }
     EXPECT_EQ(output[0], 3.5f);
     EXPECT_EQ(output[255], 3.5f);

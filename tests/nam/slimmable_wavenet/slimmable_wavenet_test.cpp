@@ -226,6 +226,7 @@ TEST(SlimmableWavenet, SlicedBottleneckKeepsItsRatio)
 
 TEST(SlimmableWavenet, SwappingInAStagedModelAllocatesNothing)
 {
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     const WaveNetSpec shape = test_shape();
     auto model = load_model_from_json(
         slimmable_file(shape, vantrel::test::random_weights(vantrel::test::weight_count(shape), 4), {{2, 4, 8}, nullptr}));

@@ -171,6 +171,7 @@ TEST_P(ModelRuntimeTest, FirstAndSnapshotPrewarmEqualFeedingSilence) {
 }
 
 TEST_P(ModelRuntimeTest, ProcessDoesNotAllocate) {
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     auto model = GetParam().build();
     model->Reset(48000.0, 256);
     const FloatSignal input = random_signal(model->NumInputChannels(), 256 + 100 + 1 + 256, 2);
