@@ -57,13 +57,13 @@ public:
         const int c = channels;
         for (int j = 0; j < c; ++j)
             for (int i = 0; i < c; ++i)
-                for (int k = 0; k < kernel_size; ++k) lane(conv_weights, (k * c + i) * V, j) = *conv++;
-        for (int j = 0; j < c; ++j) lane(conv_bias, 0, j) = *conv++;
+                for (int k = 0; k < kernel_size; ++k) set_lane(conv_weights, (k * c + i) * V, j, *conv++);
+        for (int j = 0; j < c; ++j) set_lane(conv_bias, 0, j, *conv++);
         for (int j = 0; j < c; ++j)
-            for (int i = 0; i < condition_size; ++i) lane(mixin_weights, i * V, j) = *mixin++;
+            for (int i = 0; i < condition_size; ++i) set_lane(mixin_weights, i * V, j, *mixin++);
         for (int j = 0; j < c; ++j)
-            for (int i = 0; i < c; ++i) lane(out_weights, i * V, j) = *layer1x1++;
-        for (int j = 0; j < c; ++j) lane(out_bias, 0, j) = *layer1x1++;
+            for (int i = 0; i < c; ++i) set_lane(out_weights, i * V, j, *layer1x1++);
+        for (int j = 0; j < c; ++j) set_lane(out_bias, 0, j, *layer1x1++);
     }
 
     void SetMaxBufferSize(int max_buffer_size) override { resize(max_buffer_size); }
@@ -97,9 +97,10 @@ public:
     }
 
 private:
-    static float& lane(std::vector<Vec>& vectors, int first, int row) { return vectors[first + row / Width][row % Width]; }
-    static float& lane(std::array<Vec, V>& vectors, int first, int row) {
-        return vectors[first + row / Width][row % Width];
+    // Element assignment rather than a reference: not every compiler binds references to vector lanes.
+    template <class Vectors>
+    static void set_lane(Vectors& vectors, int first, int row, float value) {
+        vectors[first + row / Width][row % Width] = value;
     }
 
     // z(:, t) = bias + sum over taps of W_k x(t - lag_k) + mixin c(t).
