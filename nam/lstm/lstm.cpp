@@ -16,9 +16,9 @@ long lstm_weight_count(int num_layers, int input_size, int hidden_size, int out_
     return count + static_cast<long>(out_channels) * hidden_size + out_channels;
 }
 
-LSTM::LSTM(int in_channels, int out_channels, int num_layers, int input_size, int hidden_size,
+LSTM::LSTM(int in_channels, int out_channels, int num_layers, int input_size, int hidden_size_,
            const std::vector<float>& weights, double expected_sample_rate)
-    : DSP(in_channels, out_channels, expected_sample_rate)
+    : DSP(in_channels, out_channels, expected_sample_rate), hidden_size(hidden_size_)
 {
     if (num_layers < 0 || input_size < 0 || hidden_size < 0)
         throw std::runtime_error("LSTM sizes must not be negative");
@@ -33,14 +33,14 @@ LSTM::LSTM(int in_channels, int out_channels, int num_layers, int input_size, in
     // The cells only read through the iterator; the copy keeps the caller's list untouched.
     std::vector<float> values = weights;
     WeightsIterator it = values.begin();
-    input_vector.assign(static_cast<std::size_t>(input_size), 0.0f);
-    output_vector.assign(static_cast<std::size_t>(out_channels), 0.0f);
     layers.reserve(static_cast<std::size_t>(num_layers));
     for (int layer = 0; layer < num_layers; ++layer)
         layers.emplace_back(layer == 0 ? input_size : hidden_size, hidden_size, it);
     head_weights.assign(it, it + static_cast<long>(out_channels) * hidden_size);
     it += static_cast<long>(out_channels) * hidden_size;
     head_bias.assign(it, it + out_channels);
+    chunk_inputs.assign(static_cast<std::size_t>(kChunkFrames) * in_channels, 0.0f);
+    chunk_hidden.assign(2 * static_cast<std::size_t>(kChunkFrames) * hidden_size, 0.0f);
 }
 
 int LSTM::PrewarmSamples()
@@ -48,32 +48,44 @@ int LSTM::PrewarmSamples()
     return std::max(1, static_cast<int>(0.5 * expected_sample_rate));
 }
 
-void LSTM::step()
-{
-    if (layers.empty()) {
-        std::fill(output_vector.begin(), output_vector.end(), 0.0f);
-        std::copy_n(input_vector.begin(), std::min(in_channels, out_channels), output_vector.begin());
-        return;
-    }
-    layers.front().process(input_vector.data());
-    for (std::size_t layer = 1; layer < layers.size(); ++layer)
-        layers[layer].process(layers[layer - 1].get_hidden());
-    const float* hidden = layers.back().get_hidden();
-    const int h = layers.back().get_hidden_size();
-    for (int o = 0; o < out_channels; ++o) {
-        const Eigen::Map<const Eigen::VectorXf> row(head_weights.data() + static_cast<long>(o) * h, h);
-        output_vector[o] = head_bias[o] + row.dot(Eigen::Map<const Eigen::VectorXf>(hidden, h));
-    }
-}
-
 void LSTM::process(const float* const* input, float* const* output, int num_frames)
 {
-    for (int t = 0; t < num_frames; ++t) {
+    for (int offset = 0; offset < num_frames; offset += kChunkFrames)
+        process_chunk(input, output, offset, std::min(kChunkFrames, num_frames - offset));
+}
+
+void LSTM::process_chunk(const float* const* input, float* const* output, int offset, int frames)
+{
+    if (layers.empty()) {
+        for (int c = 0; c < out_channels; ++c) {
+            if (c < in_channels)
+                std::copy_n(input[c] + offset, frames, output[c] + offset);
+            else
+                std::fill_n(output[c] + offset, frames, 0.0f);
+        }
+        return;
+    }
+    for (int t = 0; t < frames; ++t)
         for (int c = 0; c < in_channels; ++c)
-            input_vector[c] = input[c][t];
-        step();
-        for (int c = 0; c < out_channels; ++c)
-            output[c][t] = output_vector[c];
+            chunk_inputs[static_cast<std::size_t>(t) * in_channels + c] = input[c][offset + t];
+
+    const float* layer_input = chunk_inputs.data();
+    float* layer_output = chunk_hidden.data();
+    float* other_buffer = chunk_hidden.data() + static_cast<std::size_t>(kChunkFrames) * hidden_size;
+    for (LSTMCell& layer : layers) {
+        layer.process_block(layer_input, frames, layer_output);
+        layer_input = layer_output;
+        std::swap(layer_output, other_buffer);
+    }
+
+    // Columns of `hidden` are the last layer's hidden states, one per frame.
+    const Eigen::Map<const Eigen::MatrixXf> hidden(layer_input, hidden_size, frames);
+    for (int o = 0; o < out_channels; ++o) {
+        const Eigen::Map<const Eigen::RowVectorXf> weights(head_weights.data() + static_cast<long>(o) * hidden_size,
+                                                           hidden_size);
+        Eigen::Map<Eigen::RowVectorXf> samples(output[o] + offset, frames);
+        samples.noalias() = weights * hidden;
+        samples.array() += head_bias[o];
     }
 }
 

@@ -24,13 +24,17 @@ public:
     int PrewarmSamples() override;
 
 private:
-    void step();
+    // Runs each layer over a chunk of at most kChunkFrames before the next, which gives the same
+    // result as stepping the whole stack per sample: a layer only sees earlier layers' outputs.
+    static constexpr int kChunkFrames = 64;
+    void process_chunk(const float* const* input, float* const* output, int offset, int frames);
 
+    int hidden_size;
     std::vector<float> head_weights;  // out_channels x H, row-major
     std::vector<float> head_bias;
     std::vector<LSTMCell> layers;
-    std::vector<float> input_vector;
-    std::vector<float> output_vector;
+    std::vector<float> chunk_inputs;  // kChunkFrames x in_channels, frame after frame
+    std::vector<float> chunk_hidden;  // two kChunkFrames x H buffers, one per alternate layer
 };
 
 }  // namespace nam::lstm

@@ -1,6 +1,6 @@
 #pragma once
-// One LSTM layer stepped one sample at a time. Gate rows are grouped input, forget, cell
-// candidate, output (H rows each). Audio thread: process() allocates nothing.
+// One LSTM layer, stepped sample by sample over a block. Gate rows are grouped input, forget, cell
+// candidate, output (H rows each). Audio thread: process_block() allocates nothing.
 #include <vector>
 
 #include "nam/weights.h"
@@ -15,20 +15,28 @@ public:
 
     static long weight_count(int input_size, int hidden_size);
 
-    // One time step on `input` (input_size values); the new hidden state is get_hidden().
-    void process(const float* input);
-    const float* get_hidden() const { return input_and_hidden.data() + input_size; }
+    // `frames` time steps: inputs holds input_size values per frame, frame after frame, and
+    // hidden_states receives hidden_size values per frame in the same arrangement.
+    void process_block(const float* inputs, int frames, float* hidden_states);
     int get_hidden_size() const { return hidden_size; }
 
 private:
+    // Exact sigmoid and tanh; FixedHidden is the hidden size when known at compile time, 0 otherwise.
+    template <int FixedHidden>
+    void run_exact(const float* inputs, int frames, float* hidden_states);
+    void run_fast_tanh(const float* inputs, int frames, float* hidden_states);
+
     int input_size;
     int hidden_size;
-    int padded_rows;                   // 4H rounded up to whole SIMD vectors
-    std::vector<float> gate_weights;   // column-major, padded_rows per column, I + H columns
-    std::vector<float> gate_bias;      // padded_rows
+    int padded_hidden;                 // H rounded up to whole SIMD vectors
+    // Each gate's rows start on a SIMD vector: rows are [i | f | g | o], padded_hidden each, with
+    // zero weights in the padding. The candidate rows are stored doubled (see the constructor).
+    std::vector<float> gate_weights;   // column-major, 4 * padded_hidden per column, I + H columns
+    std::vector<float> gate_bias;      // 4 * padded_hidden
     std::vector<float> input_and_hidden;
-    std::vector<float> gate_values;    // padded_rows
-    std::vector<float> cell_state;
+    std::vector<float> gate_values;    // 4 * padded_hidden
+    std::vector<float> cell_state;     // padded_hidden, zero in the padding
+    void (LSTMCell::*exact_block)(const float*, int, float*);
 };
 
 }  // namespace nam::lstm
