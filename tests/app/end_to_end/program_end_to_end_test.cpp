@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -234,6 +235,36 @@ TEST_F(ProgramEndToEnd, PlaysThroughTheLevelsAndKeepsItsSettingsAcrossRestarts)
         closeWindow(*program);
     }
     EXPECT_TRUE((bool) standAlone()["shouldMuteInput"]);
+}
+
+TEST_F(ProgramEndToEnd, PlacesTheWindowFromTheStoredPosition)
+{
+    // Stored (x, y), and where the window must land on the 1280 × 800 screen, given its size.
+    const struct {
+        int x, y;
+        std::function<std::pair<int, int>(int, int)> expected;
+    } cases[] = {
+        {5000, -300, [](int width, int) { return std::pair{1280 - width, 0}; }},
+        {-100, 50, [](int width, int height) { return std::pair{(1280 - width) / 2, (800 - height) / 2}; }},
+        {40, 30, [](int, int) { return std::pair{40, 30}; }},
+    };
+    for (const auto& c : cases) {
+        auto settings = juce::JSON::parse(initialSettings);
+        settings["StandAlone"].getDynamicObject()->setProperty("windowX", c.x);
+        settings["StandAlone"].getDynamicObject()->setProperty("windowY", c.y);
+        ASSERT_TRUE(settingsFile().replaceWithText(juce::JSON::toString(settings)));
+
+        auto program = startProgram(true);
+        const auto window = desktop->waitForWindow("Vantrel", 20s);
+        ASSERT_TRUE(window.has_value());
+        const auto [width, height] = desktop->sizeOf(*window);
+        EXPECT_EQ(desktop->positionOf(*window), c.expected(width, height)) << "stored " << c.x << ", " << c.y;
+        // A close request sent the instant the window maps was seen to go unanswered; a user
+        // cannot click that fast, so wait for the audio and a moment more.
+        JackProbe(serverName, 1).waitForClient("Vantrel", 30s);
+        std::this_thread::sleep_for(500ms);
+        closeWindow(*program);
+    }
 }
 
 TEST_F(ProgramEndToEnd, RunsHeadlessWithoutADisplay)

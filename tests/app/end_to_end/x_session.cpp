@@ -72,6 +72,13 @@ std::pair<int, int> XSession::positionOf(Window window)
     return {x, y};
 }
 
+std::pair<int, int> XSession::sizeOf(Window window)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    return {attributes.width, attributes.height};
+}
+
 void XSession::requestClose(Window window)
 {
     XEvent event{};

@@ -20,6 +20,8 @@ public:
     std::optional<Window> waitForWindow(const std::string& className, std::chrono::milliseconds timeout);
     // Top-left corner in root coordinates.
     std::pair<int, int> positionOf(Window window);
+    // Width and height.
+    std::pair<int, int> sizeOf(Window window);
     // Sends WM_DELETE_WINDOW through WM_PROTOCOLS.
     void requestClose(Window window);
 
