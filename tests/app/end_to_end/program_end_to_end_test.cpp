@@ -151,13 +151,14 @@ protected:
                                               log("vantrel.log"));
     }
 
-    // Plays the test signal through the running program and records what comes back.
-    std::unique_ptr<JackProbe> playThrough()
+    // Plays the test signal through the running program and records what comes back, after
+    // letting it play for `preroll` first.
+    std::unique_ptr<JackProbe> playThrough(std::chrono::milliseconds preroll = 300ms)
     {
         auto probe = std::make_unique<JackProbe>(serverName, recordedFrames);
         EXPECT_TRUE(probe->waitForClient("Vantrel", 30s)) << "the program's JACK ports did not appear";
         probe->connectTo("Vantrel");
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(preroll);
         EXPECT_TRUE(probe->record(20s)) << "the recording did not fill";
         return probe;
     }
@@ -320,8 +321,9 @@ TEST_F(ProgramEndToEnd, PlaysAModelAndCabinetExactlyAsTheRendererDoes)
         SCOPED_TRACE(model.getFileName().toStdString());
         ASSERT_TRUE(settingsFile().replaceWithText(modelSettings(model, cabinetFile)));
 
+        // Models and cabinets load off the audio thread: give them time to arrive before recording.
         auto program = startProgram(false);
-        const auto probe = playThrough();
+        const auto probe = playThrough(3s);
         const auto status = program->stop(SIGINT, 20s);
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(probe->left, probe->right) << "both outputs carry the same signal";
