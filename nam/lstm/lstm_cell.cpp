@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__AVX__)
+#if defined(__AVX__) && defined(__FMA__)
 #include <immintrin.h>
 #endif
 
@@ -105,7 +105,7 @@ inline void sigmoid_in_place(float* __restrict values, int count)
 {
     for (int i = 0; i < count; ++i)
         values[i] = 1.0f + vector_math::exp(-values[i]);
-#if defined(__AVX__)
+#if defined(__AVX__) && defined(__FMA__)
     for (int i = 0; i < count; i += kLanes) {
         const __m256 denominator = _mm256_loadu_ps(values + i);
         const __m256 estimate = _mm256_rcp_ps(denominator);
@@ -118,6 +118,77 @@ inline void sigmoid_in_place(float* __restrict values, int count)
         values[i] = 1.0f / values[i];
 #endif
 }
+
+#if defined(__AVX2__) && defined(__FMA__)
+#define VANTREL_LSTM_REGISTER_STEP 1
+
+// 1 / (1 + e^-x) for eight values. e^-x is vector_math::exp's reduction and polynomial (to within
+// rounding), with the negation folded into the constants and the polynomial evaluated in pairs so
+// fewer steps wait on each other; the division is done as in sigmoid_in_place.
+inline __m256 sigmoid8(__m256 x)
+{
+    // -x within exp's range, so x within [-88.376, 87.336].
+    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-88.3762626647949f)), _mm256_set1_ps(87.3365447504f));
+    const __m256 shift = _mm256_set1_ps(12582912.0f);
+    // k = round(-x / ln2); u = x + k ln2 = -r with |r| <= ln2 / 2.
+    const __m256 k = _mm256_sub_ps(_mm256_fmadd_ps(x, _mm256_set1_ps(-1.44269504088896341f), shift), shift);
+    __m256 u = _mm256_fmadd_ps(k, _mm256_set1_ps(0.693359375f), x);
+    u = _mm256_fmadd_ps(k, _mm256_set1_ps(-2.12194440e-4f), u);
+    // e^r = 1 + r + r^2 (c5 + c4 r + c3 r^2 + c2 r^3 + c1 r^4 + c0 r^5) at r = -u.
+    const __m256 u2 = _mm256_mul_ps(u, u);
+    const __m256 low = _mm256_fnmadd_ps(_mm256_set1_ps(1.6666665459e-1f), u, _mm256_set1_ps(5.0000001201e-1f));
+    const __m256 middle = _mm256_fnmadd_ps(_mm256_set1_ps(8.3334519073e-3f), u, _mm256_set1_ps(4.1665795894e-2f));
+    const __m256 high = _mm256_fnmadd_ps(_mm256_set1_ps(1.9875691500e-4f), u, _mm256_set1_ps(1.3981999507e-3f));
+    const __m256 p = _mm256_fmadd_ps(_mm256_fmadd_ps(high, u2, middle), u2, low);
+    const __m256 e = _mm256_add_ps(_mm256_fmadd_ps(p, u2, _mm256_sub_ps(_mm256_setzero_ps(), u)), _mm256_set1_ps(1.0f));
+    const __m256i exponent =
+        _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(k), _mm256_set1_epi32(127)), 23);
+    const __m256 denominator = _mm256_fmadd_ps(e, _mm256_castsi256_ps(exponent), _mm256_set1_ps(1.0f));
+    const __m256 estimate = _mm256_rcp_ps(denominator);
+    const __m256 error = _mm256_fnmadd_ps(denominator, estimate, _mm256_set1_ps(1.0f));
+    return _mm256_fmadd_ps(estimate, error, estimate);
+}
+
+// 2 s - 1: tanh from the sigmoid of the doubled value.
+inline __m256 tanh_from_sigmoid8(__m256 s)
+{
+    return _mm256_fmsub_ps(s, _mm256_set1_ps(2.0f), _mm256_set1_ps(1.0f));
+}
+
+// One step for a hidden size known at compile time, each gate group's vectors going through the
+// nonlinearities and the cell update in registers. The output gate's rows are multiplied after
+// the cell update is issued, so their products fill the pipes while the update's chain waits.
+template <int Hidden>
+inline void register_step(const float* weights, const float* bias, const float* joined, int columns, float* cell,
+                          float* hidden, float* hidden_out)
+{
+    constexpr int hp = round_up_to_lanes(Hidden);
+    constexpr int rows = 4 * hp;
+    alignas(32) float gates[rows];
+    alignas(32) float values[hp];
+    accumulate_product_fixed<3 * hp / kLanes>(weights, rows, bias, joined, columns, gates);
+    for (int at = 0; at < hp; at += kLanes) {
+        const __m256 input_gate = sigmoid8(_mm256_load_ps(gates + at));
+        const __m256 forget_gate = sigmoid8(_mm256_load_ps(gates + hp + at));
+        const __m256 candidate = tanh_from_sigmoid8(sigmoid8(_mm256_load_ps(gates + 2 * hp + at)));
+        const __m256 c = _mm256_fmadd_ps(forget_gate, _mm256_loadu_ps(cell + at), _mm256_mul_ps(input_gate, candidate));
+        _mm256_storeu_ps(cell + at, c);
+    }
+    accumulate_product_fixed<hp / kLanes>(weights + 3 * hp, rows, bias + 3 * hp, joined, columns, gates + 3 * hp);
+    for (int at = 0; at < hp; at += kLanes) {
+        const __m256 c = _mm256_loadu_ps(cell + at);
+        const __m256 squashed = tanh_from_sigmoid8(sigmoid8(_mm256_add_ps(c, c)));
+        const __m256 output_gate = sigmoid8(_mm256_load_ps(gates + 3 * hp + at));
+        _mm256_store_ps(values + at, _mm256_mul_ps(output_gate, squashed));
+    }
+    for (int k = 0; k < Hidden; ++k) {
+        hidden[k] = values[k];
+        hidden_out[k] = values[k];
+    }
+}
+#else
+#define VANTREL_LSTM_REGISTER_STEP 0
+#endif
 
 activations::ActivationFastTanh fast_tanh;
 
@@ -158,15 +229,18 @@ LSTMCell::LSTMCell(int input_size_, int hidden_size_, WeightsIterator& weights)
         gate_bias[row] *= 2.0f;
     }
 
+    exact_block = &LSTMCell::run_exact;
+#if VANTREL_LSTM_REGISTER_STEP
     switch (hidden_size) {
-    case 8: exact_block = &LSTMCell::run_exact<8>; break;
-    case 12: exact_block = &LSTMCell::run_exact<12>; break;
-    case 16: exact_block = &LSTMCell::run_exact<16>; break;
-    case 20: exact_block = &LSTMCell::run_exact<20>; break;
-    case 24: exact_block = &LSTMCell::run_exact<24>; break;
-    case 32: exact_block = &LSTMCell::run_exact<32>; break;
-    default: exact_block = &LSTMCell::run_exact<0>; break;
+    case 8: exact_block = &LSTMCell::run_fixed<8>; break;
+    case 12: exact_block = &LSTMCell::run_fixed<12>; break;
+    case 16: exact_block = &LSTMCell::run_fixed<16>; break;
+    case 20: exact_block = &LSTMCell::run_fixed<20>; break;
+    case 24: exact_block = &LSTMCell::run_fixed<24>; break;
+    case 32: exact_block = &LSTMCell::run_fixed<32>; break;
+    default: break;
     }
+#endif
 }
 
 void LSTMCell::process_block(const float* inputs, int frames, float* hidden_states)
@@ -177,24 +251,17 @@ void LSTMCell::process_block(const float* inputs, int frames, float* hidden_stat
         (this->*exact_block)(inputs, frames, hidden_states);
 }
 
-template <int FixedHidden>
 void LSTMCell::run_exact(const float* inputs, int frames, float* hidden_states)
 {
-    const int h = FixedHidden > 0 ? FixedHidden : hidden_size;
-    const int hp = FixedHidden > 0 ? round_up_to_lanes(FixedHidden) : padded_hidden;
+    const int h = hidden_size;
+    const int hp = padded_hidden;
     const int rows = 4 * hp;
-    const int columns = input_size + h;
     float* __restrict gates = gate_values.data();
     float* __restrict cell = cell_state.data();
     float* joined = input_and_hidden.data();
     for (int t = 0; t < frames; ++t) {
         place_input(inputs + static_cast<long>(t) * input_size, input_size, joined);
-        if constexpr (FixedHidden > 0)
-            accumulate_product_fixed<4 * round_up_to_lanes(FixedHidden) / kLanes>(
-                gate_weights.data(), rows, gate_bias.data(), joined, columns, gates);
-        else
-            accumulate_product(gate_weights.data(), rows, gate_bias.data(), joined, columns, gates);
-
+        accumulate_product(gate_weights.data(), rows, gate_bias.data(), joined, input_size + h, gates);
         // The candidate rows hold 2g (see the constructor), so every gate row goes through the
         // same function in one loop over independent values, and tanh(g) = 2 sigmoid(2g) - 1.
         sigmoid_in_place(gates, rows);
@@ -214,6 +281,19 @@ void LSTMCell::run_exact(const float* inputs, int frames, float* hidden_states)
         }
     }
 }
+
+#if VANTREL_LSTM_REGISTER_STEP
+template <int Hidden>
+void LSTMCell::run_fixed(const float* inputs, int frames, float* hidden_states)
+{
+    float* joined = input_and_hidden.data();
+    for (int t = 0; t < frames; ++t) {
+        place_input(inputs + static_cast<long>(t) * input_size, input_size, joined);
+        register_step<Hidden>(gate_weights.data(), gate_bias.data(), joined, input_size + Hidden, cell_state.data(),
+                              joined + input_size, hidden_states + static_cast<long>(t) * Hidden);
+    }
+}
+#endif
 
 void LSTMCell::run_fast_tanh(const float* inputs, int frames, float* hidden_states)
 {

@@ -21,9 +21,10 @@ public:
     int get_hidden_size() const { return hidden_size; }
 
 private:
-    // Exact sigmoid and tanh; FixedHidden is the hidden size when known at compile time, 0 otherwise.
-    template <int FixedHidden>
+    // Exact sigmoid and tanh (to float rounding) for any size, and specialised for common sizes.
     void run_exact(const float* inputs, int frames, float* hidden_states);
+    template <int Hidden>
+    void run_fixed(const float* inputs, int frames, float* hidden_states);
     void run_fast_tanh(const float* inputs, int frames, float* hidden_states);
 
     int input_size;
