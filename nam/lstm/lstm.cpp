@@ -40,7 +40,7 @@ LSTM::LSTM(int in_channels, int out_channels, int num_layers, int input_size, in
     it += static_cast<long>(out_channels) * hidden_size;
     head_bias.assign(it, it + out_channels);
     chunk_inputs.assign(static_cast<std::size_t>(kChunkFrames) * in_channels, 0.0f);
-    chunk_hidden.assign(2 * static_cast<std::size_t>(kChunkFrames) * hidden_size, 0.0f);
+    chunk_hidden.assign(static_cast<std::size_t>(kChunkFrames) * hidden_size, 0.0f);
 }
 
 int LSTM::PrewarmSamples()
@@ -69,17 +69,13 @@ void LSTM::process_chunk(const float* const* input, float* const* output, int of
         for (int c = 0; c < in_channels; ++c)
             chunk_inputs[static_cast<std::size_t>(t) * in_channels + c] = input[c][offset + t];
 
-    const float* layer_input = chunk_inputs.data();
-    float* layer_output = chunk_hidden.data();
-    float* other_buffer = chunk_hidden.data() + static_cast<std::size_t>(kChunkFrames) * hidden_size;
-    for (LSTMCell& layer : layers) {
-        layer.process_block(layer_input, frames, layer_output);
-        layer_input = layer_output;
-        std::swap(layer_output, other_buffer);
-    }
+    // Later layers overwrite their input with their output, frame by frame.
+    layers.front().process_block(chunk_inputs.data(), frames, chunk_hidden.data());
+    for (std::size_t layer = 1; layer < layers.size(); ++layer)
+        layers[layer].process_block(chunk_hidden.data(), frames, chunk_hidden.data());
 
     // Columns of `hidden` are the last layer's hidden states, one per frame.
-    const Eigen::Map<const Eigen::MatrixXf> hidden(layer_input, hidden_size, frames);
+    const Eigen::Map<const Eigen::MatrixXf> hidden(chunk_hidden.data(), hidden_size, frames);
     for (int o = 0; o < out_channels; ++o) {
         const Eigen::Map<const Eigen::RowVectorXf> weights(head_weights.data() + static_cast<long>(o) * hidden_size,
                                                            hidden_size);

@@ -34,7 +34,7 @@ private:
     std::vector<float> head_bias;
     std::vector<LSTMCell> layers;
     std::vector<float> chunk_inputs;  // kChunkFrames x in_channels, frame after frame
-    std::vector<float> chunk_hidden;  // two kChunkFrames x H buffers, one per alternate layer
+    std::vector<float> chunk_hidden;  // kChunkFrames x H, frame after frame
 };
 
 }  // namespace nam::lstm

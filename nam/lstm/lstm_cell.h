@@ -16,7 +16,9 @@ public:
     static long weight_count(int input_size, int hidden_size);
 
     // `frames` time steps: inputs holds input_size values per frame, frame after frame, and
-    // hidden_states receives hidden_size values per frame in the same arrangement.
+    // hidden_states receives hidden_size values per frame in the same arrangement. Each frame's input
+    // is read before its hidden state is written, so when input_size equals hidden_size the two may
+    // be the same buffer.
     void process_block(const float* inputs, int frames, float* hidden_states);
     int get_hidden_size() const { return hidden_size; }
 

@@ -96,8 +96,8 @@ private:
 };
 
 // Largest difference between the model and the reference over `frames` samples of noise,
-// processed in blocks of 64.
-double worst_difference(int layers, int channelsIn, int hidden, int channelsOut, int frames)
+// processed in blocks of `block`.
+double worst_difference(int layers, int channelsIn, int hidden, int channelsOut, int frames, int block = 64)
 {
     const std::vector<float> weights =
         random_values(lstm_weight_count(layers, channelsIn, hidden, channelsOut), 17u + hidden, 0.6f);
@@ -107,14 +107,14 @@ double worst_difference(int layers, int channelsIn, int hidden, int channelsOut,
     for (int c = 0; c < channelsIn; ++c)
         inputs.push_back(random_values(frames, 40u + c, 1.0f));
     std::vector<std::vector<float>> outputs(channelsOut, std::vector<float>(frames));
-    for (int start = 0; start < frames; start += 64) {
+    for (int start = 0; start < frames; start += block) {
         std::vector<const float*> in;
         std::vector<float*> out;
         for (auto& channel : inputs)
             in.push_back(channel.data() + start);
         for (auto& channel : outputs)
             out.push_back(channel.data() + start);
-        model.process(in.data(), out.data(), std::min(64, frames - start));
+        model.process(in.data(), out.data(), std::min(block, frames - start));
     }
     double worst = 0.0;
     for (int t = 0; t < frames; ++t) {
@@ -133,11 +133,15 @@ TEST(LSTM, MatchesTheDoublePrecisionReference)
     struct Shape {
         int layers, in, hidden, out;
     };
-    // Hidden sizes that fill whole, partial and several register tiles of gate rows.
+    // Hidden sizes that fill whole, partial and several register tiles of gate rows, and each size
+    // with its own compiled step (8, 12, 16, 20, 24, 32), with one and several inputs.
     for (Shape s : {Shape{1, 1, 1, 1}, Shape{1, 1, 5, 1}, Shape{2, 2, 5, 3}, Shape{1, 1, 24, 1}, Shape{2, 1, 16, 2},
-                    Shape{1, 1, 33, 1}})
+                    Shape{1, 1, 33, 1}, Shape{1, 1, 8, 1}, Shape{2, 2, 12, 1}, Shape{1, 1, 20, 2}, Shape{1, 3, 32, 1}})
         EXPECT_LT(worst_difference(s.layers, s.in, s.hidden, s.out, 400), 2e-5)
             << s.layers << " layers, hidden " << s.hidden;
+    // Blocks that are not whole multiples of the model's internal chunk, through stacked layers.
+    for (int block : {1, 150, 400})
+        EXPECT_LT(worst_difference(3, 2, 12, 1, 400, block), 2e-5) << "block " << block;
 }
 
 TEST(LSTM, FastTanhSwitchStaysCloseToTheExactCell)
