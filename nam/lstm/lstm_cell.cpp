@@ -179,11 +179,20 @@ inline void register_step(const float* weights, const float* bias, const float* 
         const __m256 c = _mm256_loadu_ps(cell + at);
         const __m256 squashed = tanh_from_sigmoid8(sigmoid8(_mm256_add_ps(c, c)));
         const __m256 output_gate = sigmoid8(_mm256_load_ps(gates + 3 * hp + at));
-        _mm256_store_ps(values + at, _mm256_mul_ps(output_gate, squashed));
+        const __m256 h = _mm256_mul_ps(output_gate, squashed);
+        if constexpr (Hidden % kLanes == 0) {
+            // Straight from the register: the next step's product reads h without a detour.
+            _mm256_storeu_ps(hidden + at, h);
+            _mm256_storeu_ps(hidden_out + at, h);
+        } else {
+            _mm256_store_ps(values + at, h);
+        }
     }
-    for (int k = 0; k < Hidden; ++k) {
-        hidden[k] = values[k];
-        hidden_out[k] = values[k];
+    if constexpr (Hidden % kLanes != 0) {
+        for (int k = 0; k < Hidden; ++k) {
+            hidden[k] = values[k];
+            hidden_out[k] = values[k];
+        }
     }
 }
 #else
