@@ -100,7 +100,8 @@ inline void place_input(const float* input, int input_size, float* joined)
 
 // values[i] = sigmoid(values[i]) over `count` values, a multiple of 8. The division becomes a
 // reciprocal estimate and one Newton step: the divider would otherwise be the busiest unit of
-// the whole step. The result is within 2.5e-7 of the true quotient for every input.
+// the whole step. Checked against a double-precision sigmoid over [-100, 100] in steps of 1/4096:
+// at most 1.5e-7 off (tanh taken as 2 sigmoid(2x) - 1 therefore at most 3e-7).
 inline void sigmoid_in_place(float* __restrict values, int count)
 {
     for (int i = 0; i < count; ++i)
