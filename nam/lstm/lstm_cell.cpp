@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__AVX__) && defined(__FMA__)
+#if defined(__AVX2__) && defined(__FMA__)
 #include <immintrin.h>
 #endif
 
@@ -98,26 +98,11 @@ inline void place_input(const float* input, int input_size, float* joined)
         std::copy_n(input, input_size, joined);
 }
 
-// values[i] = sigmoid(values[i]) over `count` values, a multiple of 8. The division becomes a
-// reciprocal estimate and one Newton step: the divider would otherwise be the busiest unit of
-// the whole step. Checked against a double-precision sigmoid over [-100, 100] in steps of 1/4096:
-// at most 1.5e-7 off (tanh taken as 2 sigmoid(2x) - 1 therefore at most 3e-7).
+// values[i] = sigmoid(values[i]); a plain loop the compiler vectorises.
 inline void sigmoid_in_place(float* __restrict values, int count)
 {
     for (int i = 0; i < count; ++i)
-        values[i] = 1.0f + vector_math::exp(-values[i]);
-#if defined(__AVX__) && defined(__FMA__)
-    for (int i = 0; i < count; i += kLanes) {
-        const __m256 denominator = _mm256_loadu_ps(values + i);
-        const __m256 estimate = _mm256_rcp_ps(denominator);
-        // e (2 - d e) as e + e (1 - d e), which keeps the correction's rounding small.
-        const __m256 error = _mm256_fnmadd_ps(denominator, estimate, _mm256_set1_ps(1.0f));
-        _mm256_storeu_ps(values + i, _mm256_fmadd_ps(estimate, error, estimate));
-    }
-#else
-    for (int i = 0; i < count; ++i)
-        values[i] = 1.0f / values[i];
-#endif
+        values[i] = 1.0f / (1.0f + vector_math::exp(-values[i]));
 }
 
 #if defined(__AVX2__) && defined(__FMA__)
@@ -125,7 +110,8 @@ inline void sigmoid_in_place(float* __restrict values, int count)
 
 // 1 / (1 + e^-x) for eight values. e^-x is vector_math::exp's reduction and polynomial (to within
 // rounding), with the negation folded into the constants and the polynomial evaluated in pairs so
-// fewer steps wait on each other; the division is done as in sigmoid_in_place.
+// fewer steps wait on each other. Checked against a double-precision sigmoid over [-100, 100] in
+// steps of 1/4096: at most 9e-8 off (tanh taken as 2 sigmoid(2x) - 1 therefore at most 1.8e-7).
 inline __m256 sigmoid8(__m256 x)
 {
     // -x within exp's range, so x within [-88.376, 87.336].
@@ -145,9 +131,7 @@ inline __m256 sigmoid8(__m256 x)
     const __m256i exponent =
         _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(k), _mm256_set1_epi32(127)), 23);
     const __m256 denominator = _mm256_fmadd_ps(e, _mm256_castsi256_ps(exponent), _mm256_set1_ps(1.0f));
-    const __m256 estimate = _mm256_rcp_ps(denominator);
-    const __m256 error = _mm256_fnmadd_ps(denominator, estimate, _mm256_set1_ps(1.0f));
-    return _mm256_fmadd_ps(estimate, error, estimate);
+    return _mm256_div_ps(_mm256_set1_ps(1.0f), denominator);
 }
 
 // 2 s - 1: tanh from the sigmoid of the doubled value.
