@@ -242,6 +242,7 @@ TEST_F(ChainFixture, StateAndPresetsCarryTheLoadedFiles) {
 }
 
 TEST_F(ChainFixture, SteadyBlocksAllocateNothingWithEveryStageOn) {
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     // The most common shape of user model, as a player would load it.
     loadModelAt(juce::String(VANTREL_TEST_DATA_DIR) + "/wavenet-standard.nam");
     ASSERT_TRUE(processor->getModelError().isEmpty()) << processor->getModelError();

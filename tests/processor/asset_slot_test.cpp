@@ -106,7 +106,8 @@ TEST_F(SlotFixture, LoadedAssetIsSwappedInByTheAudioThreadAndTheOldOneFreedElsew
     {
         vantrel::test::AllocationCounter counter;
         EXPECT_EQ(playingPath(), "two");
-        EXPECT_EQ(counter.count(), 0u);
+        if (vantrel::test::allocationCountingAvailable())
+            EXPECT_EQ(counter.count(), 0u);
     }
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (files.destroyedOn.load() == std::thread::id() && std::chrono::steady_clock::now() < deadline)

@@ -122,6 +122,7 @@ TEST(IRConvolver, FastPathMatchesDirectConvolution) {
 }
 
 TEST(IRConvolver, SteadyProcessingAllocatesNothing) {
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     IRConvolver convolver(noise(8192, 6), 48000.0, 48000.0, 2, 128);
     const std::vector<float> input = noise(128, 7);
     std::vector<float*> inputs(2, const_cast<float*>(input.data()));

@@ -158,6 +158,7 @@ TEST_F(ProcessorFixture, NonObjectStateIsIgnored)
 
 TEST_F(ProcessorFixture, SteadyStateBlocksAllocateNothing)
 {
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     auto block = constantBlock(0.25f);
     processor.processBlock(block, midi);
     setPlain("output", -3.0f);
