@@ -7,9 +7,6 @@
 namespace nam::wavenet {
 namespace {
 
-constexpr int kKernelSizes[23] = {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
-constexpr int kDilations[23] = {1, 3, 7, 17, 41, 101, 239, 1, 3, 7, 17, 41, 101, 239,
-                                1, 13, 1, 3, 7, 17, 41, 101, 239};
 constexpr float kLeakySlope = 0.01f;
 
 class WeightReader {
@@ -70,8 +67,8 @@ A2FastModel<C>::A2FastModel(const std::vector<float>& weights, double expected_s
     prewarm_samples = kHeadTaps;
     for (int l = 0; l < kLayerCount; ++l) {
         Layer& layer = layers[l];
-        layer.kernel_size = kKernelSizes[l];
-        layer.dilation = kDilations[l];
+        layer.kernel_size = kA2KernelSizes[l];
+        layer.dilation = kA2Dilations[l];
         layer.history.lookback = layer.dilation * (layer.kernel_size - 1);
         prewarm_samples += layer.history.lookback;
         const int k = layer.kernel_size;

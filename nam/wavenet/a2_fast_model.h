@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "nam/dsp.h"
+#include "nam/wavenet/a2_layout.h"
 
 namespace nam::wavenet {
 
@@ -21,7 +22,7 @@ template <int C>
 class A2FastModel : public DSP {
 public:
     static_assert(C == 3 || C == 8, "the A2 layout exists with 3 or 8 channels");
-    static constexpr int kLayerCount = 23;
+    static constexpr int kLayerCount = kA2LayerCount;
     static constexpr int kHeadTaps = 16;
 
     // Reads the flat weight list in file order; throws when it is short or long.

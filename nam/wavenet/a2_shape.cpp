@@ -1,4 +1,5 @@
 #include "nam/wavenet/a2_shape.h"
+#include "nam/wavenet/a2_layout.h"
 
 #include <array>
 #include <cmath>
@@ -6,9 +7,6 @@
 namespace nam::wavenet {
 namespace {
 
-constexpr std::array<int, 23> kKernelSizes{6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
-constexpr std::array<int, 23> kDilations{1, 3, 7, 17, 41, 101, 239, 1, 3, 7, 17, 41, 101, 239,
-                                         1, 13, 1, 3, 7, 17, 41, 101, 239};
 constexpr const char* kFilmKeys[] = {"conv_pre_film",      "conv_post_film",       "input_mixin_pre_film",
                                      "input_mixin_post_film", "activation_pre_film", "activation_post_film",
                                      "layer1x1_post_film", "head1x1_post_film"};
@@ -18,7 +16,7 @@ bool absent_or_null(const nlohmann::json& object, const char* key) {
     return it == object.end() || it->is_null();
 }
 
-bool integers_equal(const nlohmann::json& value, const std::array<int, 23>& expected) {
+bool integers_equal(const nlohmann::json& value, const std::array<int, kA2LayerCount>& expected) {
     if (!value.is_array() || value.size() != expected.size()) return false;
     for (std::size_t i = 0; i < expected.size(); ++i)
         if (!value[i].is_number_integer() || value[i].get<long long>() != expected[i]) return false;
@@ -26,7 +24,7 @@ bool integers_equal(const nlohmann::json& value, const std::array<int, 23>& expe
 }
 
 bool all_leaky_relu(const nlohmann::json& value) {
-    if (!value.is_array() || value.size() != 23) return false;
+    if (!value.is_array() || value.size() != kA2LayerCount) return false;
     for (const auto& activation : value) {
         if (!activation.is_object()) return false;
         const auto type = activation.find("type");
@@ -37,7 +35,7 @@ bool all_leaky_relu(const nlohmann::json& value) {
 }
 
 bool all_equal_to(const nlohmann::json& value, const nlohmann::json& expected) {
-    if (!value.is_array() || value.size() != 23) return false;
+    if (!value.is_array() || value.size() != kA2LayerCount) return false;
     for (const auto& entry : value)
         if (entry != expected) return false;
     return true;
@@ -56,8 +54,8 @@ bool layer_array_matches(const nlohmann::json& layer) {
     if (layer.value("input_size", 0) != 1 || layer.value("condition_size", 0) != 1) return false;
     const int channels = layer.value("channels", 0);
     if (channels != layer.value("bottleneck", 0) || (channels != 3 && channels != 8)) return false;
-    if (!layer.contains("kernel_sizes") || !integers_equal(layer["kernel_sizes"], kKernelSizes)) return false;
-    if (!layer.contains("dilations") || !integers_equal(layer["dilations"], kDilations)) return false;
+    if (!layer.contains("kernel_sizes") || !integers_equal(layer["kernel_sizes"], kA2KernelSizes)) return false;
+    if (!layer.contains("dilations") || !integers_equal(layer["dilations"], kA2Dilations)) return false;
     if (!layer.contains("activation") || !all_leaky_relu(layer["activation"])) return false;
     if (!absent_or_null(layer, "gating_mode") && !all_equal_to(layer["gating_mode"], "none")) return false;
     if (layer.contains("gated") && layer["gated"].is_boolean() && layer["gated"].get<bool>()) return false;

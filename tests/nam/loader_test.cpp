@@ -1,5 +1,6 @@
 // Checks .nam validation and decoding, version rules, the parser registry and the build entry points.
 #include "nam/loader.h"
+#include "tests/support/error_message.h"
 
 #include <gtest/gtest.h>
 
@@ -87,23 +88,13 @@ protected:
     }
 };
 
-std::string messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
 TEST_F(LoaderTest, ValidationFailuresNameTheFileAndTheProblem)
 {
     const auto missing = folder() / "missing.nam";
     EXPECT_THROW(nam::read_model_json(missing), nam::NamFileValidationError);
-    EXPECT_EQ(messageOf([&] { nam::read_model_json(missing); }),
+    EXPECT_EQ(vantrel::test::error_of([&] { nam::read_model_json(missing); }),
               "Could not validate .nam file [" + missing.string() + "]: file does not exist.");
-    EXPECT_EQ(messageOf([&] { nam::read_model_json(folder()); }),
+    EXPECT_EQ(vantrel::test::error_of([&] { nam::read_model_json(folder()); }),
               "Could not validate .nam file [" + folder().string() + "]: file could not be read.");
 
     std::string libraryMessage;
@@ -113,9 +104,9 @@ TEST_F(LoaderTest, ValidationFailuresNameTheFileAndTheProblem)
         libraryMessage = error.what();
     }
     const auto broken = write("{\"version\": ");
-    EXPECT_EQ(messageOf([&] { nam::read_model_json(broken); }),
+    EXPECT_EQ(vantrel::test::error_of([&] { nam::read_model_json(broken); }),
               "Could not parse .nam file [" + broken.string() + "]: " + libraryMessage);
-    EXPECT_NE(messageOf([&] { nam::read_model_json(write("// comment\n{}")); }).find("Could not parse .nam file"),
+    EXPECT_NE(vantrel::test::error_of([&] { nam::read_model_json(write("// comment\n{}")); }).find("Could not parse .nam file"),
               std::string::npos);
 
     struct Case {
@@ -156,7 +147,7 @@ TEST_F(LoaderTest, WrongValueTypesRaiseTheJsonLibrarysErrors)
     json noWeights = modelJson();
     noWeights.erase("weights");
     nam::ModelData data;
-    EXPECT_EQ(messageOf([&] { nam::model_data_from_json(noWeights, data); }),
+    EXPECT_EQ(vantrel::test::error_of([&] { nam::model_data_from_json(noWeights, data); }),
               "Corrupted model file is missing weights.");
 }
 
@@ -179,10 +170,10 @@ TEST_F(LoaderTest, VersionSupportTable)
         EXPECT_EQ(nam::get_version_support(c.version), c.level) << c.version;
 
     for (const char* version : {"0.8.0", "1.0.0", "0.4.0"})
-        EXPECT_EQ(messageOf([&] { nam::load_model(write(modelJson(version).dump())); }),
+        EXPECT_EQ(vantrel::test::error_of([&] { nam::load_model(write(modelJson(version).dump())); }),
                   std::string("Model config is an unsupported version ") + version + ".");
     EXPECT_THROW(nam::get_version_support("0.12345678901.0"), std::out_of_range);
-    EXPECT_EQ(messageOf([] { nam::check_model_version("0.12345678901.0"); }),
+    EXPECT_EQ(vantrel::test::error_of([] { nam::check_model_version("0.12345678901.0"); }),
               "Version string out of range: 0.12345678901.0");
 }
 
@@ -192,9 +183,9 @@ TEST_F(LoaderTest, ParseVersion)
     EXPECT_EQ(version.major, 1);
     EXPECT_EQ(version.minor, 2);
     EXPECT_EQ(version.patch, 3);
-    EXPECT_EQ(messageOf([] { nam::parse_version("1.x.3"); }), "Invalid version string: 1.x.3");
-    EXPECT_EQ(messageOf([] { nam::parse_version("1.2"); }), "Invalid version string: 1.2");
-    EXPECT_EQ(messageOf([] { nam::parse_version("1.-2.3"); }), "Negative version component: 1.-2.3");
+    EXPECT_EQ(vantrel::test::error_of([] { nam::parse_version("1.x.3"); }), "Invalid version string: 1.x.3");
+    EXPECT_EQ(vantrel::test::error_of([] { nam::parse_version("1.2"); }), "Invalid version string: 1.2");
+    EXPECT_EQ(vantrel::test::error_of([] { nam::parse_version("1.-2.3"); }), "Negative version component: 1.-2.3");
     EXPECT_THROW(nam::parse_version("1.2.99999999999"), std::out_of_range);
 }
 
@@ -230,19 +221,19 @@ TEST_F(LoaderTest, ExtraVersionCheckersCanOnlyWiden)
     EXPECT_EQ(nam::get_version_support("0.9.9"), nam::VersionSupport::Full);
     EXPECT_EQ(nam::get_version_support("0.6.0"), nam::VersionSupport::Full);
     EXPECT_EQ(nam::get_version_support("0.9.8"), nam::VersionSupport::Unsupported);
-    EXPECT_EQ(messageOf([] { nam::register_version_support_checker(nullptr); }),
+    EXPECT_EQ(vantrel::test::error_of([] { nam::register_version_support_checker(nullptr); }),
               "version support checker cannot be null");
 }
 
 TEST_F(LoaderTest, RegistryRejectsUnknownAndDuplicateNames)
 {
-    EXPECT_EQ(messageOf([&] { nam::load_model(write(json{{"version", "0.5.0"},
+    EXPECT_EQ(vantrel::test::error_of([&] { nam::load_model(write(json{{"version", "0.5.0"},
                                                         {"architecture", "wavenet"},
                                                         {"config", json::object()},
                                                         {"weights", json::array()}}
                                                        .dump())); }),
               "No config parser registered for architecture: wavenet");
-    EXPECT_EQ(messageOf([] {
+    EXPECT_EQ(vantrel::test::error_of([] {
                   nam::register_config_parser(testArchitecture, [](const json&, double) { return nullptr; });
               }),
               std::string("Config parser already registered for: ") + testArchitecture);

@@ -13,6 +13,7 @@
 #include "nam/wavenet/wavenet.h"
 #include "tests/nam/support/block_runner.h"
 #include "tests/nam/support/wavenet_model_builder.h"
+#include "tests/support/error_message.h"
 
 namespace {
 
@@ -30,15 +31,6 @@ std::unique_ptr<nam::DSP> build_routed(const json& config, std::vector<float> we
 
 std::unique_ptr<nam::DSP> build_generic(const json& config, std::vector<float> weights) {
     return nam::wavenet::WaveNetConfig::from_json(config, 48000.0).create(std::move(weights), 48000.0);
-}
-
-std::string error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 TEST(A2FastModel, WeightCountsOfBothWidths) {

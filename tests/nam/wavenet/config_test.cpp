@@ -10,6 +10,7 @@
 #include "nam/wavenet/config.h"
 #include "nam/wavenet/wavenet.h"
 #include "tests/nam/support/wavenet_model_builder.h"
+#include "tests/support/error_message.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ json small_config() {
     WaveNetSpec net;
     net.arrays.push_back(uniform_array(1, 1, 4, 1, {1, 2, 4}, 3));
     return config_json(net);
-}
-
-std::string error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 TEST(WaveNetConfig, LegacyKeysFillTheRecords) {
