@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/nam/mono_model_runner.h"
 #include "nam/convnet/convnet.h"
 
 namespace {
@@ -26,17 +27,7 @@ void BM_ConvNet(benchmark::State& state)
                                 nam::activations::ActivationConfig::simple(nam::activations::ActivationType::Tanh),
                                 weights, 48000.0);
     model.Reset(48000.0, block);
-    std::vector<float> input(block), output(block);
-    for (float& sample : input)
-        sample = distribution(generator);
-    const float* in[] = {input.data()};
-    float* out[] = {output.data()};
-    for (auto _ : state) {
-        model.process(in, out, block);
-        benchmark::DoNotOptimize(output.data());
-    }
-    state.counters["real_time_factor"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * block / 48000.0, benchmark::Counter::kIsRate);
+    vantrel::bench::run_mono_model(state, model, block, generator);
 }
 
 BENCHMARK(BM_ConvNet)->ArgName("block")->Arg(64)->Arg(512);

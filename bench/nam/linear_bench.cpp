@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/nam/mono_model_runner.h"
 #include "nam/linear/linear.h"
 
 namespace {
@@ -20,17 +21,7 @@ void BM_Linear(benchmark::State& state)
         weight = distribution(generator);
     nam::Linear model(1, 1, taps, false, weights, implementation, 48000.0);
     model.Reset(48000.0, block);
-    std::vector<float> input(block), output(block);
-    for (float& sample : input)
-        sample = distribution(generator);
-    const float* in[] = {input.data()};
-    float* out[] = {output.data()};
-    for (auto _ : state) {
-        model.process(in, out, block);
-        benchmark::DoNotOptimize(output.data());
-    }
-    state.counters["real_time_factor"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * block / 48000.0, benchmark::Counter::kIsRate);
+    vantrel::bench::run_mono_model(state, model, block, generator);
 }
 
 void linear_cases(benchmark::internal::Benchmark* bench)

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/nam/mono_model_runner.h"
 #include "nam/lstm/lstm.h"
 
 namespace {
@@ -20,17 +21,7 @@ void BM_LSTM(benchmark::State& state)
         weight = distribution(generator);
     nam::lstm::LSTM model(1, 1, layers, 1, hidden, weights, 48000.0);
     model.Reset(48000.0, block);
-    std::vector<float> input(block), output(block);
-    for (float& sample : input)
-        sample = distribution(generator);
-    const float* in[] = {input.data()};
-    float* out[] = {output.data()};
-    for (auto _ : state) {
-        model.process(in, out, block);
-        benchmark::DoNotOptimize(output.data());
-    }
-    state.counters["real_time_factor"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * block / 48000.0, benchmark::Counter::kIsRate);
+    vantrel::bench::run_mono_model(state, model, block, generator);
 }
 
 // {layers, hidden size, block size}
