@@ -1,6 +1,7 @@
 // Checks the presets library over a temporary presets folder: preset files, ids, navigation,
 // the modified flag, A/B slots, saved-state members, programs, and files shared by processes.
 #include "presets/presets_library.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/presets/parameter_tree_processor.h"
 
 #include <gtest/gtest.h>
@@ -101,8 +102,7 @@ class PresetsLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("vantrel-presets", "");
+        folder = juce::File(juce::String(vantrel::test::makeTemporaryFolder("vantrel-presets")));
     }
 
     void TearDown() override { folder.deleteRecursively(); }

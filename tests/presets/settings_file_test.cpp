@@ -5,13 +5,13 @@
 #include <sys/resource.h>
 
 #include "presets/settings_file.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
 struct SettingsFileFixture : ::testing::Test {
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("vantrel-settings-test", "", false);
+    juce::File folder{juce::String(vantrel::test::makeTemporaryFolder("vantrel-settings-test"))};
 
     ~SettingsFileFixture() override { folder.deleteRecursively(); }
 

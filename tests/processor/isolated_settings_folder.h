@@ -5,13 +5,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include "tests/support/temporary_folder.h"
+
 namespace vantrel::test {
 
 class IsolatedSettingsFolder {
 public:
     IsolatedSettingsFolder()
-        : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("vantrel-settings", "", false))
+        : root(juce::String(makeTemporaryFolder("vantrel-settings")))
     {
         root.getChildFile(".config").createDirectory();
         setenv("HOME", root.getFullPathName().toRawUTF8(), 1);
