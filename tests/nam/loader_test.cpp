@@ -1,6 +1,7 @@
 // Checks .nam validation and decoding, version rules, the parser registry and the build entry points.
 #include "nam/loader.h"
 #include "tests/support/error_message.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -72,13 +73,9 @@ json modelJson(const std::string& version = "0.5.0")
 class LoaderTest : public ::testing::Test {
 protected:
     void SetUp() override { registerTestArchitecture(); }
+    void TearDown() override { std::filesystem::remove_all(temporaryFolder); }
 
-    std::filesystem::path folder() const
-    {
-        auto path = std::filesystem::temp_directory_path() / ("vantrel-loader-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }
+    const std::filesystem::path& folder() const { return temporaryFolder; }
 
     std::filesystem::path write(const std::string& text, const std::string& name = "model.nam") const
     {
@@ -86,6 +83,8 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
+
+    const std::filesystem::path temporaryFolder = vantrel::test::makeTemporaryFolder("vantrel-loader");
 };
 
 TEST_F(LoaderTest, ValidationFailuresNameTheFileAndTheProblem)

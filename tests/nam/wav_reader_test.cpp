@@ -1,5 +1,6 @@
 // Checks the WAV impulse-response reader on generated files, one per problem, and on real ones.
 #include "nam/wav_reader.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -111,10 +112,10 @@ Bytes floats(std::initializer_list<float> values)
 
 class WavReaderTest : public ::testing::Test {
 protected:
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
     std::filesystem::path write(const Bytes& bytes, const std::string& name = "ir.wav")
     {
-        const auto folder = std::filesystem::temp_directory_path() / ("vantrel-wav-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
         const auto path = folder / name;
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));
@@ -137,6 +138,8 @@ protected:
     {
         return nam::read_wav_impulse_response(write(bytes), rate, channels);
     }
+
+    const std::filesystem::path folder = vantrel::test::makeTemporaryFolder("vantrel-wav");
 };
 
 Format withFormat(void (*change)(Format&))
