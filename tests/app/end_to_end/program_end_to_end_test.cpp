@@ -152,14 +152,29 @@ protected:
     }
 
     // Plays the test signal through the running program and records what comes back, after
-    // letting it play for `preroll` first.
-    std::unique_ptr<JackProbe> playThrough(std::chrono::milliseconds preroll = 300ms)
+    // letting it play for `preroll` first. The program's ports appear before its device runs the
+    // processor, and until then it plays silence: when sound is expected, a recording that starts
+    // silent on either output is taken again for a while before it counts (the comparisons skip
+    // its first 4096 frames).
+    std::unique_ptr<JackProbe> playThrough(std::chrono::milliseconds preroll = 300ms, bool expectSound = true)
     {
         auto probe = std::make_unique<JackProbe>(serverName, recordedFrames);
         EXPECT_TRUE(probe->waitForClient("Vantrel", 30s)) << "the program's JACK ports did not appear";
         probe->connectTo("Vantrel");
         std::this_thread::sleep_for(preroll);
         EXPECT_TRUE(probe->record(20s)) << "the recording did not fill";
+        // The program may also reopen its device while starting, which drops connections: connect again.
+        const auto startsSilent = [&] {
+            const auto silent = [](const std::vector<float>& channel) {
+                return std::all_of(channel.begin(), channel.begin() + 2048, [](float x) { return x == 0.0f; });
+            };
+            return silent(probe->left) || silent(probe->right);
+        };
+        for (int retry = 0; expectSound && retry < 20 && startsSilent(); ++retry) {
+            probe->connectTo("Vantrel");
+            std::this_thread::sleep_for(100ms);
+            EXPECT_TRUE(probe->record(20s)) << "the recording did not fill";
+        }
         return probe;
     }
 
@@ -230,7 +245,7 @@ TEST_F(ProgramEndToEnd, PlaysThroughTheLevelsAndKeepsItsSettingsAcrossRestarts)
     ASSERT_TRUE(settingsFile().replaceWithText(juce::JSON::toString(file)));
     {
         auto program = startProgram(true);
-        const auto probe = playThrough();
+        const auto probe = playThrough(1s, false);
         EXPECT_EQ(peakOf(probe->left), 0.0f);
         EXPECT_EQ(peakOf(probe->right), 0.0f);
         closeWindow(*program);
@@ -258,7 +273,10 @@ TEST_F(ProgramEndToEnd, PlacesTheWindowFromTheStoredPosition)
         auto program = startProgram(true);
         const auto window = desktop->waitForWindow("Vantrel", 20s);
         ASSERT_TRUE(window.has_value());
+        // The window may be mapped a moment before it is moved into place.
         const auto [width, height] = desktop->sizeOf(*window);
+        for (int wait = 0; wait < 100 && desktop->positionOf(*window) != c.expected(width, height); ++wait)
+            std::this_thread::sleep_for(50ms);
         EXPECT_EQ(desktop->positionOf(*window), c.expected(width, height)) << "stored " << c.x << ", " << c.y;
         // A close request sent the instant the window maps was seen to go unanswered; a user
         // cannot click that fast, so wait for the audio and a moment more.

@@ -6,12 +6,23 @@
 #include <thread>
 
 namespace vantrel::test {
+namespace {
+
+// The program creates and destroys windows while the tree is walked; a window that vanished
+// makes the query fail, which the callers handle, instead of ending the test process.
+int ignoreVanishedWindows(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+}  // namespace
 
 XSession::XSession(const std::string& displayName)
     : display(XOpenDisplay(displayName.c_str()))
 {
     if (display == nullptr)
         throw std::runtime_error("cannot open display " + displayName);
+    XSetErrorHandler(ignoreVanishedWindows);
 
     // A window manager creates these atoms on any real desktop; programs only look them up,
     // so on a bare X server they must exist before the program starts.
