@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "online/shared_instance_data.h"
+#include "processor/zelvo_nam_audio_processor.h"
 #include "tests/online/instance_process.h"
+#include "tests/online/scoped_environment_variable.h"
+#include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
@@ -180,6 +183,23 @@ TEST_F(SharedInstanceDataTest, The33rdInstanceGetsNoSlotAndLeavesTheFileAsItWas)
 
     EXPECT_EQ(contents(), before);
     instances.clear();
+    EXPECT_FALSE(file.exists());
+}
+
+TEST_F(SharedInstanceDataTest, TheProcessorIsARegisteredInstanceWhileItLives)
+{
+    vantrel::test::IsolatedSettingsFolder settingsFolder;
+    juce::ScopedJuceInitialiser_GUI juce;
+    const vantrel::test::ScopedEnvironmentVariable temporaryFolder("TMPDIR", folder.getFullPathName().toStdString());
+    ASSERT_EQ(SharedInstanceData::defaultFile(), file);
+
+    auto processor = std::make_unique<ZelvoNAMAudioProcessor>();
+    const auto slot = processor->getSharedInstanceData().getOwnSlot();
+    const auto registeredProcess = file.existsAsFile() ? slotProcess(1) : 0;
+    processor.reset();
+
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(registeredProcess, ::getpid());
     EXPECT_FALSE(file.exists());
 }
 
