@@ -23,7 +23,9 @@ void OnlineOperation::start(const juce::URL& newRequest,
                             std::function<void(const juce::String& reply)> newOnDownloaded,
                             std::function<void()> newOnFinished)
 {
-    jassert(!isThreadRunning() && !isTimerRunning());
+    jassert(!isTimerRunning());
+    // A previous request has already handed over; its thread may only be finishing.
+    waitForThreadToExit(stopTimeoutMs);
     request = newRequest;
     onDownloaded = std::move(newOnDownloaded);
     onFinished = std::move(newOnFinished);

@@ -146,6 +146,19 @@ TEST_F(VersionCheckingTest, PostsTheProductVersionAndPlatformOnceAndCallsBackOnc
     EXPECT_EQ(request.body, "product=Vantrel&version=1.0.0&platform=linux");
 }
 
+TEST_F(VersionCheckingTest, ANewCheckCanStartFromTheLastOnesCallback)
+{
+    service.setReply({R"({"isLatest": true})"});
+    VersionChecking checking;
+    std::optional<Result> second;
+    checking.checkForLatestVersion([&](Result) {
+        checking.checkForLatestVersion([&](Result result) { second = result; });
+    });
+    ASSERT_TRUE(vantrel::test::runMessageLoopUntil([&] { return second.has_value(); }, 20000));
+    EXPECT_TRUE(second->isLatest);
+    EXPECT_EQ(service.requestCount(), 2);
+}
+
 TEST_F(VersionCheckingTest, RefusedConnectionTellsWhetherTheInternetAnswers)
 {
     LoopbackHttpService secondSite;
