@@ -1,6 +1,6 @@
 #include "app/custom_standalone_plugin_holder.h"
 
-#include "app/audio_settings_dialog.h"
+#include "app/custom_audio_settings_component.h"
 #include "app/element_record.h"
 #include "app/stand_alone_record.h"
 #include "processor/base_audio_processor.h"
@@ -166,7 +166,26 @@ void CustomStandalonePluginHolder::reloadAudioDeviceState(
 
 void CustomStandalonePluginHolder::showAudioSettingsDialog()
 {
-    showAudioSettingsDialogFor(*this);
+    if (processor == nullptr)
+        return;
+
+    const auto mainBusChannels = [this](bool isInput) {
+        const auto* bus = processor->getBus(isInput, 0);
+        return bus != nullptr ? std::max(0, bus->getDefaultLayout().size()) : 0;
+    };
+    auto content = std::make_unique<ZelvoUI::CustomAudioSettingsComponent>(
+        deviceManager, mainBusChannels(true), mainBusChannels(false), processorHasPotentialFeedbackLoop, shouldMuteInput);
+    content->setSize(dialogWidth, dialogHeight);
+    content->setToRecommendedSize();
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Audio Settings";
+    options.escapeKeyTriggersCloseButton = true;
+    options.resizable = false;
+    if (dialogCustomiser)
+        dialogCustomiser(options, *content);
+    options.content.setOwned(content.release());
+    options.launchAsync();
 }
 
 void CustomStandalonePluginHolder::valueChanged(juce::Value& value)

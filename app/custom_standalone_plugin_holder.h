@@ -59,6 +59,10 @@ public:
     void audioDeviceStopped() override;
 
 private:
+    // The dialog starts at this size and then takes the height its rows need.
+    static constexpr int dialogWidth = 500;
+    static constexpr int dialogHeight = 550;
+
     void valueChanged(juce::Value& value) override;
     void init(bool enableAudioInput, const juce::String& preferredDefaultDeviceName);
 
