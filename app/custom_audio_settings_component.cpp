@@ -1,6 +1,6 @@
 #include "app/custom_audio_settings_component.h"
 
-#include "app/audio_settings_colours.h"
+#include "ui/theme.h"
 
 namespace ZelvoUI {
 namespace {
@@ -40,7 +40,7 @@ void CustomAudioSettingsComponent::setToRecommendedSize()
 
 void CustomAudioSettingsComponent::paint(juce::Graphics& g)
 {
-    g.fillAll(audioSettingsColours::panelBackground());
+    g.fillAll(Theme::get().popupBackgroundColour);
 }
 
 void CustomAudioSettingsComponent::resized()

@@ -1,6 +1,6 @@
 #include "app/custom_channel_selector_list_box.h"
 
-#include "app/audio_settings_colours.h"
+#include "ui/theme.h"
 
 namespace ZelvoUI {
 namespace {
@@ -78,7 +78,7 @@ int CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::getNumRows()
 
 void CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::paint(juce::Graphics& g)
 {
-    g.setColour(audioSettingsColours::channelListBackground());
+    g.setColour(Theme::get().listBackgroundColour);
     g.fillRoundedRectangle(getLocalBounds().toFloat(), cornerRadius);
 
     if (itemNames.isEmpty()) {
@@ -94,7 +94,7 @@ void CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::paintListBoxI
     if (! juce::isPositiveAndBelow(row, itemNames.size()))
         return;
 
-    g.fillAll(audioSettingsColours::channelListBackground());
+    g.fillAll(Theme::get().listBackgroundColour);
     const bool active = isItemActive(row);
     const float tickSize = tickBoxShare * (float) height;
     const int tickAreaWidth = getTickAreaWidth();
