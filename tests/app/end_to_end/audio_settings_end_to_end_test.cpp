@@ -156,6 +156,14 @@ TEST_F(AudioSettingsEndToEnd, OpensFromTheMutedStripOverAPlayingJackDevice)
     }
     // The panel's own background fills the content's corner below the title.
     EXPECT_EQ(picture.getPixelAt(18 + 3, 18 + 24 + 3).toString(), "ff202022");
+    // The meter ends the input row at the column's right edge (95 % of 500): content at (18, 42),
+    // then the 36-pixel feedback row, the selector's 15 + 24 + 18 above the panel and the input
+    // row 30 down in it. Even the quietest part of the probe's signal lights four segments.
+    const int meterRight = 18 + 475, meterMiddle = 42 + 36 + 15 + 24 + 18 + 30 + 12;
+    int litPixels = 0;
+    for (int x = meterRight - 40; x < meterRight; ++x)
+        litPixels += picture.getPixelAt(x, meterMiddle).getBrightness() > 0.9f ? 1 : 0;
+    EXPECT_GE(litPixels, 12) << "the input level meter shows the signal on the inputs";
 
     user->pressKey(XK_Escape);
     for (int wait = 0; wait < 40 && user->waitForWindowTitled("Audio Settings", 0ms); ++wait)
