@@ -81,6 +81,7 @@ private:
     juce::AudioBuffer<float> emptyBuffer;
     bool emptyBufferIsClear = false;
     std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> preferredSetup;
+    juce::Component::SafePointer<juce::Component> settingsDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CustomStandalonePluginHolder)
 };
