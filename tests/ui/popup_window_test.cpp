@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <vantrel_resources.h>
+
 #include "online/download_address.h"
 #include "tests/ui/rendering.h"
 #include "ui/default_popup_window.h"
@@ -169,19 +171,23 @@ struct AboutWindowTest : PopupWindowTest {
     ZelvoUI::Theme savedTheme = ZelvoUI::Theme::get();
     ~AboutWindowTest() override { ZelvoUI::Theme::get() = savedTheme; }
 
-    static juce::Image solidImage(int width, int height, juce::Colour colour)
+    // The branding as the product editor sets it: the application icon drawn at 128 x 128, the logo.
+    static juce::Image applicationIcon()
     {
-        juce::Image image(juce::Image::ARGB, width, height, true);
-        image.clear(image.getBounds(), colour);
-        return image;
+        juce::Image icon(juce::Image::ARGB, 128, 128, true);
+        juce::Graphics g(icon);
+        const auto drawable = juce::Drawable::createFromImageData(VantrelResources::appiconlarge_svg,
+                                                                  VantrelResources::appiconlarge_svgSize);
+        drawable->drawWithin(g, icon.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+        return icon;
     }
 };
 
 TEST_F(AboutWindowTest, StacksIconTextLogoAndOkButton)
 {
     auto& theme = ZelvoUI::Theme::get();
-    theme.appIconImage = solidImage(128, 128, juce::Colours::orange);
-    theme.logoImage = solidImage(192, 50, juce::Colours::white);
+    theme.appIconImage = applicationIcon();
+    theme.logoImage = vantrel::test::resourceImage(VantrelResources::logo192_png, VantrelResources::logo192_pngSize);
     theme.aboutText = "Line one\n\nLine two";
 
     int closes = 0;
