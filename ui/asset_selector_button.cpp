@@ -13,7 +13,7 @@ void AssetSelectorButton::paintButton(juce::Graphics& g, bool highlighted, bool 
     const juce::Font font(std::min(0.8f * (float) height, 16.0f), juce::Font::bold);
     const auto textColour = highlighted || down ? theme.textColour
                                                 : theme.dimTextColour.withMultipliedAlpha(isEnabled() ? 1.0f : 0.5f);
-    const int yIndent = std::min(4, juce::proportionOfHeight(0.3f));
+    const int yIndent = std::min(4, proportionOfHeight(0.3f));
     const int cornerSize = std::min(width, height) / 2;
     const int fontShare = juce::roundToInt(font.getHeight() * 0.6f);
     const int leftIndent = std::min(fontShare, 2 + cornerSize / (isConnectedOnLeft() ? 4 : 2));

@@ -503,7 +503,7 @@ void MenuWindow::inputAttemptWhenModal()
 {
     // A click elsewhere closes the menu; later, so that a click on the button that opened it
     // does not open it again straight away.
-    if (! isOverAnyOpenMenu(juce::Desktop::getMousePositionFloat()))
+    if (! isOverAnyOpenMenu(juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()))
         triggerAsyncUpdate();
 }
 
