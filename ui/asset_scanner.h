@@ -1,7 +1,8 @@
 #pragma once
 // Finds the model or impulse-response files under a library root and groups them into the
-// folder tree the asset selector shows. Message thread (or any one thread at a time); both
-// operations allocate and read the file system.
+// folder tree the asset selector shows. Any thread; both operations allocate, and scan reads
+// the file system.
+#include <functional>
 #include <vector>
 
 #include <juce_core/juce_core.h>
@@ -32,7 +33,10 @@ public:
     // Every file below root whose name matches pattern (ignoring case), following symbolic
     // links but entering no folder twice, without case-only duplicates of a path, sorted by
     // parent folder and then by name, ignoring case. Nothing when root is not a folder.
-    static std::vector<AssetEntry> scan(const juce::File& root, const juce::String& pattern);
+    // shouldStop, when given, is asked before each folder; once it answers true the scan ends
+    // early with what it has found.
+    static std::vector<AssetEntry> scan(const juce::File& root, const juce::String& pattern,
+                                        const std::function<bool()>& shouldStop = {});
 
     // The folders that hold the entries, as a tree below root, sorted by name ignoring case.
     // Files lying directly in root belong to no folder; folders without assets anywhere below

@@ -77,10 +77,28 @@ void AssetSelector::setLibrary(const juce::Array<juce::File>& newRoots, const ju
         currentFile = file;
     roots = newRoots;
     pattern = newPattern;
-    library.clear();
-    for (const auto& root : roots)
-        library.push_back({root.getFileName(), root, AssetScanner::groupByFolder(AssetScanner::scan(root, pattern), root)});
 
+    const int scan = ++requestedScan;
+    scanThread.removeAllJobs(true, 10000);
+    scanThread.addJob([self = juce::Component::SafePointer<AssetSelector>(this), scan, roots = roots, pattern = pattern] {
+        auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+        const std::function<bool()> cancelled = [job] { return job != nullptr && job->shouldExit(); };
+        std::vector<AssetLibraryRoot> scanned;
+        for (const auto& root : roots)
+            scanned.push_back({root.getFileName(), root,
+                               AssetScanner::groupByFolder(AssetScanner::scan(root, pattern, cancelled), root)});
+        if (! cancelled())
+            juce::MessageManager::callAsync([self, scan, scanned = std::move(scanned)]() mutable {
+                if (self != nullptr && self->requestedScan == scan)
+                    self->showLibrary(std::move(scanned));
+            });
+    });
+}
+
+void AssetSelector::showLibrary(std::vector<AssetLibraryRoot> scanned)
+{
+    shownScan = requestedScan;
+    library = std::move(scanned);
     currentRootIndex = -1;
     currentAssetIndex = -1;
     currentFolderPath.clear();

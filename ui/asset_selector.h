@@ -3,7 +3,9 @@
 // folder row that opens the folder tree, and an asset row that lists the current folder's
 // files, with previous and next arrows. Choices made by the user are reported through
 // onAssetSelected; setCurrentFile only shows a file.
-// Message thread only. setLibrary scans the roots on the calling thread and allocates.
+// Message thread only, and allocates. The roots are scanned on the selector's own background
+// thread: setLibrary returns at once and the new library shows (and a first asset may be
+// reported) once the scan is done; a newer setLibrary cancels an older scan.
 #include <functional>
 #include <map>
 #include <set>
@@ -33,11 +35,14 @@ public:
     // Called with the file whenever the user's choice selects one.
     std::function<void(const juce::File&)> onAssetSelected;
 
-    // Scans the roots for files matching pattern (such as "*.nam") and shows currentFile, or
+    // Scans the roots for files matching pattern (such as "*.nam"), then shows currentFile, or
     // the selector's current file when currentFile is empty; when neither is in the library,
     // selects and reports the first asset found.
     void setLibrary(const juce::Array<juce::File>& roots, const juce::String& pattern, const juce::File& currentFile);
-    // Shows the file when it is in the library; reports nothing.
+    // True from setLibrary until its library shows.
+    bool isScanning() const { return shownScan != requestedScan; }
+    // Shows the file when it is in the library; reports nothing. During a scan the file is
+    // shown when the new library holds it.
     void setCurrentFile(const juce::File& file);
     // The selector becomes 2 rows + 4 high.
     void setRowHeight(int height);
@@ -55,6 +60,7 @@ public:
     void resized() override;
 
 private:
+    void showLibrary(std::vector<AssetLibraryRoot> scanned);
     void addFoldersToMenu(int rootIndex, const std::vector<AssetFolder>& folders, int depth,
                           const juce::String& parentId);
     bool showCurrentFile();
@@ -87,6 +93,10 @@ private:
     AssetSelectorButton assetButton;
     NavArrowButton previousButton{NavArrowButton::Direction::left};
     NavArrowButton nextButton{NavArrowButton::Direction::right};
+    int requestedScan = 0;
+    int shownScan = 0;
+    // Last, so that it stops before anything its jobs report to goes away.
+    juce::ThreadPool scanThread{1};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AssetSelector)
 };

@@ -27,6 +27,15 @@ struct AssetSelectorTest : ::testing::Test {
     }
     ~AssetSelectorTest() override { selector.setLookAndFeel(nullptr); }
 
+    // The scan runs in the background; wait until its library shows.
+    void setLibrary(const juce::Array<juce::File>& roots, const juce::String& pattern, const juce::File& current)
+    {
+        selector.setLibrary(roots, pattern, current);
+        for (int wait = 0; wait < 500 && selector.isScanning(); ++wait)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        ASSERT_FALSE(selector.isScanning()) << "the scan did not finish";
+    }
+
     // Clicks run asynchronously, as a user's do.
     static void click(juce::Button& button)
     {
@@ -55,7 +64,7 @@ TEST_F(AssetSelectorTest, FolderMenuJoinsChainsAndOffersAFoldersOwnAssets)
     LibraryTree amps{"Fender/Twin/clean.nam"};
     LibraryTree more{"Marshall/plexi.nam", "Marshall/JCM/800.nam", "Marshall/JCM/900.nam", "Bogner/ecstasy.nam",
                      "loose.nam"};
-    selector.setLibrary({amps.root, more.root, amps / "missing"}, "*.nam", {});
+    setLibrary({amps.root, more.root, amps / "missing"}, "*.nam", {});
 
     juce::StringArray rows;
     for (const auto& item : selector.getFolderMenuItems())
@@ -78,19 +87,19 @@ TEST_F(AssetSelectorTest, FolderMenuJoinsChainsAndOffersAFoldersOwnAssets)
 TEST_F(AssetSelectorTest, NewLibraryKeepsTheCurrentFileOrSelectsAndReportsTheFirstAsset)
 {
     LibraryTree tree{"Amps/a.nam", "Amps/b.nam", "Clean/c.nam"};
-    selector.setLibrary({tree.root}, "*.nam", tree / "Clean/c.nam");
+    setLibrary({tree.root}, "*.nam", tree / "Clean/c.nam");
     EXPECT_EQ(shown(), "Clean / c");
     EXPECT_TRUE(reported.empty()) << "showing the given file reports nothing";
 
     // The library changes, the current file stays: still shown, still nothing reported.
     tree.add("Clean/d.nam");
-    selector.setLibrary({tree.root}, "*.nam", {});
+    setLibrary({tree.root}, "*.nam", {});
     EXPECT_EQ(shown(), "Clean / c");
     EXPECT_TRUE(reported.empty());
 
     // The current file vanished: the first asset of the first folder is selected and reported.
     (tree / "Clean/c.nam").deleteFile();
-    selector.setLibrary({tree.root}, "*.nam", {});
+    setLibrary({tree.root}, "*.nam", {});
     EXPECT_EQ(shown(), "Amps / a");
     EXPECT_EQ(reported, std::vector<juce::File>{tree / "Amps/a.nam"});
     EXPECT_EQ(selector.getCurrentFile(), tree / "Amps/a.nam");
@@ -103,10 +112,22 @@ TEST_F(AssetSelectorTest, NewLibraryKeepsTheCurrentFileOrSelectsAndReportsTheFir
     EXPECT_EQ(reported.size(), 1u);
 }
 
+TEST_F(AssetSelectorTest, ANewerLibraryReplacesOneStillBeingScanned)
+{
+    LibraryTree first{"Old/old.nam"};
+    LibraryTree second{"New/new.nam"};
+    selector.setLibrary({first.root}, "*.nam", {});
+    EXPECT_TRUE(selector.isScanning());
+    setLibrary({second.root}, "*.nam", {});
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(shown(), "New / new");
+    EXPECT_EQ(reported, std::vector<juce::File>{second / "New/new.nam"}) << "the older scan reports nothing";
+}
+
 TEST_F(AssetSelectorTest, NothingToOfferShowsSoAndReportsNothing)
 {
     LibraryTree tree{"stray.nam", "Amps/readme.txt"};
-    selector.setLibrary({tree.root, tree / "missing"}, "*.nam", tree / "stray.nam");
+    setLibrary({tree.root, tree / "missing"}, "*.nam", tree / "stray.nam");
     EXPECT_EQ(shown(), "No folders found / No assets found");
     EXPECT_FALSE(selector.getPreviousButton().isEnabled());
     EXPECT_FALSE(selector.getNextButton().isEnabled());
@@ -117,7 +138,7 @@ TEST_F(AssetSelectorTest, NothingToOfferShowsSoAndReportsNothing)
 TEST_F(AssetSelectorTest, ArrowsStepWithinTheFolderWithoutWrapping)
 {
     LibraryTree tree{"Amps/1.nam", "Amps/2.nam", "Amps/3.nam", "Solo/only.nam"};
-    selector.setLibrary({tree.root}, "*.nam", tree / "Amps/1.nam");
+    setLibrary({tree.root}, "*.nam", tree / "Amps/1.nam");
     auto& previous = selector.getPreviousButton();
     auto& next = selector.getNextButton();
     const auto arrows = [&] { return juce::String(previous.isEnabled() ? "<" : "-") + (next.isEnabled() ? ">" : "-"); };
@@ -143,7 +164,7 @@ TEST_F(AssetSelectorTest, ArrowsStepWithinTheFolderWithoutWrapping)
 TEST_F(AssetSelectorTest, ReturningToAFolderSelectsTheAssetChosenThereLastTime)
 {
     LibraryTree tree{"Amps/1.nam", "Amps/2.nam", "Cabs/x.nam", "Cabs/y.nam"};
-    selector.setLibrary({tree.root}, "*.nam", {});
+    setLibrary({tree.root}, "*.nam", {});
     click(selector.getNextButton());
     chooseFolderItem("Cabs");
     EXPECT_EQ(shown(), "Cabs / x");
@@ -155,7 +176,7 @@ TEST_F(AssetSelectorTest, ReturningToAFolderSelectsTheAssetChosenThereLastTime)
 TEST_F(AssetSelectorTest, LaysOutTwoRowsAndDrawsThem)
 {
     LibraryTree tree{"Amps/Fender/Twin/clean.nam", "Amps/Fender/Twin/dirty.nam"};
-    selector.setLibrary({tree.root}, "*.nam", {});
+    setLibrary({tree.root}, "*.nam", {});
     EXPECT_EQ(selector.getHeight(), 64);
     EXPECT_EQ(selector.getFolderButton().getBounds(), juce::Rectangle<int>(0, 0, 734, 30));
     EXPECT_EQ(selector.getAssetButton().getBounds(), juce::Rectangle<int>(0, 34, 666, 30));
