@@ -114,8 +114,8 @@ TEST_F(MainLookAndFeelTest, HighlightedInactiveMenuItemLooksLikeAnInactiveOne)
 {
     auto drawItem = [&](bool active, bool highlighted) {
         return renderDrawing(200, 24, [&](juce::Graphics& g) {
-            lookAndFeel.drawPopupMenuItem(g, {0, 0, 200, 24}, false, active, highlighted, false, false, "Clean",
-                                          "", nullptr, nullptr);
+            lookAndFeel.drawPopupMenuItem(g, {0, 0, 200, 24}, false, active, highlighted, false, false, "Clean", "",
+                                          nullptr, nullptr);
         });
     };
 

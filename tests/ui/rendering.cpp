@@ -80,9 +80,9 @@ bool isBright(juce::Colour colour)
     if (!reference.isValid())
         return ::testing::AssertionFailure() << "no reference image " << file.getFullPathName();
     if (reference.getBounds() != image.getBounds())
-        return ::testing::AssertionFailure() << "size " << image.getWidth() << " x " << image.getHeight()
-                                             << ", reference " << reference.getWidth() << " x "
-                                             << reference.getHeight();
+        return ::testing::AssertionFailure()
+               << "size " << image.getWidth() << " x " << image.getHeight() << ", reference " << reference.getWidth()
+               << " x " << reference.getHeight();
 
     int differing = 0;
     int worst = 0;
@@ -90,9 +90,9 @@ bool isBright(juce::Colour colour)
         for (int x = 0; x < image.getWidth(); ++x) {
             const auto a = image.getPixelAt(x, y);
             const auto b = reference.getPixelAt(x, y);
-            const int difference = std::max({std::abs(a.getAlpha() - b.getAlpha()), std::abs(a.getRed() - b.getRed()),
-                                             std::abs(a.getGreen() - b.getGreen()),
-                                             std::abs(a.getBlue() - b.getBlue())});
+            const int difference =
+                std::max({std::abs(a.getAlpha() - b.getAlpha()), std::abs(a.getRed() - b.getRed()),
+                          std::abs(a.getGreen() - b.getGreen()), std::abs(a.getBlue() - b.getBlue())});
             worst = std::max(worst, difference);
             if (difference > tolerance)
                 ++differing;
