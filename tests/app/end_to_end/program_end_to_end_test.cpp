@@ -19,6 +19,7 @@
 #include "tests/nam/support/wavenet_model_builder.h"
 #include "tests/support/audio_files.h"
 #include "x_session.h"
+#include "x_user.h"
 
 namespace vantrel::test {
 namespace {
@@ -28,7 +29,9 @@ using namespace std::chrono_literals;
 constexpr int recordedFrames = 48000;
 constexpr int longestLag = 4096;
 
-const char* initialSettings = R"({"StandAlone": {
+// The update check goes to a loopback port where nothing listens, probe sites included.
+const char* initialSettings = R"({"ServiceURL": "http://127.0.0.1:9", "InternetProbeURLs": "http://127.0.0.1:9",
+  "StandAlone": {
   "audioSetup": {"tag": "DEVICESETUP", "attrs": {"deviceType": "JACK", "audioOutputDeviceName": "system",
                  "audioInputDeviceName": "system", "audioDeviceRate": "48000", "audioDeviceBufferSize": "256"}},
   "shouldMuteInput": false,
@@ -429,7 +432,7 @@ TEST_F(ProgramEndToEnd, AModelChosenInTheSelectorPlays)
     const auto window = desktop->waitForWindow("VantrelSelectorHost", 20s);
     ASSERT_TRUE(window.has_value()) << "no selector window";
     const auto [left, top] = desktop->positionOf(*window);
-    desktop->click(left + 734 - 15, top + 34 + 15);
+    XUser(displayName).clickAt({left + 734 - 15, top + 34 + 15});
     const std::vector<float> after = playThrough(3s)->left;
 
     ASSERT_EQ(recordedFrames, 48000) << "one envelope period at 48 kHz";

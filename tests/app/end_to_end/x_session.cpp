@@ -1,7 +1,6 @@
 #include "x_session.h"
 
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <stdexcept>
 #include <thread>
@@ -89,19 +88,6 @@ std::pair<int, int> XSession::sizeOf(Window window)
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, window, &attributes);
     return {attributes.width, attributes.height};
-}
-
-void XSession::click(int x, int y)
-{
-    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-    XSync(display, False);
-    // A press as long as a person's, so a program polling the button sees it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XSync(display, False);
 }
 
 void XSession::requestClose(Window window)

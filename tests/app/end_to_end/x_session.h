@@ -1,7 +1,6 @@
 #pragma once
 // A connection to a test X server: finds the program's top-level window by its class name,
-// reads its position, clicks into it as a user's mouse does, and asks it to close the way a
-// window manager's close button does.
+// reads its position, and asks it to close the way a window manager's close button does.
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -23,9 +22,6 @@ public:
     std::pair<int, int> positionOf(Window window);
     // Width and height.
     std::pair<int, int> sizeOf(Window window);
-    // Moves the pointer to the point (root coordinates) and clicks the left button there,
-    // through the server's test extension, so the program sees real input events.
-    void click(int x, int y);
     // Sends WM_DELETE_WINDOW through WM_PROTOCOLS.
     void requestClose(Window window);
 
