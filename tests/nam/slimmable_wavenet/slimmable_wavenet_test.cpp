@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -286,6 +287,7 @@ std::atomic<bool> resizerReleased{false};
 
 void holdResizer(int)
 {
+    const int interruptedErrno = errno;  // sigsuspend sets it; the stopped code may be reading it
     resizerHeld.store(true);
     sigset_t wakeOnly;
     sigfillset(&wakeOnly);
@@ -293,6 +295,7 @@ void holdResizer(int)
     while (!resizerReleased.load())
         sigsuspend(&wakeOnly);
     resizerHeld.store(false);
+    errno = interruptedErrno;
 }
 
 void wakeResizer(int) {}
