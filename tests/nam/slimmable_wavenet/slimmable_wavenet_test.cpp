@@ -304,6 +304,9 @@ void wakeResizer(int) {}
 // over; the audio thread must still finish its block without waiting for that thread to run.
 TEST(SlimmableWavenet, AudioThreadNeverWaitsForAStoppedResizer)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer delivers signals only at its own calls, not wherever a thread is";
+#endif
     using namespace std::chrono_literals;
     const WaveNetSpec shape = test_shape();
     auto model = load_model_from_json(
