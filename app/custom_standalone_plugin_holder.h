@@ -80,8 +80,6 @@ private:
     bool processorHasPotentialFeedbackLoop = true;
     std::atomic<bool> muteInput{false};
     juce::Value shouldMuteInput;
-    juce::AudioBuffer<float> emptyBuffer;
-    bool emptyBufferIsClear = false;
     std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> preferredSetup;
     juce::Component::SafePointer<juce::Component> settingsDialog;
 
