@@ -1,0 +1,228 @@
+// Popup windows: the frame's layout around its content, with and without title, following the
+// content's size, content ownership, the close button and the drawn panel.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/ui/rendering.h"
+#include "ui/default_popup_window.h"
+#include "ui/about_window.h"
+#include "ui/main_look_and_feel.h"
+#include "ui/theme.h"
+#include "ui/web_link.h"
+
+namespace {
+
+struct PopupWindowTest : ::testing::Test {
+    juce::ScopedJuceInitialiser_GUI juce;
+    ZelvoUI::MainLookAndFeel lookAndFeel;
+
+    // As in the product, whose editor makes its look and feel the default.
+    PopupWindowTest() { juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel); }
+    ~PopupWindowTest() override { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
+};
+
+// First descendant of the given type that `accept` takes, depth first.
+template <typename ChildType>
+ChildType* findChild(juce::Component& parent, const std::function<bool(ChildType&)>& accept = nullptr)
+{
+    for (auto* child : parent.getChildren()) {
+        if (auto* found = dynamic_cast<ChildType*>(child); found != nullptr && (!accept || accept(*found)))
+            return found;
+        if (auto* found = findChild<ChildType>(*child, accept))
+            return found;
+    }
+    return nullptr;
+}
+
+void clickAndDeliver(juce::Button& button)
+{
+    button.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+}
+
+std::unique_ptr<ZelvoUI::DefaultPopupWindow> launch(juce::Component* content, bool owned, bool showTitle)
+{
+    ZelvoUI::PopupWindow::LaunchOptions options;
+    options.title = "Audio Settings";
+    options.content.set(content, owned);
+    options.showTitle = showTitle;
+    return options.create();
+}
+
+juce::Rectangle<int> boundsInWindow(juce::Component& window, juce::Component& child)
+{
+    return window.getLocalArea(&child, child.getLocalBounds());
+}
+
+TEST_F(PopupWindowTest, WindowFramesItsContentWithOrWithoutTitle)
+{
+    const struct {
+        bool showTitle;
+        juce::Rectangle<int> window;
+        juce::Rectangle<int> content;
+    } cases[] = {
+        {true, {0, 0, 536, 610}, {18, 42, 500, 550}},
+        {false, {0, 0, 536, 586}, {18, 18, 500, 550}},
+    };
+
+    for (const auto& c : cases) {
+        auto* content = new juce::Component();
+        content->setSize(500, 550);
+        auto window = launch(content, true, c.showTitle);
+        EXPECT_EQ(window->getLocalBounds(), c.window) << "title " << c.showTitle;
+        EXPECT_EQ(boundsInWindow(*window, *content), c.content) << "title " << c.showTitle;
+        EXPECT_TRUE(window->isResizable());
+    }
+}
+
+TEST_F(PopupWindowTest, WindowFollowsItsContentsSize)
+{
+    juce::Component content;
+    content.setSize(500, 550);
+    auto window = launch(&content, false, true);
+
+    content.setSize(300, 200);
+    EXPECT_EQ(window->getLocalBounds(), juce::Rectangle<int>(0, 0, 336, 260));
+    EXPECT_EQ(boundsInWindow(*window, content), juce::Rectangle<int>(18, 42, 300, 200));
+}
+
+TEST_F(PopupWindowTest, OwnedContentDiesWithTheWindowAndOtherContentDoesNot)
+{
+    for (const bool owned : {true, false}) {
+        auto* content = new juce::Component();
+        juce::Component::SafePointer<juce::Component> watch(content);
+        launch(content, owned, true).reset();
+        EXPECT_EQ(watch == nullptr, owned);
+        if (!owned)
+            delete content;
+    }
+}
+
+TEST_F(PopupWindowTest, CloseCrossHidesALaunchedWindow)
+{
+    auto* content = new juce::Component();
+    content->setSize(100, 100);
+    auto window = launch(content, true, true);
+    window->setVisible(true);
+
+    auto* cross = findChild<ZelvoUI::PopupWindow::CloseButton>(*window);
+    ASSERT_NE(cross, nullptr);
+    EXPECT_EQ(boundsInWindow(*window, *cross), juce::Rectangle<int>(136 - 10 - 24, 14, 20, 20));
+    clickAndDeliver(*cross);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(PopupWindowTest, ResizeLimitsFitThePanelWithinThem)
+{
+    ZelvoUI::PopupWindow window("Library Folders", nullptr, true, true);
+    window.setSize(460, 420);
+
+    // The constrainer is applied to the panel, so the window ends one margin smaller on each side.
+    window.setResizeLimits(360, 360, 1000, 800);
+    EXPECT_EQ(window.getLocalBounds(), juce::Rectangle<int>(0, 0, 440, 400));
+
+    window.setResizeLimits(100, 100, 300, 250);
+    EXPECT_EQ(window.getLocalBounds(), juce::Rectangle<int>(0, 0, 300, 250));
+}
+
+TEST_F(PopupWindowTest, PanelIsARoundedPopupBackgroundInsideATransparentMargin)
+{
+    auto* content = new juce::Component();
+    content->setSize(200, 100);
+    auto window = launch(content, true, true);
+    window->setResizable(false);
+    EXPECT_FALSE(window->isResizable());
+
+    const auto image = vantrel::test::renderComponent(*window, juce::Colours::transparentBlack);
+    EXPECT_TRUE(vantrel::test::matchesReference(image, "popup-window"));
+    EXPECT_EQ(image.getPixelAt(100, 100), ZelvoUI::Theme::get().popupBackgroundColour);
+    EXPECT_EQ(image.getPixelAt(0, 80).getAlpha(), 0) << "the margin outside the shadow stays transparent";
+    EXPECT_GT(image.getPixelAt(9, 80).getAlpha(), 0) << "the shadow reaches into the margin";
+    // The 1 px outline, half the way from the background to white, straddles the panel's edge.
+    EXPECT_GT(image.getPixelAt(100, 10).getBrightness(),
+              ZelvoUI::Theme::get().popupBackgroundColour.getBrightness() + 0.1f);
+}
+
+struct AboutWindowTest : PopupWindowTest {
+    ZelvoUI::Theme savedTheme = ZelvoUI::Theme::get();
+    ~AboutWindowTest() override { ZelvoUI::Theme::get() = savedTheme; }
+
+    static juce::Image solidImage(int width, int height, juce::Colour colour)
+    {
+        juce::Image image(juce::Image::ARGB, width, height, true);
+        image.clear(image.getBounds(), colour);
+        return image;
+    }
+};
+
+TEST_F(AboutWindowTest, StacksIconTextLogoAndOkButton)
+{
+    auto& theme = ZelvoUI::Theme::get();
+    theme.appIconImage = solidImage(128, 128, juce::Colours::orange);
+    theme.logoImage = solidImage(192, 50, juce::Colours::white);
+    theme.aboutText = "Line one\n\nLine two";
+
+    int closes = 0;
+    ZelvoUI::AboutWindow window([&] { ++closes; }, 1.5f);
+    EXPECT_FLOAT_EQ(window.getDesktopScaleFactor(), 1.5f);
+
+    auto* icon = findChild<juce::ImageComponent>(window);
+    auto* label = findChild<juce::Label>(window, [](juce::Label& l) { return l.getText().startsWith("Vantrel"); });
+    auto* logo = findChild<juce::ImageButton>(window);
+    auto* ok = findChild<juce::TextButton>(window);
+    ASSERT_TRUE(icon && label && logo && ok);
+
+    EXPECT_EQ(label->getText(), "Vantrel v1.0.0\n\n\nLine one\n\nLine two\n");
+
+    EXPECT_EQ(icon->getBounds(), juce::Rectangle<int>(220 - 42, 8, 85, 85));
+    EXPECT_EQ(label->getBounds().withHeight(0), juce::Rectangle<int>(0, 101, 440, 0));
+    EXPECT_GE(label->getHeight(), 6 * 15) << "six lines of text";
+    EXPECT_EQ(logo->getY(), label->getBottom());
+    EXPECT_EQ(logo->getWidth(), 96);
+    EXPECT_EQ(logo->getHeight(), 25);
+    EXPECT_EQ(logo->getX(), (440 - 96) / 2);
+    EXPECT_EQ(ok->getY(), logo->getBottom() + 12);
+    EXPECT_EQ(ok->getHeight(), 30);
+    EXPECT_EQ(ok->getX(), (440 - ok->getWidth()) / 2);
+    EXPECT_EQ(window.getContentLocalBounds().getHeight(), ok->getBottom() + 12);
+    EXPECT_EQ(window.getContentWidth(), 440);
+    EXPECT_EQ(window.getHeight(), ok->getBottom() + 12 + 24 + 36);
+
+    clickAndDeliver(*ok);
+    window.userTriedToCloseWindow();
+    EXPECT_EQ(closes, 2);
+
+    vantrel::test::writeTestImage(vantrel::test::renderComponent(window, juce::Colours::transparentBlack),
+                                  "about-window");
+}
+
+TEST(WebLinkTest, OnlyPlainHttpAndHttpsAddressesReachTheBrowser)
+{
+    const struct {
+        const char* address;
+        bool safe;
+    } cases[] = {
+        {"https://zelvo.example/vantrel", true},
+        {"http://zelvo.example/download?version=1.2&os=linux", true},
+        {"HTTPS://zelvo.example/", true},
+        {"https://zelvo.example/a%20b", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://zelvo.example/", false},
+        {"https://", false},
+        {"zelvo.example/vantrel", false},
+        {"", false},
+        {"https://zelvo.example/\"; rm -rf ~; \"", false},
+        {"https://zelvo.example/$(touch /tmp/x)", false},
+        {"https://zelvo.example/`id`", false},
+        {"https://zelvo.example/a b", false},
+        {"https://zelvo.example/\nxdg-open", false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(ZelvoUI::isSafeWebAddress(c.address), c.safe) << c.address;
+    EXPECT_TRUE(ZelvoUI::isSafeWebAddress(ZelvoUI::AboutWindow::makerWebPage));
+}
+
+}  // namespace
