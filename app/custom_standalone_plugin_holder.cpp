@@ -1,17 +1,12 @@
 #include "app/custom_standalone_plugin_holder.h"
 
-#include "app/audio_settings_dialog.h"
+#include "app/custom_audio_settings_component.h"
+#include "ui/popup_window.h"
 #include "app/element_record.h"
 #include "app/stand_alone_record.h"
 #include "processor/base_audio_processor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
-namespace {
-
-CustomStandalonePluginHolder* currentInstance = nullptr;
-
-}  // namespace
 
 CustomStandalonePluginHolder::CustomStandalonePluginHolder(
     juce::PropertySet* settingsToUse, bool takeOwnershipOfSettings, const juce::String& preferredDefaultDeviceName,
@@ -19,7 +14,7 @@ CustomStandalonePluginHolder::CustomStandalonePluginHolder(
     : settings(settingsToUse, takeOwnershipOfSettings),
       channelConfiguration(channels)
 {
-    currentInstance = this;
+    setInstance(this);
 
     shouldMuteInput.addListener(this);
     shouldMuteInput = true;
@@ -40,13 +35,13 @@ CustomStandalonePluginHolder::~CustomStandalonePluginHolder()
     deviceManager.removeMidiInputDeviceCallback({}, &player);
     deviceManager.removeAudioCallback(this);
     shouldMuteInput.removeListener(this);
-    if (currentInstance == this)
-        currentInstance = nullptr;
+    if (AudioSettingsDialogHost::getInstance() == this)
+        setInstance(nullptr);
 }
 
 CustomStandalonePluginHolder* CustomStandalonePluginHolder::getInstance()
 {
-    return currentInstance;
+    return dynamic_cast<CustomStandalonePluginHolder*>(AudioSettingsDialogHost::getInstance());
 }
 
 void CustomStandalonePluginHolder::init(bool enableAudioInput, const juce::String& preferredDefaultDeviceName)
@@ -166,7 +161,31 @@ void CustomStandalonePluginHolder::reloadAudioDeviceState(
 
 void CustomStandalonePluginHolder::showAudioSettingsDialog()
 {
-    showAudioSettingsDialogFor(*this);
+    if (processor == nullptr)
+        return;
+
+    const auto mainBusChannels = [this](bool isInput) {
+        const auto* bus = processor->getBus(isInput, 0);
+        return bus != nullptr ? std::max(0, bus->getDefaultLayout().size()) : 0;
+    };
+    auto content = std::make_unique<ZelvoUI::CustomAudioSettingsComponent>(
+        deviceManager, mainBusChannels(true), mainBusChannels(false), processorHasPotentialFeedbackLoop, shouldMuteInput);
+    content->setSize(dialogWidth, dialogHeight);
+    content->setToRecommendedSize();
+
+    ZelvoUI::PopupWindow::LaunchOptions options;
+    options.title = "Audio Settings";
+    options.showTitle = true;
+    options.showCloseButton = true;
+    if (dialogCustomiser)
+        dialogCustomiser(options, *content);
+    options.content.setOwned(content.release());
+    options.launchAsync();
+}
+
+void CustomStandalonePluginHolder::setDialogCustomiser(DialogCustomiser customiser)
+{
+    dialogCustomiser = std::move(customiser);
 }
 
 void CustomStandalonePluginHolder::valueChanged(juce::Value& value)

@@ -9,7 +9,11 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
-class CustomStandalonePluginHolder : public juce::AudioIODeviceCallback, private juce::Value::Listener {
+#include "ui/audio_settings_dialog_host.h"
+
+class CustomStandalonePluginHolder : public juce::AudioIODeviceCallback,
+                                     public ZelvoUI::AudioSettingsDialogHost,
+                                     private juce::Value::Listener {
 public:
     struct PluginInOuts {
         short numIns;
@@ -38,7 +42,9 @@ public:
     void reloadAudioDeviceState(bool enableAudioInput, const juce::String& preferredDefaultDeviceName,
                                 const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
 
-    void showAudioSettingsDialog();
+    // Opens the modal audio settings dialog for the device manager and the mute-input value.
+    void showAudioSettingsDialog() override;
+    void setDialogCustomiser(DialogCustomiser customiser) override;
 
     juce::AudioProcessor* getProcessor() const { return processor.get(); }
     juce::AudioDeviceManager& getDeviceManager() { return deviceManager; }
@@ -46,11 +52,8 @@ public:
     juce::Value& getMuteInputValue() { return shouldMuteInput; }
     bool getProcessorHasPotentialFeedbackLoop() const { return processorHasPotentialFeedbackLoop; }
 
-    // The one live holder, for the editor; null when there is none.
+    // The one live holder; null when there is none.
     static CustomStandalonePluginHolder* getInstance();
-
-    // Called just before the audio settings dialog opens, to adjust it.
-    std::function<void(juce::DialogWindow::LaunchOptions&, juce::Component&)> dialogCustomiser;
 
     void audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
                                           float* const* outputChannelData, int numOutputChannels,
@@ -59,9 +62,14 @@ public:
     void audioDeviceStopped() override;
 
 private:
+    // The dialog starts at this size and then takes the height its rows need.
+    static constexpr int dialogWidth = 500;
+    static constexpr int dialogHeight = 550;
+
     void valueChanged(juce::Value& value) override;
     void init(bool enableAudioInput, const juce::String& preferredDefaultDeviceName);
 
+    DialogCustomiser dialogCustomiser;
     juce::OptionalScopedPointer<juce::PropertySet> settings;
     juce::Array<PluginInOuts> channelConfiguration;
     std::unique_ptr<juce::AudioProcessor> processor;

@@ -1,9 +1,12 @@
-// Plug-in holder: restores and saves through the processor's settings store, mutes the input.
+// Plug-in holder: restores and saves through the processor's settings store, mutes the input,
+// opens the audio settings dialog.
 #include <gtest/gtest.h>
 
+#include "app/custom_audio_settings_component.h"
 #include "app/custom_standalone_plugin_holder.h"
 #include "processor/base_audio_processor.h"
 #include "tests/processor/isolated_settings_folder.h"
+#include "ui/default_popup_window.h"
 
 namespace {
 
@@ -103,6 +106,46 @@ TEST_F(HolderFixture, MutedInputReachesTheProcessorAsExactZeros)
         }
     }
     holder.audioDeviceStopped();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HolderFixture, SettingsDialogOpensModalInAPopupWindowAfterTheCustomiser)
+{
+    CustomStandalonePluginHolder holder(nullptr, false);
+    ASSERT_EQ(ZelvoUI::AudioSettingsDialogHost::getInstance(), &holder) << "the editor reaches the holder as its host";
+
+    int calls = 0;
+    juce::Component* customisedContent = nullptr;
+    holder.setDialogCustomiser([&](ZelvoUI::PopupWindow::LaunchOptions& options, juce::Component& content) {
+        ++calls;
+        EXPECT_EQ(options.title, "Audio Settings");
+        EXPECT_TRUE(options.showTitle);
+        EXPECT_TRUE(options.showCloseButton);
+        customisedContent = &content;
+        options.title = "Customised";
+    });
+    holder.showAudioSettingsDialog();
+    ASSERT_EQ(calls, 1);
+
+    auto* content = dynamic_cast<ZelvoUI::CustomAudioSettingsComponent*>(customisedContent);
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(content->hasFeedbackRow()) << "the amp processor has main inputs and outputs";
+    EXPECT_EQ(content->getWidth(), 500);
+    EXPECT_EQ(content->getHeight(), content->getDeviceSelector().getHeight() + 24 + 12);
+    EXPECT_TRUE(content->getMuteInputButton().getToggleState()) << "shows the holder's mute value";
+
+    auto* window = dynamic_cast<ZelvoUI::DefaultPopupWindow*>(juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getName(), "Customised");
+    EXPECT_TRUE(window->isParentOf(content));
+    EXPECT_EQ(window->getWidth(), 500 + 36);
+
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+#include "app/custom_audio_settings_component.h"
+
+#include "ui/theme.h"
+
+namespace ZelvoUI {
+namespace {
+
+constexpr float columnStart = 0.35f;
+constexpr float columnWidth = 0.6f;
+
+}  // namespace
+
+CustomAudioSettingsComponent::CustomAudioSettingsComponent(juce::AudioDeviceManager& deviceManager, int maxInputChannels,
+                                                           int maxOutputChannels, bool potentialFeedbackLoop,
+                                                           const juce::Value& muteInputValue)
+    : deviceSelector(deviceManager, 0, maxInputChannels, 0, maxOutputChannels, true),
+      hasPotentialFeedbackLoop(potentialFeedbackLoop)
+{
+    setOpaque(true);
+    addAndMakeVisible(deviceSelector);
+
+    muteInputButton.getToggleStateValue().referTo(muteInputValue);
+    addChildComponent(muteInputButton);
+    addChildComponent(feedbackLoopLabel);
+    feedbackLoopLabel.attachToComponent(&muteInputButton, true);
+    muteInputButton.setVisible(hasPotentialFeedbackLoop);
+    feedbackLoopLabel.setVisible(hasPotentialFeedbackLoop);
+}
+
+int CustomAudioSettingsComponent::feedbackRowHeight() const
+{
+    const int itemHeight = deviceSelector.getItemHeight();
+    return hasPotentialFeedbackLoop ? itemHeight + itemHeight / 2 : 0;
+}
+
+void CustomAudioSettingsComponent::setToRecommendedSize()
+{
+    setSize(getWidth(), deviceSelector.getHeight() + feedbackRowHeight());
+}
+
+void CustomAudioSettingsComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(Theme::get().popupBackgroundColour);
+}
+
+void CustomAudioSettingsComponent::resized()
+{
+    const juce::ScopedValueSetter<bool> resizing(isResizing, true);
+    auto area = getLocalBounds();
+    if (hasPotentialFeedbackLoop) {
+        const int itemHeight = deviceSelector.getItemHeight();
+        muteInputButton.setBounds(proportionOfWidth(columnStart), itemHeight / 2, proportionOfWidth(columnWidth), itemHeight);
+        area.removeFromTop(feedbackRowHeight());
+    }
+    deviceSelector.setBounds(area);
+}
+
+void CustomAudioSettingsComponent::childBoundsChanged(juce::Component* child)
+{
+    // The selector sets its own height whenever the device changes; the dialog follows it.
+    if (child == &deviceSelector && ! isResizing)
+        setToRecommendedSize();
+}
+
+}  // namespace ZelvoUI

@@ -1,0 +1,83 @@
+// Device selector: the type row with the framework's own device types and with scripted ones,
+// and the settings panel rebuilt when the type changes.
+#include <gtest/gtest.h>
+
+#include "app/custom_audio_device_selector_component.h"
+#include "tests/app/scripted_audio_device_type.h"
+
+namespace {
+
+using vantrel::test::ScriptedAudioDeviceType;
+using vantrel::test::ScriptedDeviceSpec;
+using ZelvoUI::CustomAudioDeviceSelectorComponent;
+
+struct SelectorFixture : ::testing::Test {
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::AudioDeviceManager manager;
+
+    void addType(const juce::String& name, ScriptedDeviceSpec device)
+    {
+        manager.addAudioDeviceType(std::make_unique<ScriptedAudioDeviceType>(name, std::vector{std::move(device)}));
+    }
+
+    ~SelectorFixture() override { manager.closeAudioDevice(); }
+};
+
+TEST_F(SelectorFixture, FrameworkDeviceTypesAreOfferedInATypeRow)
+{
+    // No device is needed to list the types this build supports.
+    CustomAudioDeviceSelectorComponent selector(manager, 0, 2, 0, 2, true);
+    selector.setSize(500, 400);
+    auto* box = selector.getDeviceTypeBox();
+    ASSERT_NE(box, nullptr);
+    juce::StringArray names;
+    for (int i = 0; i < box->getNumItems(); ++i) {
+        EXPECT_EQ(box->getItemId(i), i + 1);
+        names.add(box->getItemText(i));
+    }
+    EXPECT_EQ(names, juce::StringArray({"ALSA", "JACK"}));
+    EXPECT_EQ(box->getBounds(), juce::Rectangle<int>(175, 15, 300, 24));
+    ASSERT_NE(selector.getSettingsPanel(), nullptr) << "an unopened manager shows its first type";
+    EXPECT_EQ(selector.getSettingsPanel()->getY(), 15 + 24 + 18) << "three spaces below the type row";
+}
+
+TEST_F(SelectorFixture, SingleDeviceTypeHasNoTypeRow)
+{
+    addType("Scripted", {"Interface", {"In 1", "In 2"}, {"Out 1", "Out 2"}});
+    ASSERT_EQ(manager.initialise(2, 2, nullptr, true), "");
+    CustomAudioDeviceSelectorComponent selector(manager, 0, 2, 0, 2, true);
+    selector.setSize(500, 400);
+    EXPECT_EQ(selector.getDeviceTypeBox(), nullptr);
+    ASSERT_NE(selector.getSettingsPanel(), nullptr);
+    EXPECT_EQ(selector.getSettingsPanel()->getY(), 15);
+    EXPECT_EQ(selector.getHeight(), selector.getSettingsPanel()->getBottom() + 6 + 24);
+}
+
+TEST_F(SelectorFixture, ChoosingAnotherTypeOpensItAndRebuildsThePanel)
+{
+    addType("First", {"Interface", {"In 1", "In 2"}, {"Out 1", "Out 2"}});
+    addType("Second", {"Laptop", {}, {"Left", "Right"}});
+    ASSERT_EQ(manager.initialise(2, 2, nullptr, true), "");
+    CustomAudioDeviceSelectorComponent selector(manager, 0, 2, 0, 2, true);
+    selector.setSize(500, 400);
+    ASSERT_NE(selector.getDeviceTypeBox(), nullptr);
+    EXPECT_EQ(selector.getDeviceTypeBox()->getText(), "First");
+
+    selector.getDeviceTypeBox()->setSelectedId(2, juce::sendNotificationSync);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_EQ(manager.getCurrentAudioDeviceType(), "Second");
+    ASSERT_NE(manager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ(manager.getCurrentAudioDevice()->getName(), "Laptop");
+    auto* panel = selector.getSettingsPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getOutputDeviceBox()->getText(), "Laptop");
+    EXPECT_EQ(panel->getInputChannelList(), nullptr);
+
+    // A switch made elsewhere shows too.
+    manager.setCurrentAudioDeviceType("First", true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_EQ(selector.getDeviceTypeBox()->getText(), "First");
+    EXPECT_EQ(selector.getSettingsPanel()->getOutputDeviceBox()->getText(), "Interface");
+}
+
+}  // namespace
