@@ -2,15 +2,11 @@
 
 #include <cmath>
 
+#include "online/service_addresses.h"
+
 namespace {
 
 constexpr int stateDecimalPlaces = 15;
-
-juce::String& serviceAddressOverride()
-{
-    static juce::String address;
-    return address;
-}
 
 juce::File productSettingsFolder()
 {
@@ -48,12 +44,9 @@ void BaseAudioProcessor::createSettingsFile()
     options.processLock = &sharedDataLock;
     settingsFile = std::make_unique<ZelvoSystem::SettingsFile>(options);
 
-    serviceAddressOverride() = settingsFile->getValue("ServiceURL");
-}
-
-juce::String BaseAudioProcessor::getServiceAddressOverride()
-{
-    return serviceAddressOverride();
+    // The probe sites are one address per line.
+    ServiceAddresses::setOverrides(settingsFile->getValue("ServiceURL"),
+                                   juce::StringArray::fromLines(settingsFile->getValue("InternetProbeURLs")));
 }
 
 void BaseAudioProcessor::postConstructor()

@@ -1,11 +1,12 @@
 #pragma once
 // The frame of the product's processor: hooks for the subclass, a CPU-load record, the
-// inter-process lock shared by the product's file stores, the settings store, and the JSON
-// state format used for the saved plug-in state.
+// inter-process lock shared by the product's file stores, the settings store, the record of
+// running instances, and the JSON state format used for the saved plug-in state.
 // Message thread: construction, state get/set, program operations. The CPU-load figures are
 // written by the audio thread at the end of each block and read by the interface as plain floats.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "online/shared_instance_data.h"
 #include "presets/presets_library.h"
 #include "presets/settings_file.h"
 
@@ -29,10 +30,7 @@ public:
     PresetsLibrary& getPresetsLibrary() { return presetsLibrary; }
     juce::PropertySet* getSettings() { return settingsFile.get(); }
     juce::InterProcessLock& getSharedDataLock() { return sharedDataLock; }
-
-    // Service address that replaces the maker's web service, read from "ServiceURL" when the
-    // settings store is created; empty when none is stored.
-    static juce::String getServiceAddressOverride();
+    SharedInstanceData& getSharedInstanceData() { return sharedInstanceData; }
 
     float getCpuLoad() const { return publishedCpuLoad; }
     float getCpuPeakLoad() const { return publishedCpuPeakLoad; }
@@ -61,6 +59,9 @@ private:
 
     PresetsLibrary presetsLibrary{"default"};
     juce::InterProcessLock sharedDataLock;
+    // After the lock it uses: one lock object per process, as two objects of one name would
+    // release each other's hold on the lock file.
+    SharedInstanceData sharedInstanceData{sharedDataLock};
     std::unique_ptr<ZelvoSystem::SettingsFile> settingsFile;
 
     float cpuLoad = 0.0f;

@@ -28,7 +28,9 @@ using namespace std::chrono_literals;
 constexpr int recordedFrames = 48000;
 constexpr int longestLag = 4096;
 
-const char* initialSettings = R"({"StandAlone": {
+// The update check goes to a loopback port where nothing listens, probe sites included.
+const char* initialSettings = R"({"ServiceURL": "http://127.0.0.1:9", "InternetProbeURLs": "http://127.0.0.1:9",
+  "StandAlone": {
   "audioSetup": {"tag": "DEVICESETUP", "attrs": {"deviceType": "JACK", "audioOutputDeviceName": "system",
                  "audioInputDeviceName": "system", "audioDeviceRate": "48000", "audioDeviceBufferSize": "256"}},
   "shouldMuteInput": false,
