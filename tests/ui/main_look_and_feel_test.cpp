@@ -12,6 +12,7 @@ using vantrel::test::boundsOfPixels;
 using vantrel::test::isBright;
 using vantrel::test::renderComponent;
 using vantrel::test::renderDrawing;
+using vantrel::test::sameImages;
 using vantrel::test::writeTestImage;
 
 struct MainLookAndFeelTest : ::testing::Test {
@@ -27,17 +28,6 @@ struct MainLookAndFeelTest : ::testing::Test {
     }
     ~MainLookAndFeelTest() override { ZelvoUI::Theme::get() = savedTheme; }
 };
-
-bool sameImages(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
-}
 
 TEST_F(MainLookAndFeelTest, ToggleButtonOf21PixelsDrawsA33PixelPillAndTextFrom43)
 {

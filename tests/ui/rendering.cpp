@@ -46,6 +46,22 @@ void writeTestImage(const juce::Image& image, const juce::String& name)
     writePng(image, juce::File(folder).getChildFile("ui").getChildFile(name + ".png"));
 }
 
+bool sameImages(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+juce::Image resourceImage(const char* data, int size)
+{
+    return juce::ImageFileFormat::loadFrom(data, static_cast<size_t>(size));
+}
+
 juce::Rectangle<int> boundsOfPixels(const juce::Image& image, const std::function<bool(juce::Colour)>& lit)
 {
     juce::Rectangle<int> bounds;

@@ -18,6 +18,12 @@ juce::Image renderDrawing(int width, int height, const std::function<void(juce::
 // Writes the image as <VANTREL_TEST_OUTPUT_DIR>/ui/<name>.png (nothing when the variable is unset).
 void writeTestImage(const juce::Image& image, const juce::String& name);
 
+// Same size and the same colour in every pixel.
+bool sameImages(const juce::Image& a, const juce::Image& b);
+
+// One of the resources compiled into the program, decoded.
+juce::Image resourceImage(const char* data, int size);
+
 // Smallest rectangle holding every pixel that `lit` accepts; empty when there is none.
 juce::Rectangle<int> boundsOfPixels(const juce::Image& image, const std::function<bool(juce::Colour)>& lit);
 

@@ -1,0 +1,61 @@
+#include "ui/tool_bar_button.h"
+
+#include "ui/theme.h"
+
+namespace ZelvoUI {
+
+ToolBarButton::ToolBarButton() : juce::Button("toolbar button") {}
+
+void ToolBarButton::setImage(const juce::Image& image)
+{
+    iconStrip = image;
+    repaint();
+}
+
+void ToolBarButton::setIconIndex(int index)
+{
+    if (index == iconIndex)
+        return;
+    iconIndex = index;
+    repaint();
+}
+
+void ToolBarButton::setActive(bool shouldBeActive)
+{
+    if (shouldBeActive == active)
+        return;
+    active = shouldBeActive;
+    repaint();
+}
+
+void ToolBarButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    if (!iconStrip.isValid())
+        return;
+
+    const auto& theme = Theme::get();
+    const int side = iconStrip.getWidth();
+    const int sourceY = iconIndex * side;
+    const int width = getWidth() - 2;
+    const int height = getHeight() - 2;
+
+    g.setColour(juce::Colours::black.withAlpha(0.6f));
+    g.drawImage(iconStrip, 2, 2, width, height, 0, sourceY, side, side, true);
+
+    juce::Colour colour;
+    if (!isEnabled())
+        colour = theme.crossColour.withAlpha(0.3f);
+    else if (shouldDrawButtonAsDown)
+        colour = theme.selectionColour;
+    else if (shouldDrawButtonAsHighlighted)
+        colour = theme.crossHighlightColour;
+    else if (active)
+        colour = theme.stateColour;
+    else
+        colour = theme.crossColour;
+
+    g.setColour(colour);
+    g.drawImage(iconStrip, 1, 1, width, height, 0, sourceY, side, side, true);
+}
+
+}  // namespace ZelvoUI
