@@ -26,6 +26,10 @@ struct EditorFixture : ::testing::Test {
     {
         auto* parameter = processor.getParameterTree()->getParameter(id);
         parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        // The parameter tree copies values into its state from a timer of up to half a second.
+        const auto node = processor.getParameterTree()->state.getChildWithProperty("id", id);
+        for (int wait = 0; wait < 100 && (float) node["value"] != value; ++wait)
+            deliverMessages(10);
     }
 
     // Runs the message loop for a while, so that asynchronous updates arrive.

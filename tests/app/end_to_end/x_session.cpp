@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 
 #include <stdexcept>
+#include <tuple>
 #include <thread>
 
 namespace vantrel::test {
@@ -88,6 +89,21 @@ std::pair<int, int> XSession::sizeOf(Window window)
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, window, &attributes);
     return {attributes.width, attributes.height};
+}
+
+std::vector<std::uint32_t> XSession::capture(Window window, int& width, int& height)
+{
+    std::tie(width, height) = sizeOf(window);
+    XImage* image = XGetImage(display, window, 0, 0, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve((size_t) width * (size_t) height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back((std::uint32_t) XGetPixel(image, x, y) & 0xffffffu);
+    XDestroyImage(image);
+    return pixels;
 }
 
 void XSession::requestClose(Window window)

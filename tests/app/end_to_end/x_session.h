@@ -1,11 +1,14 @@
 #pragma once
 // A connection to a test X server: finds the program's top-level window by its class name,
-// reads its position, and asks it to close the way a window manager's close button does.
+// reads its position, captures what it shows, and asks it to close the way a window manager's
+// close button does.
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantrel::test {
 
@@ -22,6 +25,8 @@ public:
     std::pair<int, int> positionOf(Window window);
     // Width and height.
     std::pair<int, int> sizeOf(Window window);
+    // The window's pixels as 0xRRGGBB values, row by row; empty when it cannot be read.
+    std::vector<std::uint32_t> capture(Window window, int& width, int& height);
     // Sends WM_DELETE_WINDOW through WM_PROTOCOLS.
     void requestClose(Window window);
 
