@@ -197,12 +197,12 @@ void CustomStandalonePluginHolder::audioDeviceIOCallbackWithContext(
     const float* const* inputChannelData, int numInputChannels, float* const* outputChannelData,
     int numOutputChannels, int numSamples, const juce::AudioIODeviceCallbackContext& context)
 {
+    // Muted, the player is given no input channels and feeds the processor zeros on every
+    // input itself, for a block of any length: a silent buffer sized when the device started
+    // would be read past when a JACK server grows its buffer while running.
     if (muteInput) {
-        if (! emptyBufferIsClear) {
-            emptyBuffer.clear();
-            emptyBufferIsClear = true;
-        }
-        inputChannelData = emptyBuffer.getArrayOfReadPointers();
+        inputChannelData = nullptr;
+        numInputChannels = 0;
     }
 
     player.audioDeviceIOCallbackWithContext(inputChannelData, numInputChannels, outputChannelData,
@@ -211,11 +211,6 @@ void CustomStandalonePluginHolder::audioDeviceIOCallbackWithContext(
 
 void CustomStandalonePluginHolder::audioDeviceAboutToStart(juce::AudioIODevice* device)
 {
-    emptyBuffer.setSize(device->getActiveInputChannels().countNumberOfSetBits(),
-                        device->getCurrentBufferSizeSamples());
-    emptyBuffer.clear();
-    emptyBufferIsClear = true;
-
     player.audioDeviceAboutToStart(device);
     player.setMidiOutput(deviceManager.getDefaultMidiOutput());
 }
@@ -224,5 +219,4 @@ void CustomStandalonePluginHolder::audioDeviceStopped()
 {
     player.setMidiOutput(nullptr);
     player.audioDeviceStopped();
-    emptyBuffer.setSize(0, 0);
 }

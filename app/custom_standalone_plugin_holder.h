@@ -78,8 +78,6 @@ private:
     bool processorHasPotentialFeedbackLoop = true;
     std::atomic<bool> muteInput{false};
     juce::Value shouldMuteInput;
-    juce::AudioBuffer<float> emptyBuffer;
-    bool emptyBufferIsClear = false;
     std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> preferredSetup;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CustomStandalonePluginHolder)

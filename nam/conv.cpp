@@ -1,6 +1,7 @@
 #include "nam/conv.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -26,11 +27,10 @@ void checkGroups(int in_channels, int out_channels, int num_groups)
                                  ") must be divisible by numGroups (" + std::to_string(num_groups) + ")");
 }
 
-void checkFrames(int num_frames, Eigen::Index capacity)
+// The block contract of nam::DSP: at most the prepared frames, checked in debug builds only.
+void checkFrames([[maybe_unused]] int num_frames, [[maybe_unused]] Eigen::Index capacity)
 {
-    if (num_frames < 0 || num_frames > capacity)
-        throw std::length_error("Block of " + std::to_string(num_frames) + " frames exceeds the prepared size of " +
-                                std::to_string(capacity));
+    assert(num_frames >= 0 && num_frames <= capacity);
 }
 
 // Eigen's blocked product takes its packing workspace from the heap once it

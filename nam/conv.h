@@ -3,9 +3,8 @@
 // matrices, rows = channels, columns = frames, column-major; inputs are taken
 // as views (any block whose rows are adjacent in memory) and never copied.
 // Each block owns its weights and its output storage. Audio thread: process
-// calls allocate nothing once SetMaxBufferSize has run, and num_frames must
-// not exceed the size given there (a larger block throws std::length_error
-// rather than writing past the storage).
+// calls follow the block contract of nam::DSP (dsp.h): num_frames at most the
+// size given to SetMaxBufferSize, and then no allocation, free, throw or wait.
 #include "nam/activations.h"
 #include "nam/weights.h"
 

@@ -27,6 +27,15 @@ bool GetThreadPrewarmOnResetDefault();
 // Audio is channel-major at this boundary: one pointer per channel, each to
 // num_frames contiguous floats. Reset and process run on one thread at a time
 // (the audio thread); only prewarm_on_reset may be changed from another thread.
+//
+// The block contract, for every model and every stage built from them:
+// process() takes at most the max buffer size given to Reset (or
+// SetMaxBufferSize), which must have run first; a caller with a longer block
+// splits it into pieces of at most that size. Within the contract, process()
+// allocates nothing, frees nothing, throws nothing and waits for nothing, so it
+// is safe on the audio thread. Breaking it is a programming error, checked by
+// assertions in debug builds only. Reset and SetMaxBufferSize allocate and may
+// throw: they belong off the audio thread.
 class DSP {
 public:
     DSP(int in_channels, int out_channels, double expected_sample_rate);
@@ -37,8 +46,8 @@ public:
     // Pushes at least PrewarmSamples() samples of silence through process,
     // in whole blocks of max_buffer_size frames. Allocates its silence buffers.
     virtual void prewarm();
-    // Input and output must not overlap. The base copies the shared channels
-    // and zeroes the remaining outputs.
+    // Input and output must not overlap; num_frames follows the block contract
+    // above. The base copies the shared channels and zeroes the remaining outputs.
     virtual void process(const float* const* input, float* const* output, int num_frames);
     virtual bool ResamplesInternally() const { return false; }
     virtual int PrewarmSamples() { return 0; }
@@ -87,8 +96,8 @@ protected:
 // A model that reads its input through a per-channel history of at least
 // receptive_field past samples. The history grows (power of two, 32 blocks of
 // headroom) only on the first block longer than all earlier ones; outputs are
-// resized per block, so a model must be fed its largest block once before
-// processing is allocation-free.
+// resized per block. To keep the block contract, a derived model sizes both for
+// its max buffer size in SetMaxBufferSize, so that neither ever grows in process.
 class Buffer : public DSP {
 public:
     Buffer(int in_channels, int out_channels, int receptive_field, double expected_sample_rate);

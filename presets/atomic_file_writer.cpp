@@ -1,13 +1,13 @@
 #include "presets/atomic_file_writer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace ZelvoSystem {
 
 namespace {
-constexpr size_t writeBufferSize = 16384;
-
 // Hidden and without the target's extension, so folder scans for the real files never see it.
 // The process id keeps forked processes, whose random generators start alike, apart.
 juce::File temporarySiblingOf(const juce::File& target)
@@ -17,16 +17,36 @@ juce::File temporarySiblingOf(const juce::File& target)
     return target.getSiblingFile("." + target.getFileName() + "." + suffix + ".tmp");
 }
 
+// Every byte reaches the disk or the write fails. A full disk or a file-size limit can accept
+// part of a write without any error, so each write's count is checked and the rest retried.
 bool writeWholeFile(const juce::File& file, const juce::String& text)
 {
-    juce::FileOutputStream out(file, writeBufferSize);
+    const int descriptor = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
 
-    if (!out.openedOk())
+    if (descriptor < 0)
         return false;
 
-    const bool written = out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.flush();  // also syncs the file to disk
-    return written && out.getStatus().wasOk();
+    const char* remaining = text.toRawUTF8();
+    size_t left = text.getNumBytesAsUTF8();
+    bool complete = true;
+
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, remaining, left);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0) {
+            complete = false;
+            break;
+        }
+
+        remaining += written;
+        left -= static_cast<size_t>(written);
+    }
+
+    complete = complete && ::fsync(descriptor) == 0;
+    return ::close(descriptor) == 0 && complete;
 }
 }  // namespace
 

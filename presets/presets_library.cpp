@@ -157,6 +157,7 @@ void PresetsLibrary::scanPresetsFolder()
         Preset preset;
         preset.id = nextId++;
         preset.name = file.getFileNameWithoutExtension();
+        preset.file = file;
         readPresetJson(json, preset);
         cleanPreset(preset);
         userPresets.push_back(std::move(preset));
@@ -195,7 +196,7 @@ bool PresetsLibrary::writePresetFile(const Preset& preset) const
 {
     const FolderLock folderLock(lock);
     presetsFolder.createDirectory();
-    return ZelvoSystem::writeFileAtomically(fileFor(preset.name), presetToJson(preset));
+    return ZelvoSystem::writeFileAtomically(preset.file, presetToJson(preset));
 }
 
 const PresetsLibrary::Preset* PresetsLibrary::findPreset(int id) const
@@ -304,6 +305,7 @@ int PresetsLibrary::addUserPreset(
     preset.name = name;
     preset.state = state.createCopy();
     preset.extraData = extraData;
+    preset.file = fileFor(name);
     cleanPreset(preset);
     writePresetFile(preset);
     userPresets.push_back(std::move(preset));
@@ -340,7 +342,7 @@ bool PresetsLibrary::deleteCurrentPreset()
 
     {
         const FolderLock folderLock(lock);
-        fileFor(userPresets[static_cast<size_t>(index)].name).deleteFile();
+        userPresets[static_cast<size_t>(index)].file.deleteFile();
     }
 
     userPresets.erase(userPresets.begin() + index);

@@ -30,6 +30,9 @@ public:
         juce::String name;
         juce::ValueTree state;  // type "STATE", one "PARAM" child ("id", "value") per parameter
         juce::StringArray extraData;  // alternating key and value, e.g. "modelFile", path
+        // User presets: the file read at the scan or written when added. Its name may differ
+        // from the preset's (a file renamed by hand), so updates and deletion go by the file.
+        juce::File file;
     };
 
     using ExtraDataReader = std::function<juce::StringArray()>;

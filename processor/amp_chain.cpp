@@ -40,6 +40,12 @@ juce::String AmpChain::getLoadedModelPath() const { return juce::String::fromUTF
 
 juce::String AmpChain::getLoadedIRPath() const { return juce::String::fromUTF8(irSlot.getLoadedPath().c_str()); }
 
+juce::String AmpChain::getRequestedModelPath() const {
+    return juce::String::fromUTF8(modelSlot.getRequestedPath().c_str());
+}
+
+juce::String AmpChain::getRequestedIRPath() const { return juce::String::fromUTF8(irSlot.getRequestedPath().c_str()); }
+
 juce::String AmpChain::getModelError() const { return juce::String::fromUTF8(modelSlot.getLastError().c_str()); }
 
 juce::String AmpChain::getIRError() const { return juce::String::fromUTF8(irSlot.getLastError().c_str()); }
@@ -55,7 +61,7 @@ bool AmpChain::waitForPendingLoads(std::chrono::milliseconds timeout) const {
 }
 
 juce::StringArray AmpChain::getPresetExtraData() const {
-    return {"modelFile", getLoadedModelPath(), "irFile", getLoadedIRPath()};
+    return {"modelFile", getRequestedModelPath(), "irFile", getRequestedIRPath()};
 }
 
 void AmpChain::setPresetExtraData(const juce::StringArray& keysAndValues) {
@@ -63,10 +69,10 @@ void AmpChain::setPresetExtraData(const juce::StringArray& keysAndValues) {
     for (int i = 0; i + 1 < keysAndValues.size(); i += 2) {
         const juce::String& key = keysAndValues[i];
         const juce::String& value = keysAndValues[i + 1];
-        if (key == "modelFile" && namesExistingFile(value) && value != getLoadedModelPath()) {
+        if (key == "modelFile" && namesExistingFile(value) && value != getRequestedModelPath()) {
             setRequestedModelFile(value);
             requestChanged = true;
-        } else if (key == "irFile" && namesExistingFile(value) && value != getLoadedIRPath()) {
+        } else if (key == "irFile" && namesExistingFile(value) && value != getRequestedIRPath()) {
             setRequestedIRFile(value);
             requestChanged = true;
         }
@@ -76,8 +82,8 @@ void AmpChain::setPresetExtraData(const juce::StringArray& keysAndValues) {
 }
 
 void AmpChain::addStateProperties(juce::DynamicObject& state) const {
-    state.setProperty("modelFile", getLoadedModelPath());
-    state.setProperty("irFile", getLoadedIRPath());
+    state.setProperty("modelFile", getRequestedModelPath());
+    state.setProperty("irFile", getRequestedIRPath());
 }
 
 void AmpChain::readStateProperties(juce::DynamicObject& state) {
@@ -96,7 +102,6 @@ void AmpChain::readStateProperties(juce::DynamicObject& state) {
 void AmpChain::prepare(double newSampleRate, int newMaximumBlockSize, int numChannels) {
     sampleRate = newSampleRate;
     maximumBlockSize = std::max(1, newMaximumBlockSize);
-    inputPointers.assign(static_cast<size_t>(numChannels), nullptr);
     outputPointers.assign(static_cast<size_t>(numChannels), nullptr);
     if (stageOutput.getNumChannels() != numChannels || stageOutput.getNumSamples() != maximumBlockSize)
         stageOutput.setSize(numChannels, maximumBlockSize);
@@ -113,16 +118,17 @@ void AmpChain::prepare(double newSampleRate, int newMaximumBlockSize, int numCha
     // A device change keeps the player's tone settings rather than falling back to flat.
     applyToneControls(false);
 
-    // Size the gate for full blocks of an ordinary one-channel model now, so the audio thread does not.
+    // The gate runs on every processed channel, whatever the model reads and writes: sized
+    // here, it needs no resizing when a model with more channels than the last one arrives.
     gateTrigger.setSampleRate(sampleRate);
-    gateTrigger.prepareBuffers(1, maximumBlockSize);
-    gateGain.prepareBuffers(1, maximumBlockSize);
+    gateTrigger.prepareBuffers(numChannels, maximumBlockSize);
+    gateGain.prepareBuffers(numChannels, maximumBlockSize);
     gateGain.setGainReduction(gateTrigger.gainReduction());
 }
 
-void AmpChain::swapInLoaded(bool mayWait) {
-    modelSlot.swapInReady(mayWait);
-    irSlot.swapInReady(mayWait);
+void AmpChain::swapInLoaded() {
+    modelSlot.swapInReady();
+    irSlot.swapInReady();
 }
 
 void AmpChain::applyToneControls(bool onlyChanged) {
@@ -144,33 +150,20 @@ void AmpChain::process(juce::AudioBuffer<float>& buffer, int numChannels) {
     nam::DSP* model = modelSlot.playing();
     if (model == nullptr)
         return;
-    numChannels = std::min({numChannels, buffer.getNumChannels(), static_cast<int>(inputPointers.size())});
+    numChannels = std::min({numChannels, buffer.getNumChannels(), stageOutput.getNumChannels()});
     // A model wider than the processed channels cannot be fed (it is refused at load; this
     // covers a later device change to fewer channels).
     if (numChannels < 1 || model->NumInputChannels() > numChannels || model->NumOutputChannels() > numChannels)
         return;
 
-    // Blocks longer than announced run in announced-size pieces.
     float* const* channels = buffer.getArrayOfWritePointers();
-    const int numSamples = buffer.getNumSamples();
-    for (int start = 0; start < numSamples; start += maximumBlockSize) {
-        const int frames = std::min(maximumBlockSize, numSamples - start);
-        for (int c = 0; c < numChannels; ++c)
-            inputPointers[static_cast<size_t>(c)] = channels[c] + start;
-        processChunk(inputPointers.data(), numChannels, frames, *model);
-    }
-}
-
-void AmpChain::processChunk(float* const* channels, int numChannels, int numFrames, nam::DSP& model) {
+    const int numFrames = buffer.getNumSamples();
     for (int c = 0; c < numChannels; ++c) {
         outputPointers[static_cast<size_t>(c)] = stageOutput.getWritePointer(c);
         std::fill_n(outputPointers[static_cast<size_t>(c)], numFrames, 0.0f);
     }
 
     const bool gateOn = controls.noiseGateActive.currentTruth;
-    // The gate only needs the channels the model reads and writes: the others never reach
-    // the output, which carries channel 0.
-    const int gateChannels = std::max(model.NumInputChannels(), model.NumOutputChannels());
     float* const* modelInput = channels;
     if (gateOn) {
         gateTrigger.setTime(gateTime);
@@ -180,17 +173,12 @@ void AmpChain::processChunk(float* const* channels, int numChannels, int numFram
         gateTrigger.setHoldTime(gateHoldTime);
         gateTrigger.setCloseTime(gateCloseTime);
         gateTrigger.setSampleRate(sampleRate);
-        modelInput = gateTrigger.process(channels, gateChannels, numFrames);
+        modelInput = gateTrigger.process(channels, numChannels, numFrames);
     }
 
-    float* const* signal = outputPointers.data();
-    try {
-        model.process(modelInput, outputPointers.data(), numFrames);
-        if (gateOn)
-            signal = gateGain.process(outputPointers.data(), gateChannels, numFrames);
-    } catch (...) {
-        // A failing model or gate leaves the block as far as it got; the sound goes on.
-    }
+    model->process(modelInput, outputPointers.data(), numFrames);
+    float* const* signal = gateOn ? gateGain.process(outputPointers.data(), numChannels, numFrames)
+                                  : outputPointers.data();
 
     // From here the chain is mono: only channel 0 reaches the outputs.
     float* mono = outputPointers[0];

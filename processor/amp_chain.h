@@ -3,7 +3,8 @@
 // their background loader, the noise gate before and after the model, the tone filters and
 // the cabinet. The chain is mono from the model on; channel 0 goes to every output.
 // Message thread: requests, state and preset hooks, prepare(). Audio thread: swapInLoaded()
-// and process(), which allocate nothing once prepare() has run and never wait on a lock.
+// and process(), which once prepare() has run neither allocate, free, throw nor wait on a
+// lock, for blocks of at most the prepared size (the processor splits longer ones).
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
@@ -37,6 +38,10 @@ public:
     void setRequestedIRFile(const juce::String& path);
     juce::String getLoadedModelPath() const;
     juce::String getLoadedIRPath() const;
+    // The files chosen, loaded or still loading; presets, A/B states and the saved state
+    // record these, so a change made during a load is not lost.
+    juce::String getRequestedModelPath() const;
+    juce::String getRequestedIRPath() const;
     // The latest request's error when it failed to load, else empty.
     juce::String getModelError() const;
     juce::String getIRError() const;
@@ -54,15 +59,13 @@ public:
     void prepare(double sampleRate, int maximumBlockSize, int numChannels);
 
     // Audio thread, start of a block: takes a model or impulse response that finished loading.
-    // Never waits unless offline (mayWait), where the slot's lock may be waited for.
-    void swapInLoaded(bool mayWait);
+    void swapInLoaded();
     // Audio thread, after the caches were polled: runs the stages over the first numChannels
-    // channels of the buffer. Does nothing without a model.
+    // channels of a buffer of at most the prepared block size. Does nothing without a model.
     void process(juce::AudioBuffer<float>& buffer, int numChannels);
 
 private:
     void applyToneControls(bool onlyChanged);
-    void processChunk(float* const* channels, int numChannels, int numFrames, nam::DSP& model);
 
     Controls controls;
     ModelSlot modelSlot;
@@ -75,7 +78,6 @@ private:
 
     double sampleRate = 44100.0;
     int maximumBlockSize = 512;
-    std::vector<float*> inputPointers;
     std::vector<float*> outputPointers;
     juce::AudioBuffer<float> stageOutput;  // processed channels × maximum block size
 };

@@ -5,8 +5,8 @@
 //   slot's mutex);
 // - loader thread: builds the requested asset, re-prepares it if the playback settings
 //   changed meanwhile, publishes it, and frees what the audio thread swapped out;
-// - audio thread: swapInReady() takes the slot's mutex with a try-lock only, never waits,
-//   allocates or frees; playing() is then valid for the rest of the block.
+// - audio thread: swapInReady() moves to a published asset through a wait-free hand-over and
+//   never takes the mutex, allocates or frees; playing() is then valid for the rest of the block.
 // A newer request supersedes one still being built; a path that failed is not tried again
 // until it is requested again. The previous asset keeps playing until its successor is ready.
 #include <chrono>
@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "nam/hand_over.h"
 #include "processor/background_loader.h"
 
 struct PlaybackSettings {
@@ -42,7 +43,7 @@ public:
     // Message thread. Asks for path to be played; the same path as the one playing cancels
     // any load in flight. A repeated request for a failed path tries it again.
     void request(const std::string& path) {
-        std::unique_ptr<Asset> superseded;
+        std::unique_ptr<Loaded> superseded;
         {
             std::lock_guard lock(mutex);
             if (path == requestedPath && failedPath.empty())
@@ -51,7 +52,7 @@ public:
             ++requestSerial;
             failedPath.clear();
             lastError.clear();
-            superseded = std::move(ready);
+            superseded = assets.withdraw();
         }
         wakeLoader();
     }
@@ -63,35 +64,31 @@ public:
         std::lock_guard lock(mutex);
         settings = newSettings;
         ++settingsSerial;
-        if (current && !adapted(current, loadedPath))
-            loadedPath.clear();
-        if (ready)
-            adapted(ready, readyPath);
+        if (Loaded* playingNow = assets.current(); playingNow != nullptr && playingNow->asset)
+            adapted(playingNow->asset, playingNow->path);
+        if (std::unique_ptr<Loaded> waiting = assets.withdraw(); waiting && adapted(waiting->asset, waiting->path))
+            assets.publish(std::move(waiting));
     }
 
-    // Audio thread, once per block before playing(). Only offline rendering, where a block
-    // may take as long as it needs, passes mayWait.
-    void swapInReady(bool mayWait = false) {
-        if (mayWait)
-            mutex.lock();
-        else if (!mutex.try_lock())
-            return;
-        if (ready) {
-            retired = std::move(current);
-            current = std::move(ready);
-            // A swap, not a copy: no allocation or freeing here.
-            std::swap(loadedPath, readyPath);
-        }
-        mutex.unlock();
-    }
+    // Audio thread, once per block before playing().
+    void swapInReady() { assets.take(); }
 
     // Audio thread (or a thread that owns the slot exclusively, as the processor's
     // preparation does). Valid until the next swapInReady().
-    Asset* playing() const { return current.get(); }
+    Asset* playing() const {
+        const Loaded* playingNow = assets.current();
+        return playingNow != nullptr ? playingNow->asset.get() : nullptr;
+    }
 
     std::string getLoadedPath() const {
         std::lock_guard lock(mutex);
-        return loadedPath;
+        return loadedPathLocked();
+    }
+    // What the user chose: the newest request, even while it loads, or the loaded path when
+    // that request failed (the failed file is not what plays).
+    std::string getRequestedPath() const {
+        std::lock_guard lock(mutex);
+        return failedPath.empty() ? requestedPath : loadedPathLocked();
     }
     // The path of the latest request when it failed to load, else empty.
     std::string getFailedPath() const {
@@ -111,21 +108,21 @@ public:
     }
 
     void runPendingWork() override {
-        std::unique_ptr<Asset> garbage;
+        std::unique_ptr<Loaded> garbage;
         std::string path;
         std::uint64_t serial = 0;
         PlaybackSettings buildSettings;
         std::uint64_t buildSettingsSerial = 0;
         {
             std::lock_guard lock(mutex);
-            garbage = std::move(retired);
+            garbage = assets.collect();
             if (resolvedSerial == requestSerial)
                 return;
             serial = requestSerial;
             path = requestedPath;
             buildSettings = settings;
             buildSettingsSerial = settingsSerial;
-            if (path.empty() || path == loadedPath) {
+            if (path.empty() || path == loadedPathLocked()) {
                 resolve(serial);
                 return;
             }
@@ -142,7 +139,7 @@ public:
             error = "Unknown error";
         }
 
-        std::unique_ptr<Asset> staleReady, staleRetired;
+        std::unique_ptr<Loaded> staleReady, staleRetired;
         std::unique_lock lock(mutex);
         while (asset && serial == requestSerial && buildSettingsSerial != settingsSerial) {
             // The device changed while building: adapt before publishing, outside the lock.
@@ -165,11 +162,9 @@ public:
         }
         if (asset) {
             // Whatever the audio thread swapped out since the start of this run goes too, so
-            // the next swap finds the retired place empty.
-            staleReady = std::move(ready);
-            staleRetired = std::move(retired);
-            ready = std::move(asset);
-            readyPath = path;
+            // that the next swap can take the new asset.
+            staleRetired = assets.collect();
+            staleReady = assets.publish(std::make_unique<Loaded>(Loaded{std::move(asset), path}));
         } else {
             failedPath = path;
             lastError = error.empty() ? "Could not load " + path : error;
@@ -178,6 +173,19 @@ public:
     }
 
 private:
+    // An asset with the path it was read from, handed to the audio thread as one.
+    struct Loaded {
+        std::unique_ptr<Asset> asset;
+        std::string path;
+    };
+
+    // The path of the asset the audio thread took last; under the mutex, which every collect
+    // is made under, so the record cannot be freed while it is read.
+    std::string loadedPathLocked() const {
+        const Loaded* taken = assets.lastTaken();
+        return taken != nullptr && taken->asset ? taken->path : std::string();
+    }
+
     // Marks the path failed when the asset cannot adapt, so that asking for it again retries.
     bool adapted(std::unique_ptr<Asset>& asset, const std::string& path) {
         try {
@@ -203,10 +211,8 @@ private:
 
     mutable std::mutex mutex;
     mutable std::condition_variable settled;
-    std::unique_ptr<Asset> current;
-    std::unique_ptr<Asset> ready;
-    std::unique_ptr<Asset> retired;
-    std::string loadedPath, readyPath, requestedPath, failedPath, lastError;
+    nam::HandOver<Loaded> assets;
+    std::string requestedPath, failedPath, lastError;
     std::uint64_t requestSerial = 0;
     std::uint64_t resolvedSerial = 0;
     PlaybackSettings settings;

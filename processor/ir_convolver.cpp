@@ -70,14 +70,6 @@ IRConvolver::IRConvolver(const IRConvolver& other, double targetRate, int numCha
     : IRConvolver(other.rawSamples, other.rawSampleRate, targetRate, numChannels, maxBlock) {}
 
 float** IRConvolver::process(float** inputs, int numChannels, int numFrames) {
-    // Only a block larger than announced grows the outputs; prepared shapes never allocate.
-    if (static_cast<size_t>(numChannels) > outputs.size() || numFrames > maxBlockSize) {
-        maxBlockSize = std::max(maxBlockSize, numFrames);
-        outputs.resize(std::max(outputs.size(), static_cast<size_t>(numChannels)));
-        for (auto& channel : outputs)
-            channel.resize(static_cast<size_t>(maxBlockSize));
-        outputPointers.resize(outputs.size());
-    }
     float* first = outputs[0].data();
     if (convolver)
         convolver->process(inputs[0], first, numFrames);

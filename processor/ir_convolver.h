@@ -3,7 +3,7 @@
 // file, resampled to the processing rate, truncated to 8192 taps and scaled by -18 dB at
 // 48 kHz (proportionally at other rates); every output channel carries the result.
 // Construction resamples and allocates everything (never on the audio thread);
-// process() allocates nothing and adds no latency.
+// process() neither allocates nor frees and adds no latency.
 #include <memory>
 #include <vector>
 
@@ -18,8 +18,8 @@ public:
     // The same impulse response for another processing rate or block shape.
     IRConvolver(const IRConvolver& other, double targetSampleRate, int numChannels, int maxBlockSize);
 
-    // Reads input channel 0 only; writes it to numChannels outputs. A block with more channels
-    // or frames than constructed grows the outputs once (allocation).
+    // Reads input channel 0 only; writes it to numChannels outputs. At most the channels and
+    // frames it was constructed for.
     float** process(float** inputs, int numChannels, int numFrames);
 
     double getTargetSampleRate() const { return targetSampleRate; }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
-#include <string>
 
 namespace nam_dsp {
 
@@ -52,6 +50,7 @@ void Trigger::prepareBuffers(int numChannels, int numFrames) {
         state.assign(channels, State::moving);
         level.assign(channels, minimumPower);
         timeHeld.assign(channels, 0.0);
+        closedLevelPending = true;
     }
     for (auto& row : reduction)
         row.assign(static_cast<size_t>(numFrames), closed);
@@ -66,6 +65,10 @@ float** Trigger::process(const float* const* inputs, int numChannels, int numFra
     const double openStep = dt * -closed / openTime;
     const double closeStep = dt * closed / closeTime;
     const double thresholdPower = std::pow(10.0, threshold / 10.0);
+    if (closedLevelPending) {
+        std::fill(lastReduction.begin(), lastReduction.end(), closed);
+        closedLevelPending = false;
+    }
 
     for (int c = 0; c < numChannels; ++c) {
         const float* input = inputs[c];
@@ -129,16 +132,13 @@ float** Trigger::process(const float* const* inputs, int numChannels, int numFra
 float** Gain::process(const float* const* inputs, int numChannels, int numFrames) {
     prepareBuffers(numChannels, numFrames);
 
-    const auto rows = reduction.size();
-    if (static_cast<size_t>(numChannels) != rows)
-        throw std::runtime_error("Gain module expected to operate on " + std::to_string(rows) + "channels, but " +
-                                 std::to_string(numChannels) + " were provided.");
-    if (numFrames > 0 && rows == 0)
-        throw std::runtime_error("No channels expected by gain module, yet " + std::to_string(numFrames) +
-                                 " were provided?");
-    if (rows > 0 && static_cast<size_t>(numFrames) != reduction[0].size())
-        throw std::runtime_error("Gain module expected to operate on " + std::to_string(reduction[0].size()) +
-                                 "frames, but " + std::to_string(numFrames) + " were provided.");
+    const bool matchesReduction = static_cast<size_t>(numChannels) == reduction.size() &&
+        (numChannels == 0 || static_cast<size_t>(numFrames) == reduction[0].size());
+    if (!matchesReduction) {
+        for (int c = 0; c < numChannels; ++c)
+            std::copy_n(inputs[c], numFrames, outputs[static_cast<size_t>(c)].data());
+        return refreshOutputPointers();
+    }
 
     for (int c = 0; c < numChannels; ++c) {
         const auto& row = reduction[static_cast<size_t>(c)];

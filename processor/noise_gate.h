@@ -2,7 +2,8 @@
 // Two-stage noise gate: the trigger watches the signal going into the amp model and
 // computes a per-sample gain reduction in dB; the gain stage applies it to the model's
 // output. Audio thread only; buffers are resized only when the channel or frame count
-// changes, so a steady stream of equal blocks allocates nothing.
+// changes, so once prepareBuffers() has run for the most channels and frames a block will
+// have, processing neither allocates nor frees, and nothing throws.
 #include <unordered_set>
 #include <vector>
 
@@ -64,12 +65,16 @@ private:
     std::vector<std::vector<double>> reduction;
     std::vector<double> lastReduction;
     std::vector<double> timeHeld;
+    // The channels were just reset closed: the first block starts them from the closed level
+    // of its own parameters, which may have been set after the reset.
+    bool closedLevelPending = false;
     std::unordered_set<Gain*> listeners;
 };
 
 class Gain : public ProcessorBase {
 public:
-    // Throws std::runtime_error when the block's shape differs from the last reduction received.
+    // The block must have the shape of the last reduction received (its trigger's last block).
+    // A block of another shape is passed through unchanged: there is no reduction for it.
     float** process(const float* const* inputs, int numChannels, int numFrames);
 
     // Copies into the existing rows: no allocation once the shape is stable.

@@ -1,5 +1,6 @@
 #include "processor/zelvo_nam_audio_processor.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "processor/level_control.h"
@@ -126,7 +127,7 @@ bool ZelvoNAMAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) 
 void ZelvoNAMAudioProcessor::prepareToPlay(double sampleRate, int blockSize)
 {
     currentSampleRate = sampleRate;
-    maximumBlockSize = blockSize;
+    maximumBlockSize = std::max(1, blockSize);
     chain.prepare(sampleRate, blockSize, getTotalNumOutputChannels());
 }
 
@@ -138,28 +139,41 @@ void ZelvoNAMAudioProcessor::releaseResources()
 void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const auto started = std::chrono::steady_clock::now();
-    const int channels = std::min(getTotalNumOutputChannels(), buffer.getNumChannels());
     const int numSamples = buffer.getNumSamples();
 
-    chain.swapInLoaded(isNonRealtime());
-    pollCaches();
-    {
-        const juce::ScopedNoDenormals noDenormals;
-
-        ZelvoDSP::applyLevel(buffer, inputLevel);
-        for (int channel = 0; channel < channels; ++channel) {
-            auto* samples = buffer.getWritePointer(channel);
-            juce::FloatVectorOperations::clip(samples, samples, -clipLimit, clipLimit, numSamples);
-        }
-
-        // Without a model the level-adjusted, clipped input passes straight on.
-        chain.process(buffer, channels);
-
-        ZelvoDSP::applyLevel(buffer, outputLevel);
+    // A host may hand a longer block than prepared (a JACK server can grow its buffer while
+    // running): it plays as the prepared-size blocks it is made of. The pieces are views on the
+    // buffer; a view of this few channels allocates nothing.
+    for (int start = 0; start < numSamples; start += maximumBlockSize) {
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                       std::min(maximumBlockSize, numSamples - start));
+        processPreparedBlock(piece);
     }
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     recordCpuLoad(elapsed.count(), numSamples, currentSampleRate);
+}
+
+void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buffer)
+{
+    const int channels = std::min(getTotalNumOutputChannels(), buffer.getNumChannels());
+    const int numSamples = buffer.getNumSamples();
+
+    chain.swapInLoaded();
+    pollCaches();
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    ZelvoDSP::applyLevel(buffer, inputLevel);
+    for (int channel = 0; channel < channels; ++channel) {
+        auto* samples = buffer.getWritePointer(channel);
+        juce::FloatVectorOperations::clip(samples, samples, -clipLimit, clipLimit, numSamples);
+    }
+
+    // Without a model the level-adjusted, clipped input passes straight on.
+    chain.process(buffer, channels);
+
+    ZelvoDSP::applyLevel(buffer, outputLevel);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -3,7 +3,8 @@
 // per-block frame of the signal chain: input level, clip to ±2, the model stages, output
 // level, CPU load.
 // Message thread: construction, state, prepareToPlay/releaseResources. Audio thread:
-// processBlock, which allocates nothing once prepareToPlay has run.
+// processBlock, which once prepareToPlay has run neither allocates, frees, throws nor waits,
+// and plays a block longer than prepared as prepared-size pieces.
 #include <chrono>
 #include <functional>
 
@@ -42,6 +43,9 @@ public:
     void setRequestedIRFile(const juce::String& path) { chain.setRequestedIRFile(path); }
     juce::String getLoadedModelPath() const { return chain.getLoadedModelPath(); }
     juce::String getLoadedIRPath() const { return chain.getLoadedIRPath(); }
+    // The files chosen, which may still be loading; what presets and the saved state record.
+    juce::String getRequestedModelPath() const { return chain.getRequestedModelPath(); }
+    juce::String getRequestedIRPath() const { return chain.getRequestedIRPath(); }
     // Why the latest request failed to load, empty when it did not.
     juce::String getModelError() const { return chain.getModelError(); }
     juce::String getIRError() const { return chain.getIRError(); }
@@ -59,6 +63,8 @@ public:
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    // The per-block frame for a block of at most the prepared size.
+    void processPreparedBlock(juce::AudioBuffer<float>& buffer);
     void bindCaches();
     void pollCaches() noexcept;
 

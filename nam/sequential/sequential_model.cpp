@@ -1,6 +1,7 @@
 #include "nam/sequential/sequential_model.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -75,10 +76,8 @@ void SequentialModel::SetMaxBufferSize(int maxBufferSize)
 
 void SequentialModel::process(const float* const* input, float* const* output, int num_frames)
 {
-    if (num_frames < 0)
-        throw std::runtime_error("SequentialModel: num_frames cannot be negative");
-    if (num_frames > max_buffer_size)
-        throw std::runtime_error("SequentialModel: num_frames exceeds the maximum buffer size provided to Reset");
+    // The children were sized for max_buffer_size frames, and so was every boundary buffer.
+    assert(num_frames >= 0 && num_frames <= max_buffer_size);
     const std::size_t last = models.size() - 1;
     for (std::size_t i = 0; i <= last; ++i) {
         const float* const* source = i == 0 ? input : intermediate_pointers[i - 1].data();

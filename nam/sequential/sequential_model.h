@@ -1,7 +1,7 @@
 #pragma once
 // A chain of models: the output of each feeds the input of the next. Reset resets every child
 // without its own prewarm and then prewarms the whole chain once. Audio thread: process()
-// allocates nothing beyond the children and takes at most the frames given to Reset.
+// follows the block contract of nam::DSP (dsp.h), as every child does.
 #include <memory>
 #include <vector>
 

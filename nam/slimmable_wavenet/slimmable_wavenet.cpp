@@ -71,13 +71,13 @@ SlimmableWavenet::SlimmableWavenet(std::vector<wavenet::LayerArrayParams> layer_
 
     for (const wavenet::LayerArrayParams& array : layer_array_params)
         full_channels.push_back(array.channels);
-    active = build(full_channels);
-    published_active.store(active.get());
+    models.publish(build(full_channels));
+    models.take();
 }
 
 SlimmableWavenet::~SlimmableWavenet() = default;
 
-std::shared_ptr<StagedSlimModel> SlimmableWavenet::build(const std::vector<int>& channels) const
+std::unique_ptr<StagedSlimModel> SlimmableWavenet::build(const std::vector<int>& channels) const
 {
     std::vector<wavenet::LayerArrayParams> params = layer_array_params;
     std::vector<float> weights = full_weights;
@@ -93,54 +93,41 @@ std::shared_ptr<StagedSlimModel> SlimmableWavenet::build(const std::vector<int>&
     auto model = std::make_shared<wavenet::WaveNet>(in_channels, params, false, std::nullopt, std::move(weights),
                                                     std::move(condition), head_scale, expected_sample_rate);
     model->SetPrewarmOnReset(GetPrewarmOnReset());
-    return std::make_shared<StagedSlimModel>(StagedSlimModel{std::move(model), channels});
-}
-
-void SlimmableWavenet::park(std::shared_ptr<StagedSlimModel> replaced)
-{
-    for (auto& slot : parked)
-        if (slot.store_if_empty(replaced))
-            return;
-    // Not reachable while SetSlimmableSize empties the slots before each staging; if it ever were,
-    // the model would be released here rather than leaked.
+    return std::make_unique<StagedSlimModel>(StagedSlimModel{std::move(model), channels});
 }
 
 void SlimmableWavenet::process(const float* const* input, float* const* output, int num_frames)
 {
-    if (std::shared_ptr<StagedSlimModel> taken = staged.exchange(nullptr)) {
-        published_active.store(taken.get());
-        std::shared_ptr<StagedSlimModel> replaced = std::move(active);
-        active = std::move(taken);
-        park(std::move(replaced));
-    }
-    if (active)
-        active->model->process(input, output, num_frames);
+    models.take()->model->process(input, output, num_frames);
 }
 
 void SlimmableWavenet::prewarm()
 {
-    active->model->prewarm();
-    if (std::shared_ptr<StagedSlimModel> waiting = staged.load())
+    std::lock_guard<std::mutex> lock(control_mutex);
+    models.current()->model->prewarm();
+    if (const StagedSlimModel* waiting = models.waiting())
         waiting->model->prewarm();
 }
 
 void SlimmableWavenet::Reset(double sampleRate, int maxBufferSize)
 {
-    recorded_sample_rate.store(sampleRate);
-    recorded_max_buffer_size.store(maxBufferSize);
+    std::lock_guard<std::mutex> lock(control_mutex);
+    recorded_sample_rate = sampleRate;
+    recorded_max_buffer_size = maxBufferSize;
     external_sample_rate = sampleRate;
     have_external_sample_rate = true;
     DSP::SetMaxBufferSize(maxBufferSize);
-    active->model->Reset(sampleRate, maxBufferSize);
-    if (std::shared_ptr<StagedSlimModel> waiting = staged.load())
+    models.current()->model->Reset(sampleRate, maxBufferSize);
+    if (const StagedSlimModel* waiting = models.waiting())
         waiting->model->Reset(sampleRate, maxBufferSize);
 }
 
 void SlimmableWavenet::SetPrewarmOnReset(bool flag)
 {
+    std::lock_guard<std::mutex> lock(control_mutex);
     DSP::SetPrewarmOnReset(flag);
-    active->model->SetPrewarmOnReset(flag);
-    if (std::shared_ptr<StagedSlimModel> waiting = staged.load())
+    models.current()->model->SetPrewarmOnReset(flag);
+    if (const StagedSlimModel* waiting = models.waiting())
         waiting->model->SetPrewarmOnReset(flag);
 }
 
@@ -158,21 +145,26 @@ void SlimmableWavenet::SetSlimmableSize(double value)
     }
 
     std::lock_guard<std::mutex> lock(control_mutex);
-    for (auto& slot : parked)
-        slot.store(nullptr);
-    const StagedSlimModel* running = published_active.load();
-    if (running != nullptr && running->channels == channels) {
-        staged.store(nullptr);
+    const std::unique_ptr<StagedSlimModel> replaced = models.collect();
+    // Withdrawn first, so that the audio thread cannot move on while the choice is made.
+    std::unique_ptr<StagedSlimModel> waiting = models.withdraw();
+    if (models.lastTaken()->channels == channels)
+        return;
+    if (waiting && waiting->channels == channels) {
+        models.publish(std::move(waiting));
         return;
     }
-    const std::shared_ptr<StagedSlimModel> waiting = staged.load();
-    if (waiting && waiting->channels == channels)
-        return;
-    std::shared_ptr<StagedSlimModel> next = build(channels);
-    const int maxBufferSize = recorded_max_buffer_size.load();
-    if (maxBufferSize > 0)
-        next->model->Reset(recorded_sample_rate.load(), maxBufferSize);
-    staged.store(std::move(next));
+    std::unique_ptr<StagedSlimModel> next;
+    try {
+        next = build(channels);
+        if (recorded_max_buffer_size > 0)
+            next->model->Reset(recorded_sample_rate, recorded_max_buffer_size);
+    } catch (...) {
+        // A size that cannot be built leaves the waiting model as it was.
+        models.publish(std::move(waiting));
+        throw;
+    }
+    models.publish(std::move(next));
 }
 
 std::vector<double> SlimmableWavenet::GetSlimmableBreakpoints()

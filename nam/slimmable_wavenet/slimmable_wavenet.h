@@ -1,11 +1,11 @@
 #pragma once
 // A WaveNet whose layer arrays can run with fewer channels, cut from the full weights. The
 // full-size model is built at construction. SetSlimmableSize (any thread but the audio thread)
-// builds and resets the model of the new size and stages it; process() swaps the staged model in at
-// the start of its next block with one atomic exchange. The replaced model is not released on the
-// audio thread: it is parked and freed by the next SetSlimmableSize call or by the destructor.
+// builds and resets the model of the new size and publishes it; process() moves to it at the
+// start of its next block through a wait-free hand-over, so the audio thread never waits for the
+// sizing thread, even one preempted halfway. The replaced model is freed by the next
+// SetSlimmableSize call or by the destructor, never on the audio thread.
 // Reset, prewarm and SetPrewarmOnReset must not run concurrently with process().
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,7 +14,7 @@
 
 #include "nam/container/slimmable_model.h"
 #include "nam/dsp.h"
-#include "nam/slimmable_wavenet/shared_slot.h"
+#include "nam/hand_over.h"
 #include "nam/wavenet/params.h"
 
 namespace nam::slimmable_wavenet {
@@ -45,11 +45,10 @@ public:
     std::vector<double> GetSlimmableBreakpoints() override;
 
     // The channels of the model process() runs; audio-thread view.
-    const std::vector<int>& GetCurrentChannels() const { return active->channels; }
+    const std::vector<int>& GetCurrentChannels() const { return models.current()->channels; }
 
 private:
-    std::shared_ptr<StagedSlimModel> build(const std::vector<int>& channels) const;
-    void park(std::shared_ptr<StagedSlimModel> replaced);
+    std::unique_ptr<StagedSlimModel> build(const std::vector<int>& channels) const;
 
     std::vector<wavenet::LayerArrayParams> layer_array_params;
     std::vector<std::vector<int>> per_array_allowed_channels;
@@ -58,16 +57,12 @@ private:
     std::vector<float> full_weights;
     std::vector<int> full_channels;
 
-    std::shared_ptr<StagedSlimModel> active;  // audio thread only once constructed
-    SharedSlot<StagedSlimModel> staged;
-    // The record process() runs, for SetSlimmableSize to compare against. Published before the
-    // replaced record is parked, so what it points to lives until the next SetSlimmableSize.
-    std::atomic<StagedSlimModel*> published_active{nullptr};
-    // Replaced models wait here: at most two swaps can happen between two SetSlimmableSize calls.
-    SharedSlot<StagedSlimModel> parked[2];
+    // The model process() runs, and the one waiting for its next block.
+    HandOver<StagedSlimModel> models;
+    // Serialises sizing with Reset, prewarm and SetPrewarmOnReset; the audio thread never takes it.
     std::mutex control_mutex;
-    std::atomic<int> recorded_max_buffer_size{0};
-    std::atomic<double> recorded_sample_rate{-1.0};
+    int recorded_max_buffer_size = 0;
+    double recorded_sample_rate = -1.0;
 };
 
 }  // namespace nam::slimmable_wavenet

@@ -1,6 +1,7 @@
 #include "nam/wavenet/a2_fast_model.h"
 
 #include <bit>
+#include <cassert>
 #include <stdexcept>
 #include <string>
 
@@ -153,17 +154,17 @@ void A2FastModel<C>::run_layer_taps(Layer& layer, const float* x, int num_frames
 
 template <int C>
 void A2FastModel<C>::run_layer(Layer& layer, const float* x, int num_frames) {
+    // The layout's kernel sizes are fixed at construction: 6 and 15 only.
+    assert(layer.kernel_size == 6 || layer.kernel_size == 15);
     if (layer.kernel_size == 6)
         run_layer_taps<6>(layer, x, num_frames);
-    else if (layer.kernel_size == 15)
-        run_layer_taps<15>(layer, x, num_frames);
     else
-        throw std::runtime_error("A2FastModel: unexpected kernel_size " + std::to_string(layer.kernel_size));
+        run_layer_taps<15>(layer, x, num_frames);
 }
 
 template <int C>
 void A2FastModel<C>::process(const float* const* input, float* const* output, int num_frames) {
-    if (num_frames > max_buffer_size) SetMaxBufferSize(num_frames);
+    assert(num_frames <= max_buffer_size);
     const float* x = input[0];
     for (int t = 0; t < num_frames; ++t) {
         layer_input[t] = rechannel * x[t];

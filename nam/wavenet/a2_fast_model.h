@@ -2,8 +2,7 @@
 // The fixed A2 WaveNet layout (one array of 23 LeakyReLU layers, a 16-tap head)
 // with its residual width C fixed at compile time. Same weights, same output as
 // the generic WaveNet built from the same file, up to float rounding.
-// Audio thread: process() allocates nothing while blocks stay within the size
-// given to SetMaxBufferSize() (a longer block grows the storage first).
+// Audio thread: process() follows the block contract of nam::DSP (dsp.h).
 #include <array>
 #include <cstdint>
 #include <type_traits>

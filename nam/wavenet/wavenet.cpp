@@ -1,5 +1,6 @@
 #include "nam/wavenet/wavenet.h"
 
+#include <cassert>
 #include <stdexcept>
 #include <string>
 
@@ -123,9 +124,7 @@ void WaveNet::SetConditionArray(int num_frames) {
 
 void WaveNet::process(const float* const* input, float* const* output, int num_frames) {
     // Storage is sized once; a longer block would write past it.
-    if (num_frames > max_buffer_size)
-        throw std::length_error("WaveNet: block of " + std::to_string(num_frames) +
-                                " frames exceeds the max buffer size " + std::to_string(max_buffer_size));
+    assert(num_frames <= max_buffer_size);
     const int n = num_frames;
     SetInputArray(input, n);
     SetConditionArray(n);

@@ -2,8 +2,7 @@
 // The WaveNet amp model: layer arrays, an optional conditioning model, an
 // optional post-stack head and a final scale. Rows = channels, columns =
 // frames, column-major.
-// Audio thread: process() allocates nothing once Reset() or SetMaxBufferSize()
-// has run; a block longer than that size throws std::length_error.
+// Audio thread: process() follows the block contract of nam::DSP (dsp.h).
 #include <memory>
 #include <optional>
 #include <vector>

@@ -58,35 +58,36 @@ TEST_F(HolderFixture, RestoresStoredStateAndMuteChoice)
     EXPECT_FLOAT_EQ(parameterValue(holder, "eqActive"), 1.0f);
 }
 
+// A stand-in device: two inputs, two outputs, 64-sample blocks.
+struct FakeDevice : juce::AudioIODevice {
+    FakeDevice() : juce::AudioIODevice("fake", "fake") {}
+    juce::StringArray getOutputChannelNames() override { return {"1", "2"}; }
+    juce::StringArray getInputChannelNames() override { return {"1", "2"}; }
+    juce::Array<double> getAvailableSampleRates() override { return {48000.0}; }
+    juce::Array<int> getAvailableBufferSizes() override { return {64}; }
+    int getDefaultBufferSize() override { return 64; }
+    juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start(juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 64; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 3; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+};
+
 TEST_F(HolderFixture, MutedInputReachesTheProcessorAsExactZeros)
 {
     CustomStandalonePluginHolder holder(nullptr, false);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);  // the mute flag follows asynchronously
 
-    // A stand-in device: two inputs, two outputs, 64-sample blocks.
-    struct FakeDevice : juce::AudioIODevice {
-        FakeDevice() : juce::AudioIODevice("fake", "fake") {}
-        juce::StringArray getOutputChannelNames() override { return {"1", "2"}; }
-        juce::StringArray getInputChannelNames() override { return {"1", "2"}; }
-        juce::Array<double> getAvailableSampleRates() override { return {48000.0}; }
-        juce::Array<int> getAvailableBufferSizes() override { return {64}; }
-        int getDefaultBufferSize() override { return 64; }
-        juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-        void close() override {}
-        bool isOpen() override { return true; }
-        void start(juce::AudioIODeviceCallback*) override {}
-        void stop() override {}
-        bool isPlaying() override { return true; }
-        juce::String getLastError() override { return {}; }
-        int getCurrentBufferSizeSamples() override { return 64; }
-        double getCurrentSampleRate() override { return 48000.0; }
-        int getCurrentBitDepth() override { return 32; }
-        juce::BigInteger getActiveOutputChannels() const override { return 3; }
-        juce::BigInteger getActiveInputChannels() const override { return 3; }
-        int getOutputLatencyInSamples() override { return 0; }
-        int getInputLatencyInSamples() override { return 0; }
-    } device;
-
+    FakeDevice device;
     holder.getDeviceManager().removeAudioCallback(&holder);
     holder.audioDeviceAboutToStart(&device);
 
@@ -104,6 +105,30 @@ TEST_F(HolderFixture, MutedInputReachesTheProcessorAsExactZeros)
             ASSERT_EQ(left[(size_t) i], muted ? 0.0f : 0.5f) << "muted " << muted << " sample " << i;
             ASSERT_EQ(right[(size_t) i], left[(size_t) i]);
         }
+    }
+    holder.audioDeviceStopped();
+}
+
+TEST_F(HolderFixture, MutedInputStaysSilentWhenTheDeviceHandsLongerBlocks)
+{
+    CustomStandalonePluginHolder holder(nullptr, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);  // the mute flag follows asynchronously
+    ASSERT_TRUE((bool) holder.getMuteInputValue().getValue());
+
+    FakeDevice device;
+    holder.getDeviceManager().removeAudioCallback(&holder);
+    holder.audioDeviceAboutToStart(&device);
+
+    // A JACK server may grow its buffer while running, with no new start: 64 became 4096 here.
+    constexpr int grownBlock = 4096;
+    std::vector<float> input(grownBlock, 0.5f);
+    std::vector<float> left(grownBlock, 9.0f), right(grownBlock, 9.0f);
+    const float* inputs[] = {input.data(), input.data()};
+    float* outputs[] = {left.data(), right.data()};
+    holder.audioDeviceIOCallbackWithContext(inputs, 2, outputs, 2, grownBlock, {});
+    for (int i = 0; i < grownBlock; ++i) {
+        ASSERT_EQ(left[(size_t) i], 0.0f) << "sample " << i;
+        ASSERT_EQ(right[(size_t) i], 0.0f) << "sample " << i;
     }
     holder.audioDeviceStopped();
 }

@@ -241,6 +241,7 @@ TEST(Activations, ApplyAllocatesNothing)
         activation->apply(signal.block(2, 0, 8, 64));
     }
     EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(counter.freeCount(), 0u);
 }
 
 }  // namespace

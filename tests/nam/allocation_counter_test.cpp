@@ -1,4 +1,4 @@
-// Checks that the allocation counter sees the allocations the audio-thread tests rely on it to see.
+// Checks that the allocation counter sees the allocations and frees the audio-thread tests rely on it to see.
 #include "tests/support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-TEST(AllocationCounter, SeesNewMallocAndEigenButNotStackWork) {
+TEST(AllocationCounter, SeesNewDeleteMallocAndEigenButNotStackWork) {
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     vantrel::test::AllocationCounter counter;
     float stackValues[16] = {};
@@ -21,4 +21,10 @@ TEST(AllocationCounter, SeesNewMallocAndEigenButNotStackWork) {
     Eigen::MatrixXf matrix(64, 64);
     matrix.setZero();
     EXPECT_EQ(counter.count(), beforeEigen + 1);
+
+    EXPECT_EQ(counter.freeCount(), 0u);
+    owned.reset();
+    EXPECT_EQ(counter.freeCount(), 2u);
+    matrix.resize(0, 0);
+    EXPECT_EQ(counter.freeCount(), 3u);
 }

@@ -374,20 +374,6 @@ TEST(BlendingActivation, MixesActivatedAndRawByTheGate)
     EXPECT_EQ(blended(0, 1), z(0, 1));
 }
 
-TEST(ConvolutionBlocks, BlocksLongerThanPreparedAreRefused)
-{
-    nam::Conv1x1 conv(2, 2, false);
-    conv.SetMaxBufferSize(8);
-    const Matrix x = Matrix::Zero(2, 9);
-    EXPECT_THROW(conv.process_(x, 9), std::length_error);
-    nam::Conv1D conv1d;
-    std::vector<float> weights(8, 0.0f);
-    auto it = weights.begin();
-    conv1d.set_size_and_weights_(2, 2, 2, 1, false, 1, it);
-    conv1d.SetMaxBufferSize(8);
-    EXPECT_THROW(conv1d.Process(x, 9), std::length_error);
-}
-
 TEST(ConvolutionBlocks, ProcessingAllocatesNothingOnceSized)
 {
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
@@ -433,6 +419,7 @@ TEST(ConvolutionBlocks, ProcessingAllocatesNothingOnceSized)
         blending.apply(z, frames);
     }
     EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(counter.freeCount(), 0u);
 }
 
 TEST(ConvolutionBlocks, WideLayersAllocateNothingEither)
@@ -450,6 +437,7 @@ TEST(ConvolutionBlocks, WideLayersAllocateNothingEither)
         conv.Process(input, maxFrames);
         conv.Process(input, 100);
         EXPECT_EQ(counter.count(), 0u) << channels << " channels";
+        EXPECT_EQ(counter.freeCount(), 0u) << channels << " channels";
     }
 }
 

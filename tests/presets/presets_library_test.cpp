@@ -262,6 +262,26 @@ TEST_F(PresetsLibraryTest, DeletingTakesThePrecedingPresetAndFreesItsId)
     EXPECT_EQ(bound->library.getUserList().size(), 2u);
 }
 
+TEST_F(PresetsLibraryTest, UpdateAndDeleteActOnTheFileThePresetWasReadFrom)
+{
+    const auto file = folder.getChildFile("renamed by hand.preset");
+    ASSERT_TRUE(file.replaceWithText(R"({"presetName": "Shown", "input": 1.0})"));
+    auto bound = open();
+    ASSERT_EQ(bound->library.getUserList().size(), 1u);
+    bound->library.loadPreset(bound->library.getUserList()[0].id, true);
+
+    bound->processor.set("input", 5.0f);
+    bound->library.updateCurrentUserPreset(bound->liveState(), bound->extraData);
+    const auto files = folder.findChildFiles(juce::File::findFiles, false, "*.preset");
+    ASSERT_EQ(files.size(), 1) << "an update writes no second file";
+    EXPECT_EQ(files[0], file);
+    EXPECT_NEAR(static_cast<double>(juce::JSON::parse(file)["input"]), 5.0, tolerance);
+
+    EXPECT_TRUE(bound->library.deleteCurrentPreset());
+    EXPECT_FALSE(file.exists()) << "a deleted preset would come back at the next start";
+    EXPECT_TRUE(open()->library.getUserList().empty());
+}
+
 TEST_F(PresetsLibraryTest, NextAndPreviousCrossBetweenFactoryAndUserLists)
 {
     useFactoryPresets();
@@ -510,6 +530,32 @@ TEST_F(PresetsLibraryTest, DyingMidSaveKeepsTheEarlierFile)
     EXPECT_EQ(kept.name, "Kept");
     EXPECT_EQ(kept.extraData, juce::StringArray({"modelFile", "/amps/first.nam"}));
     EXPECT_NEAR(*parameterIn(kept.state, "input"), 3.0, tolerance);
+}
+
+TEST_F(PresetsLibraryTest, ShortWriteKeepsTheEarlierFile)
+{
+    auto bound = open();
+    bound->extraData = {"modelFile", "/amps/" + juce::String::repeatedString("a", 200) + ".nam"};
+    bound->library.loadPreset(bound->addPreset("Kept", 3.0f), false);
+    const auto file = folder.getChildFile("Kept.preset");
+    const auto before = file.loadFileAsString();
+    ASSERT_GT(before.getNumBytesAsUTF8(), 100u);
+
+    // A disk that fills up part-way: the kernel accepts the first 100 bytes of the write and
+    // refuses the rest (with SIGXFSZ ignored, a further write fails instead of killing).
+    const pid_t child = runInChild([&bound] {
+        const rlimit hundredBytes {100, 100};
+        setrlimit(RLIMIT_FSIZE, &hundredBytes);
+        std::signal(SIGXFSZ, SIG_IGN);
+        bound->extraData = {"modelFile", "/amps/" + juce::String::repeatedString("b", 200) + ".nam"};
+        bound->library.updateCurrentUserPreset(bound->liveState(), bound->extraData);
+    });
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save was killed, not cut short";
+
+    EXPECT_EQ(file.loadFileAsString(), before);
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*").size(), 1) << "no temporary file is left";
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The presets library inside the real processor: a user preset saved by one instance loads in the
-// next, the preset members of the saved state, and the program operations.
+// next, the preset members of the saved state, the program operations, and preset and A/B changes
+// made while files are still loading.
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "processor/zelvo_nam_audio_processor.h"
 #include "tests/processor/isolated_settings_folder.h"
+#include "tests/support/audio_files.h"
 
 namespace {
 
@@ -159,6 +161,64 @@ TEST_F(ProcessorPresetsFixture, RestoredStateKeepsTheCurrentPresetUnlessItNamesA
     restore(*processor, otherState);
     EXPECT_EQ(library.getCurrentPresetId(), otherId) << "a state naming a user preset selects it";
     EXPECT_NEAR(value(*processor, "input"), -4.0f, tolerance);
+}
+
+TEST_F(ProcessorPresetsFixture, PresetAndSlotChangesDuringALoadActOnTheRequestedFiles)
+{
+    const juce::File quarterModel = home.root.getChildFile("quarter.nam");
+    quarterModel.replaceWithText(R"({"version": "0.5.0", "architecture": "Linear",
+        "config": {"receptive_field": 1, "bias": false}, "weights": [0.25]})");
+    const juce::File cabinetA = home.root.getChildFile("a.wav"), cabinetB = home.root.getChildFile("b.wav");
+    vantrel::test::writeWav(cabinetA, {{1.0f}}, sampleRate);
+    vantrel::test::writeWav(cabinetB, {{0.5f, 0.5f}}, sampleRate);
+    // The two files of a preset, as a processor reports them: "modelFile", path, "irFile", path.
+    const juce::StringArray first{"modelFile", modelFile.getFullPathName(), "irFile", cabinetA.getFullPathName()};
+    const juce::StringArray second{"modelFile", quarterModel.getFullPathName(), "irFile", cabinetB.getFullPathName()};
+    const auto text = [](const juce::StringArray& files) { return files.joinIntoString(" "); };
+
+    auto processor = makeProcessor();
+    auto& library = processor->getPresetsLibrary();
+    const auto choose = [&](const juce::StringArray& files) {
+        processor->setRequestedModelFile(files[1]);
+        processor->setRequestedIRFile(files[3]);
+    };
+    const auto playing = [&] {
+        return "modelFile " + processor->getLoadedModelPath() + " irFile " + processor->getLoadedIRPath();
+    };
+    choose(first);
+    settle(*processor);
+    const int p1 = saveAs(*processor, "P1");
+    choose(second);
+    settle(*processor);
+    saveAs(*processor, "P2");
+    choose(first);
+    settle(*processor);
+    const int p3 = saveAs(*processor, "P3");
+    library.loadPreset(p1, true);
+    settle(*processor);
+
+    // Two quick clicks on "next": no block plays in between, so P2's files are still loading.
+    library.nextPreset();
+    library.nextPreset();
+    EXPECT_EQ(library.getCurrentPresetId(), p3);
+    EXPECT_FALSE(library.isModified());
+    settle(*processor);
+    EXPECT_EQ(playing(), text(first)) << "P3 plays its own files";
+
+    // Saving while a preset's files load records the files chosen, not those still playing.
+    library.previousPreset();
+    EXPECT_EQ(text(processor->getPresetExtraData()), text(second));
+    settle(*processor);
+
+    // A file picked in B, then straight back to A: A keeps its files and B gets the new ones.
+    library.switchToSlot(PresetsLibrary::slotB);
+    choose(first);
+    library.switchToSlot(PresetsLibrary::slotA);
+    settle(*processor);
+    EXPECT_EQ(playing(), text(second)) << "state A";
+    library.switchToSlot(PresetsLibrary::slotB);
+    settle(*processor);
+    EXPECT_EQ(playing(), text(first)) << "state B";
 }
 
 TEST_F(ProcessorPresetsFixture, ProgramsHoldOnlyTheDefault)

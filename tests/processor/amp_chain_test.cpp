@@ -1,5 +1,6 @@
 // The processor with a model: stage order and mono output, gate, tone, cabinet, background
-// loading (bad files, busy loader), state and preset hooks, and an allocation-free audio thread.
+// loading (bad files, busy loader), state and preset hooks, over-long host blocks, and an
+// audio thread that neither allocates nor frees.
 #include "processor/zelvo_nam_audio_processor.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,18 @@ constexpr int blockSize = 256;
 const float minus18Db = static_cast<float>(std::pow(10.0, -18.0 / 20.0));
 
 // A one-tap linear model: output = gain × input.
-void writeGainModel(const juce::File& file, float gain) {
+void writeGainModel(const juce::File& file, float gain, int channels = 1) {
+    const juce::String channelCounts = channels == 1 ? juce::String()
+        : ", \"in_channels\": " + juce::String(channels) + ", \"out_channels\": " + juce::String(channels);
     file.replaceWithText(R"({"version": "0.5.0", "architecture": "Linear",
-        "config": {"receptive_field": 1, "bias": false}, "weights": [)" + juce::String(gain, 6) + "]}");
+        "config": {"receptive_field": 1, "bias": false)" + channelCounts + "}, \"weights\": [" +
+                         juce::String(gain, 6) + "]}");
+}
+
+// A guitar-like test signal: decaying partials, restruck every 4096 samples.
+float pluck(int index) {
+    const float t = static_cast<float>(index % 4096);
+    return 0.6f * std::exp(-t / 1500.0f) * (std::sin(0.0153f * t) + 0.4f * std::sin(0.0461f * t));
 }
 
 struct ChainFixture : ::testing::Test {
@@ -130,6 +140,22 @@ TEST_F(ChainFixture, GateSilencesQuietInputAfterTheModel) {
     for (int i = 0; i < 10; ++i)
         block(0.9f, 0.9f);
     EXPECT_FLOAT_EQ(block(0.9f, 0.9f).getSample(0, 10), 0.9f);
+}
+
+TEST_F(ChainFixture, GateStartsClosedAtTheDepthOfItsThresholdAndOpensWithinTheOpenTime) {
+    writeGainModel(file("unity.nam"), 1.0f);
+    set("noiseGateActive", 1.0f);
+    set("threshold", -40.0f);
+    processor->setRequestedModelFile(path("unity.nam"));
+    ASSERT_TRUE(processor->waitForPendingLoads(5s));
+
+    // A note from the first sample the model plays. Closed at -640 dB, the gate opens fully in
+    // the 5 ms open time (240 samples) plus a few samples of halving the last step.
+    const auto first = block(0.5f, 0.5f);
+    EXPECT_LT(std::abs(first.getSample(0, 0)), 1e-6f);
+    const auto second = block(0.5f, 0.5f);
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_NEAR(second.getSample(0, i), 0.5f, 1e-4f) << "sample " << blockSize + i;
 }
 
 TEST_F(ChainFixture, ToneBandsFollowTheirKnobsWhileTheEqIsOffOrNoModelIsLoaded) {
@@ -241,6 +267,103 @@ TEST_F(ChainFixture, StateAndPresetsCarryTheLoadedFiles) {
     EXPECT_EQ(restored->getLoadedIRPath(), path("unit.wav"));
 }
 
+TEST_F(ChainFixture, StateAndPresetsCarryTheRequestedFilesBeforeTheyLoad) {
+    // No block ever plays (no audio device ran), so nothing is swapped in.
+    processor->setRequestedModelFile(path("half.nam"));
+    processor->setRequestedIRFile(path("unit.wav"));
+    ASSERT_TRUE(processor->waitForPendingLoads(5s));
+    EXPECT_TRUE(processor->getLoadedModelPath().isEmpty());
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+    const juce::var parsed = juce::JSON::parse(state.toString());
+    EXPECT_EQ(parsed["modelFile"].toString(), path("half.nam"));
+    EXPECT_EQ(parsed["irFile"].toString(), path("unit.wav"));
+    EXPECT_EQ(processor->getPresetExtraData().joinIntoString("|"),
+              "modelFile|" + path("half.nam") + "|irFile|" + path("unit.wav"));
+
+    // A file that fails to load is not the user's cabinet: the one playing is kept.
+    loadIR("unit.wav");
+    file("broken.wav").replaceWithText("not audio");
+    processor->setRequestedIRFile(path("broken.wav"));
+    ASSERT_TRUE(processor->waitForPendingLoads(5s));
+    EXPECT_EQ(processor->getPresetExtraData()[3], path("unit.wav"));
+}
+
+TEST_F(ChainFixture, TwoChannelModelsFirstBlockNeitherAllocatesNorFrees) {
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
+    writeGainModel(file("stereo.nam"), 0.5f, 2);
+    set("noiseGateActive", 1.0f);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor->processBlock(buffer, midi);
+    processor->setRequestedModelFile(path("stereo.nam"));
+    ASSERT_TRUE(processor->waitForPendingLoads(5s));
+
+    vantrel::test::AllocationCounter counter;
+    processor->processBlock(buffer, midi);
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(counter.freeCount(), 0u);
+    EXPECT_EQ(processor->getLoadedModelPath(), path("stereo.nam"));
+}
+
+TEST_F(ChainFixture, HostBlockLongerThanPreparedPlaysLikePreparedSizeBlocks) {
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
+    constexpr int totalSamples = 16 * blockSize;
+    struct Rendering {
+        std::vector<float> left, right;
+        size_t allocations = 0, frees = 0;
+    };
+    // The whole chain with the most common user model and a cabinet, fed in host blocks of the
+    // given size; the input knob moves a quarter of the way in, as a player would.
+    const auto render = [&](int hostBlock) {
+        auto player = std::make_unique<ZelvoNAMAudioProcessor>();
+        player->prepareToPlay(sampleRate, blockSize);
+        const auto setOn = [&](const char* id, float plainValue) {
+            auto* parameter = player->getParameterTree()->getParameter(id);
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+        };
+        setOn("noiseGateActive", 1.0f);
+        setOn("eqActive", 1.0f);
+        setOn("bass", 4.0f);
+        player->setRequestedModelFile(juce::String(VANTREL_TEST_DATA_DIR) + "/wavenet-standard.nam");
+        player->setRequestedIRFile(juce::String(VANTREL_TEST_DATA_DIR) + "/cab-44k-16bit-mono.wav");
+        EXPECT_TRUE(player->waitForPendingLoads(10s));
+
+        Rendering result;
+        juce::AudioBuffer<float> buffer(2, hostBlock);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < totalSamples; start += hostBlock) {
+            if (start == totalSamples / 4)
+                setOn("input", 6.0f);
+            for (int i = 0; i < hostBlock; ++i)
+                buffer.setSample(0, i, pluck(start + i));
+            buffer.copyFrom(1, 0, buffer, 0, 0, hostBlock);
+            {
+                vantrel::test::AllocationCounter counter;
+                player->processBlock(buffer, midi);
+                result.allocations += counter.count();
+                result.frees += counter.freeCount();
+            }
+            result.left.insert(result.left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + hostBlock);
+            result.right.insert(result.right.end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + hostBlock);
+        }
+        EXPECT_TRUE(player->getLoadedModelPath().endsWith("wavenet-standard.nam"));
+        EXPECT_TRUE(player->getLoadedIRPath().endsWith("cab-44k-16bit-mono.wav"));
+        return result;
+    };
+
+    const Rendering prepared = render(blockSize);
+    const Rendering overLong = render(4 * blockSize);
+    EXPECT_EQ(overLong.allocations, 0u);
+    EXPECT_EQ(overLong.frees, 0u);
+    ASSERT_EQ(overLong.left.size(), prepared.left.size());
+    for (size_t i = 0; i < prepared.left.size(); ++i) {
+        ASSERT_NEAR(overLong.left[i], prepared.left[i], 1e-6f) << "sample " << i;
+        ASSERT_EQ(overLong.right[i], overLong.left[i]) << "sample " << i;
+    }
+}
+
 TEST_F(ChainFixture, SteadyBlocksAllocateNothingWithEveryStageOn) {
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     // The most common shape of user model, as a player would load it.
@@ -269,7 +392,7 @@ TEST_F(ChainFixture, SteadyBlocksAllocateNothingWithEveryStageOn) {
     for (int i = 0; i < 20; ++i)
         play(blockSize, i);
 
-    size_t allocations = 0;
+    size_t allocations = 0, frees = 0;
     for (int i = 0; i < 200; ++i) {
         // Knobs move and shorter blocks arrive, as hosts do.
         if (i % 50 == 0)
@@ -277,6 +400,8 @@ TEST_F(ChainFixture, SteadyBlocksAllocateNothingWithEveryStageOn) {
         vantrel::test::AllocationCounter counter;
         play(i % 9 == 0 ? blockSize / 2 : blockSize, i);
         allocations += counter.count();
+        frees += counter.freeCount();
     }
     EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
 }

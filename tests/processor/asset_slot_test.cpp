@@ -106,8 +106,10 @@ TEST_F(SlotFixture, LoadedAssetIsSwappedInByTheAudioThreadAndTheOldOneFreedElsew
     {
         vantrel::test::AllocationCounter counter;
         EXPECT_EQ(playingPath(), "two");
-        if (vantrel::test::allocationCountingAvailable())
+        if (vantrel::test::allocationCountingAvailable()) {
             EXPECT_EQ(counter.count(), 0u);
+            EXPECT_EQ(counter.freeCount(), 0u);
+        }
     }
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (files.destroyedOn.load() == std::thread::id() && std::chrono::steady_clock::now() < deadline)

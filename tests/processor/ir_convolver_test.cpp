@@ -102,7 +102,7 @@ TEST(IRConvolver, EmptyImpulseGivesSilence) {
 TEST(IRConvolver, FastPathMatchesDirectConvolution) {
     // A cabinet-length impulse recorded at 44.1 kHz: resampled, then truncated at 8192 taps.
     const std::vector<float> raw = noise(9000, 4, 0.3f);
-    IRConvolver convolver(raw, 44100.0, 48000.0, 2, 256);
+    IRConvolver convolver(raw, 44100.0, 48000.0, 2, 600);
     const std::vector<float>& taps = convolver.getWeights();
     ASSERT_EQ(taps.size(), 8192u);
 
@@ -130,4 +130,5 @@ TEST(IRConvolver, SteadyProcessingAllocatesNothing) {
     for (int block = 0; block < 400; ++block)
         convolver.process(inputs.data(), 2, block % 3 == 0 ? 64 : 128);
     EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(counter.freeCount(), 0u);
 }

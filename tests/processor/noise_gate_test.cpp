@@ -1,11 +1,9 @@
-// Noise gate: closed on silence, opening speed, hold then close, gain-stage errors, block-size changes.
+// Noise gate: closed on silence, opening speed, hold then close, mismatched gain-stage blocks, block-size changes.
 #include "processor/noise_gate.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace {
@@ -135,27 +133,20 @@ TEST(NoiseGate, ThresholdAtZeroReducesQuietSignalsQuadratically) {
     EXPECT_NEAR(reduction.back(), -40.0, 0.05);
 }
 
-TEST(NoiseGate, GainStageRejectsBlocksThatDoNotMatchTheReduction) {
+TEST(NoiseGate, GainStagePassesBlocksThatDoNotMatchTheReductionThroughUnchanged) {
     struct Case {
         int reductionChannels, reductionFrames, channels, frames;
-        std::string message;
     };
-    const std::vector<Case> cases{
-        {1, 16, 2, 16, "Gain module expected to operate on 1channels, but 2 were provided."},
-        {2, 16, 2, 8, "Gain module expected to operate on 16frames, but 8 were provided."},
-        {0, 0, 0, 8, "No channels expected by gain module, yet 8 were provided?"},
-    };
+    const Case cases[] = {{1, 16, 2, 16}, {2, 16, 2, 8}, {0, 0, 1, 8}};
     for (const Case& c : cases) {
         nam_dsp::Gain gain;
         gain.setGainReduction(std::vector<std::vector<double>>(static_cast<size_t>(c.reductionChannels),
-                                                               std::vector<double>(static_cast<size_t>(c.reductionFrames))));
-        std::vector<float> samples(static_cast<size_t>(c.frames));
+                                                               std::vector<double>(static_cast<size_t>(c.reductionFrames), -60.0)));
+        std::vector<float> samples(static_cast<size_t>(c.frames), 0.5f);
         std::vector<const float*> inputs(static_cast<size_t>(c.channels), samples.data());
-        try {
-            gain.process(inputs.data(), c.channels, c.frames);
-            ADD_FAILURE() << "no error for " << c.message;
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), c.message);
-        }
+        float** outputs = gain.process(inputs.data(), c.channels, c.frames);
+        for (int channel = 0; channel < c.channels; ++channel)
+            for (int i = 0; i < c.frames; ++i)
+                ASSERT_EQ(outputs[channel][i], 0.5f) << c.reductionChannels << "x" << c.reductionFrames;
     }
 }

@@ -167,6 +167,7 @@ TEST_F(ProcessorFixture, SteadyStateBlocksAllocateNothing)
     for (int i = 0; i < 50; ++i)
         processor.processBlock(block, midi);
     EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(counter.freeCount(), 0u);
 }
 
 TEST_F(ProcessorFixture, CpuLoadIsPublishedAfterABlock)

@@ -1,5 +1,5 @@
-// Interposes glibc's malloc family so that every allocation, whether from
-// operator new, Eigen's aligned allocator or a C library, is seen. Sanitizers
+// Interposes glibc's malloc family so that every allocation and every free, whether from
+// operator new/delete, Eigen's aligned allocator or a C library, is seen. Sanitizers
 // replace malloc with their own; interposing it there would hand their free()
 // blocks they never allocated, so sanitizer builds leave malloc alone.
 #include "tests/support/allocation_counter.h"
@@ -18,6 +18,7 @@
 #endif
 
 extern "C" {
+void __libc_free(void*);
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
@@ -27,9 +28,15 @@ void* __libc_memalign(size_t, size_t);
 namespace {
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
+thread_local std::size_t frees = 0;
 
 inline void noteAllocation() {
     if (counting) ++allocations;
+}
+
+// free(nullptr) does nothing, so it is not counted.
+inline void noteFree(const void* pointer) {
+    if (counting && pointer != nullptr) ++frees;
 }
 }  // namespace
 
@@ -42,6 +49,10 @@ void* malloc(size_t size) {
 void* calloc(size_t count, size_t size) {
     noteAllocation();
     return __libc_calloc(count, size);
+}
+void free(void* pointer) {
+    noteFree(pointer);
+    __libc_free(pointer);
 }
 void* realloc(void* pointer, size_t size) {
     noteAllocation();
@@ -69,12 +80,14 @@ namespace vantrel::test {
 
 bool allocationCountingAvailable() { return VANTREL_COUNTS_ALLOCATIONS != 0; }
 
-AllocationCounter::AllocationCounter() : startCount(allocations), wasCounting(counting) {
+AllocationCounter::AllocationCounter() : startCount(allocations), startFrees(frees), wasCounting(counting) {
     counting = true;
 }
 
 AllocationCounter::~AllocationCounter() { counting = wasCounting; }
 
 std::size_t AllocationCounter::count() const { return allocations - startCount; }
+
+std::size_t AllocationCounter::freeCount() const { return frees - startFrees; }
 
 }  // namespace vantrel::test

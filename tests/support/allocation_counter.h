@@ -1,7 +1,7 @@
 #pragma once
-// Counts heap allocations (malloc family, and so operator new) made by the
-// calling thread while an AllocationCounter is alive. Used to prove that
-// audio-thread code allocates nothing once it is prepared.
+// Counts heap allocations and frees (malloc family, and so operator new and
+// delete) made by the calling thread while an AllocationCounter is alive. Used
+// to prove that audio-thread code neither allocates nor frees once prepared.
 // Sanitizer builds own malloc themselves, so there the counter is inert and
 // tests of allocation-free code skip (VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING).
 #include <cstddef>
@@ -22,9 +22,12 @@ public:
 
     // Allocations seen on this thread since construction.
     std::size_t count() const;
+    // Frees seen on this thread since construction.
+    std::size_t freeCount() const;
 
 private:
     std::size_t startCount;
+    std::size_t startFrees;
     bool wasCounting;
 };
 

@@ -157,11 +157,12 @@ TEST(ContainerModel, SwitchingWhileAnotherThreadProcesses)
     const float* in[] = {input.data()};
     float* out[] = {output.data()};
     int mixedBlocks = 0, blocksAtOne = 0, blocksAtTwo = 0;
-    std::size_t allocations = 0;
+    std::size_t allocations = 0, frees = 0;
     for (int block = 0; block < 20000; ++block) {
         vantrel::test::AllocationCounter counter;
         container.process(in, out, 64);
         allocations += counter.count();
+        frees += counter.freeCount();
         const float gain = output[0] / input[0];
         bool uniform = gain == 1.0f || gain == 2.0f;
         for (int i = 1; i < 64 && uniform; ++i)
@@ -172,8 +173,10 @@ TEST(ContainerModel, SwitchingWhileAnotherThreadProcesses)
     stop.store(true);
     switcher.join();
     EXPECT_EQ(mixedBlocks, 0);
-    if (vantrel::test::allocationCountingAvailable())
+    if (vantrel::test::allocationCountingAvailable()) {
         EXPECT_EQ(allocations, 0u);
+        EXPECT_EQ(frees, 0u);
+    }
     EXPECT_GT(blocksAtOne + blocksAtTwo, 0);
 }
 

@@ -213,8 +213,10 @@ TEST(ConvNet, LoadsFromAModelFileAndProcessesWithoutAllocating)
     vantrel::test::AllocationCounter counter;
     for (int block = 0; block < 200; ++block)
         model->process(in, out, block % 3 == 0 ? 256 : 100);
-    if (vantrel::test::allocationCountingAvailable())
+    if (vantrel::test::allocationCountingAvailable()) {
         EXPECT_EQ(counter.count(), 0u);
+        EXPECT_EQ(counter.freeCount(), 0u);
+    }
 }
 
 }  // namespace

@@ -244,6 +244,7 @@ TEST(Linear, ProcessingAllocatesNothingAfterReset)
         for (int block = 0; block < 100; ++block)
             model.process(in, out, block % 2 == 0 ? 512 : 77);
         EXPECT_EQ(counter.count(), 0u) << taps;
+        EXPECT_EQ(counter.freeCount(), 0u) << taps;
     }
 }
 

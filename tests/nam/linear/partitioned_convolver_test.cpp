@@ -140,6 +140,7 @@ TEST(PartitionedConvolver, ProcessingAllocatesNothing)
         convolver.process(input.data(), output.data(), 512);
     convolver.reset();
     EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(counter.freeCount(), 0u);
 }
 
 }  // namespace

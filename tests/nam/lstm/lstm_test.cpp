@@ -219,6 +219,7 @@ TEST(LSTM, ProcessingAllocatesNothingAfterReset)
     for (int block = 0; block < 20; ++block)
         model.process(in, out, 256);
     EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(counter.freeCount(), 0u);
 }
 
 }  // namespace

@@ -84,24 +84,19 @@ TEST(SequentialModel, ProcessesThroughEveryChildWithinTheBufferSize)
                           -1.0);
     model.SetPrewarmOnReset(false);
     model.Reset(48000.0, 256);
-    std::vector<float> input(512, 0.5f), output(512, 0.0f);
+    std::vector<float> input(256, 0.5f), output(256, 0.0f);
     const float* in[] = {input.data()};
     float* out[] = {output.data()};
     {
         vantrel::test::AllocationCounter counter;
         model.process(in, out, 256);
-        if (vantrel::test::allocationCountingAvailable())
+        if (vantrel::test::allocationCountingAvailable()) {
             EXPECT_EQ(counter.count(), 0u);
+            EXPECT_EQ(counter.freeCount(), 0u);
+        }
     }
     EXPECT_EQ(output[0], 3.5f);
     EXPECT_EQ(output[255], 3.5f);
-    try {
-        model.process(in, out, 512);
-        FAIL();
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "SequentialModel: num_frames exceeds the maximum buffer size provided to Reset");
-    }
-    EXPECT_THROW(model.process(in, out, -1), std::runtime_error);
 }
 
 TEST(SequentialModel, ResetPrewarmsTheWholeChainOnce)

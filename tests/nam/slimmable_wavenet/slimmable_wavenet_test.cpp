@@ -1,10 +1,14 @@
 // Checks the slimmable WaveNet: every allowed size against a generic WaveNet built from weights
-// sliced here from the block layout, its size choice, breakpoints, checks and staging.
+// sliced here from the block layout, its size choice, breakpoints, checks, staging and the
+// hand-over to the audio thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <nlohmann/json.hpp>
+#include <pthread.h>
 #include <thread>
 #include <stdexcept>
 #include <vector>
@@ -242,6 +246,7 @@ TEST(SlimmableWavenet, SwappingInAStagedModelAllocatesNothing)
         model->process(in, out, 64);
         model->process(in, out, 64);
         EXPECT_EQ(counter.count(), 0u) << size;
+        EXPECT_EQ(counter.freeCount(), 0u) << size;
     }
 }
 
@@ -272,6 +277,84 @@ TEST(SlimmableWavenet, ResizingWhileAnotherThreadProcesses)
     stop.store(true);
     resizer.join();
     EXPECT_TRUE(finite);
+}
+
+// Set from a signal handler: the resizing thread stops wherever the signal finds it.
+std::atomic<bool> resizerHeld{false};
+std::atomic<bool> resizerReleased{false};
+
+void holdResizer(int)
+{
+    resizerHeld.store(true);
+    while (!resizerReleased.load()) {
+    }
+    resizerHeld.store(false);
+}
+
+// A thread that sizes the model may be preempted anywhere, even halfway through handing a model
+// over; the audio thread must still finish its block without waiting for that thread to run.
+TEST(SlimmableWavenet, AudioThreadNeverWaitsForAStoppedResizer)
+{
+    using namespace std::chrono_literals;
+    const WaveNetSpec shape = test_shape();
+    auto model = load_model_from_json(
+        slimmable_file(shape, vantrel::test::random_weights(vantrel::test::weight_count(shape), 7), {{2, 4, 8}, nullptr}));
+    model->Reset(48000.0, 64);
+    auto& slim = dynamic_cast<SlimmableWavenet&>(*model);
+
+    struct sigaction hold {}, previous {};
+    hold.sa_handler = holdResizer;
+    sigemptyset(&hold.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &hold, &previous), 0);
+
+    std::atomic<bool> stop{false};
+    // Choosing the size already playing builds nothing, so the resizer spends its time handing over.
+    std::thread resizer([&] {
+        while (!stop.load())
+            slim.SetSlimmableSize(1.0);
+    });
+    // The audio thread runs one block per request and allocates nothing while waiting for one.
+    std::atomic<int> requested{0}, finished{0};
+    std::thread audio([&] {
+        const auto input = vantrel::test::random_signal(1, 64, 8);
+        std::vector<float> output(64);
+        const float* in[] = {input[0].data()};
+        float* out[] = {output.data()};
+        for (int block = 1;; ++block) {
+            while (requested.load() < block)
+                if (stop.load())
+                    return;
+            model->process(in, out, 64);
+            finished.store(block);
+        }
+    });
+    const auto waitFor = [](const auto& condition, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return condition();
+    };
+
+    int blocked = 0;
+    for (int attempt = 1; attempt <= 300 && blocked == 0; ++attempt) {
+        resizerReleased.store(false);
+        pthread_kill(resizer.native_handle(), SIGUSR1);
+        const bool held = waitFor([] { return resizerHeld.load(); }, 5s);
+        requested.store(attempt);
+        if (held && !waitFor([&] { return finished.load() == attempt; }, 2s))
+            ++blocked;
+        resizerReleased.store(true);
+        if (!held || !waitFor([&] { return finished.load() == attempt && !resizerHeld.load(); }, 5s)) {
+            ADD_FAILURE() << "the resizer or the audio thread never got going again";
+            break;
+        }
+    }
+    resizerReleased.store(true);
+    stop.store(true);
+    resizer.join();
+    audio.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(blocked, 0) << "a block waited for the stopped resizer";
 }
 
 }  // namespace

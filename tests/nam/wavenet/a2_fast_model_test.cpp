@@ -125,16 +125,4 @@ TEST_P(A2AgreementTest, MatchesGenericWaveNet) {
 INSTANTIATE_TEST_SUITE_P(WidthsAndBlocks, A2AgreementTest,
                          ::testing::Combine(::testing::Values(3, 8), ::testing::Values(1, 2, 3, 4, 64, 4096)));
 
-TEST(A2FastModel, LongerBlockGrowsStorage) {
-    const std::vector<float> weights = a2_weights(8, 4);
-    auto grown = build_routed(a2_config_json(8), weights);
-    grown->Reset(48000.0, 512);
-    auto sized = build_routed(a2_config_json(8), weights);
-    sized->SetPrewarmOnReset(false);
-    sized->Reset(48000.0, 4096);
-    // Growing clears the histories, so the grown model starts from silence like the sized one.
-    const FloatSignal input = random_signal(1, 4096, 6);
-    EXPECT_EQ(process_in_blocks(*grown, input, {4096}), process_in_blocks(*sized, input, {4096}));
-}
-
 }  // namespace

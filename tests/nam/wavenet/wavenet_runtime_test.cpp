@@ -188,16 +188,7 @@ TEST_P(ModelRuntimeTest, ProcessDoesNotAllocate) {
         position += static_cast<std::size_t>(n);
     }
     EXPECT_EQ(counter.count(), before);
-}
-
-TEST(WaveNetRuntime, BlockLongerThanPreparedIsRefused) {
-    auto model = from_shape(standard_shape(8, 4), 1);
-    model->Reset(48000.0, 64);
-    std::vector<float> in(65, 0.1f), out(65);
-    const float* i = in.data();
-    float* o = out.data();
-    EXPECT_THROW(model->process(&i, &o, 65), std::length_error);
-    EXPECT_NO_THROW(model->process(&i, &o, 64));
+    EXPECT_EQ(counter.freeCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelRuntimeTest, ::testing::ValuesIn(model_cases()),
