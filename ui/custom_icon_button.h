@@ -1,6 +1,6 @@
 #pragma once
 // A button showing a single-colour icon on a rounded background; the icon's colour shows the
-// state. Message thread only.
+// state. Message thread only; allocates nothing of its own after construction.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class CustomIconButton : public juce::Button {

@@ -1,6 +1,6 @@
 #pragma once
 // A single-colour icon on a rounded background, for labelling a row of controls.
-// Message thread only.
+// Message thread only; allocates nothing of its own.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class CustomStaticIcon : public juce::ImageComponent {

@@ -1,7 +1,7 @@
 #pragma once
 // The product's knob: a rotary slider drawn from a filmstrip of 128 frames, dragged with
 // velocity, with a value bubble. After a drag the mouse pointer goes back to where it started.
-// Message thread only.
+// Message thread only; allocates only the bubble while one is shown.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/popup_bubble_handler.h"

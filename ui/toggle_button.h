@@ -1,6 +1,6 @@
 #pragma once
 // A toggle button with a value bubble whose text its owner sets ("On", "Off").
-// Message thread only.
+// Message thread only; allocates only the bubble while one is shown.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/popup_bubble_handler.h"

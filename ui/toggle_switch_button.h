@@ -1,6 +1,6 @@
 #pragma once
 // An on/off switch drawn from a filmstrip: one frame while pressed, one when on, frame 0
-// otherwise. Message thread only.
+// otherwise. Message thread only; allocates nothing of its own after construction.
 #include "ui/toggle_button.h"
 
 namespace ZelvoUI {

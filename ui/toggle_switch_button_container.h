@@ -1,6 +1,6 @@
 #pragma once
 // A filmstrip switch with an optional caption image placed above, below, right or left of it.
-// Message thread only.
+// Message thread only; setting a caption allocates its image component.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>

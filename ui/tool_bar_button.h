@@ -1,6 +1,7 @@
 #pragma once
 // A toolbar button that draws one icon of a vertical strip of square icons, with a drop shadow,
-// coloured by its state (pressed, hovered, active, normal, disabled). Message thread only.
+// coloured by its state (pressed, hovered, active, normal, disabled).
+// Message thread only; allocates nothing of its own after construction.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace ZelvoUI {

@@ -113,6 +113,27 @@ TEST_F(PopupWindowTest, CloseCrossHidesALaunchedWindow)
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(PopupWindowTest, LaunchedWindowIsModalAndDeletedWhenClosed)
+{
+    ZelvoUI::PopupWindow::LaunchOptions options;
+    options.title = "Audio Settings";
+    auto* content = new juce::Component();
+    content->setSize(100, 100);
+    options.content.setOwned(content);
+
+    juce::Component::SafePointer<juce::Component> window(options.launchAsync());
+    juce::Component::SafePointer<juce::Component> watchContent(content);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isCurrentlyModal());
+
+    auto* cross = findChild<ZelvoUI::PopupWindow::CloseButton>(*window);
+    ASSERT_NE(cross, nullptr);
+    clickAndDeliver(*cross);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(watchContent, nullptr);
+}
+
 TEST_F(PopupWindowTest, ResizeLimitsFitThePanelWithinThem)
 {
     ZelvoUI::PopupWindow window("Library Folders", nullptr, true, true);
