@@ -49,7 +49,6 @@ public:
     void setMenuScale(float scale) { menuScale = scale; }
 
     const juce::File& getCurrentFile() const { return currentFile; }
-    const std::vector<AssetLibraryRoot>& getLibrary() const { return library; }
     // The prepared folder tree of the folder menu.
     const std::vector<ExpandablePopupMenu::Item>& getFolderMenuItems() const { return folderMenuItems; }
     const AssetSelectorButton& getFolderButton() const { return folderButton; }

@@ -33,7 +33,6 @@ public:
     void addSeparator();
     void addSectionHeader(const juce::String& title);
     void setItems(std::vector<Item> newItems);
-    const std::vector<Item>& getItems() const { return items; }
 
     void setExpanded(ExpandedSet ids) { expanded = std::move(ids); }
     const ExpandedSet& getExpanded() const { return expanded; }

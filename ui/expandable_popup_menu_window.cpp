@@ -89,8 +89,7 @@ MenuWindow::MenuWindow(std::vector<Item> itemsToShow, ExpandedSet expandedIds, E
       rowHeights(items.size(), 0),
       rowTops(items.size(), 0),
       idealRowWidths(items.size(), -1),
-      openingTime(juce::Time::getMillisecondCounter()),
-      menuLookAndFeel(lookAndFeel)
+      openingTime(juce::Time::getMillisecondCounter())
 {
     setWantsKeyboardFocus(false);
     setMouseClickGrabsKeyboardFocus(false);

@@ -37,14 +37,11 @@ public:
     void setHighlightedRow(int row, bool byKeyboard = false);
     int getHighlightedRow() const { return highlightedRow; }
     const std::vector<int>& getVisibleRows() const { return visibleRows; }
-    const ExpandedSet& getExpanded() const { return expanded; }
     const Item& itemAtRow(int row) const { return items[(size_t) visibleRows[(size_t) row]]; }
     juce::Rectangle<int> getRowBounds(int row) const;
     // -1 when the point (window coordinates) is over no row.
     int rowAt(juce::Point<int> position) const;
     bool canBeHighlighted(int row) const;
-    bool isScrollable() const { return needsToScroll; }
-    int getScrollOffset() const { return scrollOffset; }
     void scrollBy(int pixels);
     // Which of the top and bottom scroll zones the point lies in: -1 top, 1 bottom, 0 neither.
     int scrollZoneAt(juce::Point<int> position) const;
@@ -98,7 +95,6 @@ private:
     bool hovered = false;
     bool dismissed = false;
     bool dismissedByClickElsewhere = false;
-    juce::WeakReference<juce::LookAndFeel> menuLookAndFeel;
     juce::Rectangle<int> targetArea;     // window units
     juce::Rectangle<int> availableArea;  // window units
     std::vector<std::unique_ptr<MouseSourceState>> mouseSourceStates;

@@ -87,13 +87,13 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
         processor.setRequestedModelFile(file.getFullPathName());
     };
     modelAssetSelector.setLibrary(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::modelKey), "*.nam",
-                                  juce::File(processor.getLoadedModelPath()));
+                                  juce::File(processor.getRequestedModelPath()));
     irAssetSelector.onAssetSelected = [this](const juce::File& file) {
         processor.getPresetsLibrary().setModified(true);
         processor.setRequestedIRFile(file.getFullPathName());
     };
     irAssetSelector.setLibrary(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::impulseResponseKey),
-                               "*.wav", juce::File(processor.getLoadedIRPath()));
+                               "*.wav", juce::File(processor.getRequestedIRPath()));
 
     libraryFoldersButton.setImage(juce::ImageCache::getFromMemory(VantrelResources::settings_icon_png, VantrelResources::settings_icon_pngSize),
                                   juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize);

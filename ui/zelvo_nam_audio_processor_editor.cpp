@@ -87,10 +87,10 @@ void ZelvoNAMAudioProcessorEditor::postInitialize()
 
 void ZelvoNAMAudioProcessorEditor::showCurrentFiles()
 {
-    const juce::File model(namProcessor.getLoadedModelPath());
+    const juce::File model(namProcessor.getRequestedModelPath());
     if (model.existsAsFile())
         getMainComponent().modelSelector().setCurrentFile(model);
-    const juce::File impulseResponse(namProcessor.getLoadedIRPath());
+    const juce::File impulseResponse(namProcessor.getRequestedIRPath());
     if (impulseResponse.existsAsFile())
         getMainComponent().irSelector().setCurrentFile(impulseResponse);
 }

@@ -101,13 +101,13 @@ TEST_F(MainComponentTest, AChosenModelMarksThePresetChangedBeforeItLoads)
     const auto missing = settingsFolder.root.getChildFile("gone.nam");
     panel->modelSelector().onAssetSelected(missing);
     EXPECT_TRUE(processor.getPresetsLibrary().isModified()) << "even though the file will not load";
-    EXPECT_EQ(processor.getLoadedModelPath(), missing.getFullPathName());
+    EXPECT_EQ(processor.getRequestedModelPath(), missing.getFullPathName());
 
     processor.getPresetsLibrary().setModified(false);
     const auto cabinet = settingsFolder.root.getChildFile("cab.wav");
     panel->irSelector().onAssetSelected(cabinet);
     EXPECT_TRUE(processor.getPresetsLibrary().isModified());
-    EXPECT_EQ(processor.getLoadedIRPath(), cabinet.getFullPathName());
+    EXPECT_EQ(processor.getRequestedIRPath(), cabinet.getFullPathName());
 }
 
 TEST_F(MainComponentTest, EmptyLibrariesSayNothingWasFound)

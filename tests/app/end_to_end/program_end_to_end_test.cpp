@@ -144,7 +144,7 @@ protected:
         return juce::JSON::parse(settingsFile())["StandAlone"];
     }
 
-    std::unique_ptr<ChildProcess> startProgram(bool withDisplay)
+    std::unique_ptr<ChildProcess> startProgram(bool withDisplay, const char* executable = VANTREL_EXECUTABLE)
     {
         std::vector<std::string> environment{"PATH=/usr/bin:/bin",
                                              "HOME=" + home.getFullPathName().toStdString(),
@@ -152,7 +152,7 @@ protected:
                                              "JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"};
         if (withDisplay)
             environment.push_back("DISPLAY=" + displayName);
-        return std::make_unique<ChildProcess>(VANTREL_EXECUTABLE, std::vector<std::string>{}, environment,
+        return std::make_unique<ChildProcess>(executable, std::vector<std::string>{}, environment,
                                               log("vantrel.log"));
     }
 
@@ -390,6 +390,7 @@ TEST_F(ProgramEndToEnd, PlaysAModelAndCabinetExactlyAsTheRendererDoes)
 // The product editor in the real program: what it shows, real pointer and key input at the
 // positions its own component tree gives, a preset saved from the toolbar, and the interface
 // scale and window place kept across a restart.
+
 // Where each toolbar control lies in the editor at a given scale, read from an editor built in
 // this process with the same code the program runs.
 std::map<juce::String, juce::Rectangle<int>> editorLayout(const juce::File& home, float scale)
@@ -421,7 +422,7 @@ std::map<juce::String, juce::Rectangle<int>> editorLayout(const juce::File& home
 
 class EditorEndToEnd : public ProgramEndToEnd {
 protected:
-    // Runs xdotool against the test display; true when it succeeded.
+    // Types on the test display's keyboard through xdotool; true when it succeeded.
     bool xdotool(std::vector<std::string> arguments)
     {
         ChildProcess tool("/usr/bin/xdotool", arguments, {"DISPLAY=" + displayName}, log("xdotool.log"));
@@ -429,13 +430,11 @@ protected:
         return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
     }
 
-    // Moves the pointer to the centre of an editor area and clicks it.
-    bool click(Window window, juce::Rectangle<int> area)
+    // Clicks the centre of an editor area.
+    void click(Window window, juce::Rectangle<int> area)
     {
         const auto [x, y] = desktop->positionOf(window);
-        const auto centre = area.getCentre();
-        return xdotool({"mousemove", "--sync", std::to_string(x + centre.x), std::to_string(y + centre.y)})
-               && xdotool({"click", "1"});
+        desktop->click(x + area.getCentreX(), y + area.getCentreY());
     }
 
     // Waits until the window has the given size.
@@ -487,7 +486,7 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
         saveScreenshot(*window, "editor-1.0.png");
 
         // "Save preset as...", a name typed over the proposed one, Return.
-        ASSERT_TRUE(click(*window, layout.at("saveAs")));
+        click(*window, layout.at("saveAs"));
         std::this_thread::sleep_for(300ms);
         ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+a"}));
         ASSERT_TRUE(xdotool({"type", "--delay", "20", "E2E Lead"}));
@@ -498,7 +497,7 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
         EXPECT_EQ(juce::JSON::parse(presetFile("E2E Lead"))["presetName"].toString(), "E2E Lead");
 
         // The main menu by keyboard: Audio Settings, 75%, 100%, 125%, 150%.
-        ASSERT_TRUE(click(*window, layout.at("menu")));
+        click(*window, layout.at("menu"));
         std::this_thread::sleep_for(500ms);
         for (int step = 0; step < 5; ++step)
             ASSERT_TRUE(xdotool({"key", "Down"}));
@@ -524,6 +523,69 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
         closeWindow(*program);
     }
 }
+
+#ifdef VANTREL_SELECTOR_HOST
+// Root mean square of a whole recording. A recording lasts one period of the test signal's
+// envelope, so recordings that start at different moments see the same levels.
+double rmsOf(const std::vector<float>& samples)
+{
+    double sum = 0.0;
+    for (float sample : samples)
+        sum += (double) sample * sample;
+    return std::sqrt(sum / (double) samples.size());
+}
+
+TEST_F(ProgramEndToEnd, AModelChosenInTheSelectorPlays)
+{
+    // Two generated WaveNets in one library folder, the same but for the head scale, so the
+    // second plays the first's sound at a quarter of its level: a difference that dropped
+    // cycles on a loaded machine cannot blur. The first is restored from the settings; the
+    // selector's next arrow chooses the second.
+    const juce::File libraryRoot = home.getChildFile("library");
+    const juce::File folder = libraryRoot.getChildFile("Amps/Generated");
+    ASSERT_TRUE(folder.createDirectory());
+    const WaveNetSpec shape = standard_shape(4, 2);
+    std::vector<float> weights = random_weights(weight_count(shape), 11, 0.3f);
+    std::vector<juce::File> models;
+    for (const auto& [name, headScale] : {std::pair{"a-full.nam", 1.0f}, std::pair{"b-quarter.nam", 0.25f}}) {
+        weights.back() = headScale;
+        models.push_back(folder.getChildFile(name));
+        ASSERT_TRUE(models.back().replaceWithText(model_file_json(shape, weights, 48000.0).dump()));
+    }
+    const juce::File cabinet = home.getChildFile("cabinet.wav");
+    std::vector<float> impulse(2000);
+    for (size_t i = 0; i < impulse.size(); ++i)
+        impulse[i] = std::exp(-(float) i / 300.0f) * std::sin(0.29f * (float) i);
+    writeWav(cabinet, {impulse}, 48000.0, 24);
+
+    auto settings = juce::JSON::parse(modelSettings(models[0], cabinet));
+    settings.getDynamicObject()->setProperty("namLibraryRoots", libraryRoot.getFullPathName());
+    ASSERT_TRUE(settingsFile().replaceWithText(juce::JSON::toString(settings)));
+
+    auto program = startProgram(true, VANTREL_SELECTOR_HOST);
+    // Each probe goes once it has recorded, or two test signals would add up in the program.
+    const std::vector<float> before = playThrough(3s)->left;
+
+    // The selector fills the window from its top-left corner, 734 × 64: the next arrow is the
+    // 30 px square at the right end of the lower row.
+    const auto window = desktop->waitForWindow("VantrelSelectorHost", 20s);
+    ASSERT_TRUE(window.has_value()) << "no selector window";
+    const auto [left, top] = desktop->positionOf(*window);
+    desktop->click(left + 734 - 15, top + 34 + 15);
+    const std::vector<float> after = playThrough(3s)->left;
+
+    ASSERT_EQ(recordedFrames, 48000) << "one envelope period at 48 kHz";
+    const double levelBefore = rmsOf(before), levelAfter = rmsOf(after);
+    EXPECT_GT(levelBefore, 0.01) << "the restored model plays";
+    EXPECT_NEAR(levelAfter / levelBefore, 0.25, 0.02)
+        << "the chosen model plays instead of the restored one: " << levelBefore << " then " << levelAfter;
+
+    desktop->requestClose(*window);
+    const auto status = program->waitForExit(20s);
+    ASSERT_TRUE(status.has_value()) << "the program did not quit on a close request";
+    EXPECT_EQ(standAlone()["pluginState"]["modelFile"].toString(), models[1].getFullPathName());
+}
+#endif
 
 }  // namespace
 }  // namespace vantrel::test

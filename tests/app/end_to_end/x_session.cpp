@@ -1,6 +1,7 @@
 #include "x_session.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <stdexcept>
 #include <tuple>
@@ -104,6 +105,19 @@ std::vector<std::uint32_t> XSession::capture(Window window, int& width, int& hei
             pixels.push_back((std::uint32_t) XGetPixel(image, x, y) & 0xffffffu);
     XDestroyImage(image);
     return pixels;
+}
+
+void XSession::click(int x, int y)
+{
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XSync(display, False);
+    // A press as long as a person's, so a program polling the button sees it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
 }
 
 void XSession::requestClose(Window window)
