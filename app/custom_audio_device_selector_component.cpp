@@ -3,8 +3,6 @@
 namespace ZelvoUI {
 namespace {
 
-constexpr float columnStart = 0.35f;
-constexpr float columnWidth = 0.6f;
 constexpr int top = 15;
 constexpr int layoutHeight = 3000;
 
@@ -42,7 +40,7 @@ CustomAudioDeviceSelectorComponent::~CustomAudioDeviceSelectorComponent()
 void CustomAudioDeviceSelectorComponent::resized()
 {
     const int space = itemHeight / 4;
-    juce::Rectangle<int> column(proportionOfWidth(columnStart), top, proportionOfWidth(columnWidth), layoutHeight);
+    juce::Rectangle<int> column(proportionOfWidth(settingsColumnStart), top, proportionOfWidth(settingsColumnWidth), layoutHeight);
 
     if (deviceTypeBox != nullptr) {
         deviceTypeBox->setBounds(column.removeFromTop(itemHeight));

@@ -6,18 +6,13 @@
 namespace ZelvoUI {
 namespace {
 
-constexpr float columnStart = 0.35f;
-constexpr float columnWidth = 0.6f;
 constexpr int longestChannelListHeight = 100;
 // More than any panel needs, so rows are never squeezed.
 constexpr int layoutHeight = 3000;
 // A device that reports no rate still gets buffer lengths in milliseconds.
 constexpr double fallbackSampleRate = 48000.0;
 
-juce::String noDeviceText()
-{
-    return juce::String("<< ") + "none" + " >>";
-}
+const char* const noDeviceText = "<< none >>";
 
 std::unique_ptr<juce::Label> labelFor(juce::Component& control, const juce::String& text)
 {
@@ -45,7 +40,7 @@ void CustomAudioDeviceSettingsPanel::resized()
 {
     const int itemHeight = setup.itemHeight;
     const int space = itemHeight / 4;
-    juce::Rectangle<int> column(proportionOfWidth(columnStart), 0, proportionOfWidth(columnWidth), layoutHeight);
+    juce::Rectangle<int> column(proportionOfWidth(settingsColumnStart), 0, proportionOfWidth(settingsColumnWidth), layoutHeight);
 
     if (outputDeviceBox != nullptr) {
         auto row = column.removeFromTop(itemHeight);
@@ -219,7 +214,7 @@ void CustomAudioDeviceSettingsPanel::fillWithDeviceNames(juce::ComboBox& box, bo
     box.clear(juce::dontSendNotification);
     for (int i = 0; i < names.size(); ++i)
         box.addItem(names[i], i + 1);
-    box.addItem(noDeviceText(), -1);
+    box.addItem(noDeviceText, -1);
     box.setSelectedId(-1, juce::dontSendNotification);
 }
 

@@ -10,6 +10,10 @@
 
 namespace ZelvoUI {
 
+// The column every row of the audio settings lines up on, as shares of the width; labels sit left of it.
+inline constexpr float settingsColumnStart = 0.35f;
+inline constexpr float settingsColumnWidth = 0.6f;
+
 // What the selector asks of its device settings panel.
 struct AudioDeviceSetupDetails {
     juce::AudioDeviceManager* manager = nullptr;

@@ -3,12 +3,6 @@
 #include "ui/theme.h"
 
 namespace ZelvoUI {
-namespace {
-
-constexpr float columnStart = 0.35f;
-constexpr float columnWidth = 0.6f;
-
-}  // namespace
 
 CustomAudioSettingsComponent::CustomAudioSettingsComponent(juce::AudioDeviceManager& deviceManager, int maxInputChannels,
                                                            int maxOutputChannels, bool potentialFeedbackLoop,
@@ -20,11 +14,12 @@ CustomAudioSettingsComponent::CustomAudioSettingsComponent(juce::AudioDeviceMana
     addAndMakeVisible(deviceSelector);
 
     muteInputButton.getToggleStateValue().referTo(muteInputValue);
-    addChildComponent(muteInputButton);
-    addChildComponent(feedbackLoopLabel);
-    feedbackLoopLabel.attachToComponent(&muteInputButton, true);
-    muteInputButton.setVisible(hasPotentialFeedbackLoop);
-    feedbackLoopLabel.setVisible(hasPotentialFeedbackLoop);
+    // Without a way for the output to reach the input there is nothing to mute against.
+    if (hasPotentialFeedbackLoop) {
+        addAndMakeVisible(muteInputButton);
+        addAndMakeVisible(feedbackLoopLabel);
+        feedbackLoopLabel.attachToComponent(&muteInputButton, true);
+    }
 }
 
 int CustomAudioSettingsComponent::feedbackRowHeight() const
@@ -49,7 +44,7 @@ void CustomAudioSettingsComponent::resized()
     auto area = getLocalBounds();
     if (hasPotentialFeedbackLoop) {
         const int itemHeight = deviceSelector.getItemHeight();
-        muteInputButton.setBounds(proportionOfWidth(columnStart), itemHeight / 2, proportionOfWidth(columnWidth), itemHeight);
+        muteInputButton.setBounds(proportionOfWidth(settingsColumnStart), itemHeight / 2, proportionOfWidth(settingsColumnWidth), itemHeight);
         area.removeFromTop(feedbackRowHeight());
     }
     deviceSelector.setBounds(area);

@@ -14,7 +14,6 @@ public:
     void timerCallback() override;
     void paint(juce::Graphics& g) override;
 
-    float getShownLevel() const { return shownLevel; }
     // Draws `level` (0 to 1, linear) as lit segments into `area`.
     static void drawLevel(juce::Graphics& g, juce::Rectangle<int> area, float level);
 

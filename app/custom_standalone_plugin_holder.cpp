@@ -1,7 +1,7 @@
 #include "app/custom_standalone_plugin_holder.h"
 
 #include "app/custom_audio_settings_component.h"
-#include "ui/popup_window.h"
+#include "ui/default_popup_window.h"
 #include "app/element_record.h"
 #include "app/stand_alone_record.h"
 #include "processor/base_audio_processor.h"
@@ -30,6 +30,8 @@ CustomStandalonePluginHolder::CustomStandalonePluginHolder(
 
 CustomStandalonePluginHolder::~CustomStandalonePluginHolder()
 {
+    // An open dialog refers to the device manager and the mute value, which die with the holder.
+    delete settingsDialog.getComponent();
     saveAudioDeviceState();
     deletePlugin();
     deviceManager.removeMidiInputDeviceCallback({}, &player);
@@ -180,7 +182,7 @@ void CustomStandalonePluginHolder::showAudioSettingsDialog()
     if (dialogCustomiser)
         dialogCustomiser(options, *content);
     options.content.setOwned(content.release());
-    options.launchAsync();
+    settingsDialog = options.launchAsync();
 }
 
 void CustomStandalonePluginHolder::setDialogCustomiser(DialogCustomiser customiser)

@@ -2,6 +2,8 @@
 // Turns the processor into a running program: owns the processor, the audio device manager
 // and the processor player, mutes the audio input on request, and keeps the audio setup, the
 // mute choice and the processor state under "StandAlone" in the processor's settings store.
+// It is also the editor's audio settings dialog host: it opens the dialog and lets the editor
+// adjust it first.
 // Message thread: construction, destruction, settings access, the dialog, the value listener.
 // Audio thread: the device callbacks; the only shared datum is the atomic mute flag.
 #include <atomic>
@@ -79,6 +81,7 @@ private:
     std::atomic<bool> muteInput{false};
     juce::Value shouldMuteInput;
     std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> preferredSetup;
+    juce::Component::SafePointer<juce::Component> settingsDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CustomStandalonePluginHolder)
 };

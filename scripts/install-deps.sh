@@ -10,7 +10,7 @@ packages=(
   juce-modules-source
   libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev
   libfreetype-dev libfontconfig1-dev
-  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev libxtst-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   xvfb xauth jackd2 jack-tools xdotool
   groff

@@ -8,7 +8,6 @@
 
 namespace {
 
-using vantrel::test::ScriptedAudioDevice;
 using vantrel::test::ScriptedAudioDeviceType;
 using vantrel::test::ScriptedDeviceSpec;
 using ZelvoUI::CustomAudioDeviceSelectorComponent;

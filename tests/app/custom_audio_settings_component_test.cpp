@@ -1,8 +1,14 @@
-// Audio settings dialog content: the feedback row and its mute switch, and the recommended size.
+// Audio settings dialog content: the feedback row and its mute switch, the recommended size, and
+// the theme's colours in the product's popup frame.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/custom_audio_settings_component.h"
+#include "app/custom_channel_selector_list_box.h"
 #include "tests/app/scripted_audio_device_type.h"
+#include "ui/default_popup_window.h"
+#include "ui/main_look_and_feel.h"
 
 namespace {
 
@@ -78,6 +84,46 @@ TEST_F(SettingsFixture, FollowsTheSelectorWhenADeviceChangeResizesIt)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
     EXPECT_LT(content->getHeight(), before);
     EXPECT_EQ(content->getHeight(), content->getDeviceSelector().getHeight() + 36);
+}
+
+TEST_F(SettingsFixture, DrawsInTheThemeColoursInsideThePopupFrame)
+{
+    ZelvoUI::MainLookAndFeel productLook;
+    juce::LookAndFeel::setDefaultLookAndFeel(&productLook);
+    {
+        const auto content = makeDialogContent(true);
+        ZelvoUI::PopupWindow::LaunchOptions options;
+        options.title = "Audio Settings";
+        options.content.setNonOwned(content.get());
+        const auto window = options.create();
+
+        juce::Image image(juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
+        {
+            juce::Graphics g(image);
+            g.fillAll(juce::Colour(0xff808080));
+            window->paintEntireComponent(g, true);
+        }
+        if (const char* folder = std::getenv("VANTREL_TEST_OUTPUT_DIR")) {
+            const auto file = juce::File(folder).getChildFile("app/audio-settings-dialog.png");
+            file.getParentDirectory().createDirectory();
+            file.deleteFile();
+            juce::FileOutputStream stream(file);
+            EXPECT_TRUE(stream.openedOk() && juce::PNGImageFormat().writeImageToStream(image, stream));
+        }
+
+        const auto inWindow = [&](juce::Component& component, juce::Point<int> point) {
+            return image.getPixelAt(window->getLocalPoint(&component, point).x, window->getLocalPoint(&component, point).y);
+        };
+        // The content sits 18 pixels in and under the 24-pixel title, on the panel background.
+        EXPECT_EQ(content->getBounds().getPosition(), juce::Point<int>(0, 0));
+        EXPECT_EQ(window->getLocalPoint(content.get(), juce::Point<int>()), juce::Point<int>(18, 42));
+        EXPECT_EQ(inWindow(*content, {4, 4}).toString(), "ff202022");
+        // The output list has one pair and room for two rows: the empty row shows the list background.
+        auto* list = content->getDeviceSelector().getSettingsPanel()->getOutputChannelList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(inWindow(*list, {list->getWidth() - 10, list->getHeight() - 11}).toString(), "ff121212");
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 
 }  // namespace

@@ -173,4 +173,18 @@ TEST_F(HolderFixture, SettingsDialogOpensModalInAPopupWindowAfterTheCustomiser)
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
+TEST_F(HolderFixture, ClosesAnOpenSettingsDialogWhenItGoes)
+{
+    juce::Component::SafePointer<juce::Component> dialog;
+    {
+        CustomStandalonePluginHolder holder(nullptr, false);
+        holder.showAudioSettingsDialog();
+        dialog = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE(dynamic_cast<ZelvoUI::DefaultPopupWindow*>(dialog.getComponent()), nullptr);
+    }
+    EXPECT_EQ(dialog.getComponent(), nullptr) << "its panel would outlive the device manager";
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+}
+
 }  // namespace

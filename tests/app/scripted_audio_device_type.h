@@ -1,7 +1,10 @@
 #pragma once
 // An audio device type whose devices are described by the test: channel names, offered rates and
-// buffer sizes, a rate of 0 reported while open, or an error on opening. A started device keeps
-// the device manager's callback so a test can hand it input blocks.
+// buffer sizes, a rate of 0 reported while open, or an error on opening. Its devices never call
+// back on their own: no audio thread runs.
+#include <utility>
+#include <vector>
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 namespace vantrel::test {
@@ -69,24 +72,6 @@ public:
     juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
-
-    // Runs one block of `frames` frames with every input sample at `value`, as the audio thread would.
-    void deliverInput(float value, int frames)
-    {
-        const int inputCount = activeInputs.countNumberOfSetBits();
-        const int outputCount = activeOutputs.countNumberOfSetBits();
-        std::vector<std::vector<float>> inputs((size_t) inputCount, std::vector<float>((size_t) frames, value));
-        std::vector<std::vector<float>> outputs((size_t) outputCount, std::vector<float>((size_t) frames));
-        std::vector<const float*> inputPointers;
-        std::vector<float*> outputPointers;
-        for (auto& channel : inputs)
-            inputPointers.push_back(channel.data());
-        for (auto& channel : outputs)
-            outputPointers.push_back(channel.data());
-        if (callback != nullptr)
-            callback->audioDeviceIOCallbackWithContext(inputPointers.data(), inputCount, outputPointers.data(),
-                                                       outputCount, frames, {});
-    }
 
 private:
     const ScriptedDeviceSpec spec;

@@ -1,0 +1,210 @@
+// The audio settings dialog in the built program under Xvfb: opened from the input-muted strip
+// over a playing JACK device, and a buffer size chosen in it kept in "audioSetup" across a restart.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <memory>
+#include <thread>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "child_process.h"
+#include "jack_probe.h"
+#include "test_desktop.h"
+#include "x_user.h"
+
+namespace vantrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An ALSA device that needs no sound card and takes any buffer size; JACK offers only its own.
+const char* alsaTestDevice = R"(pcm.vantrel_test {
+    type null
+    hint { show on description "Vantrel test device" }
+}
+)";
+
+juce::var audioSetup(const juce::String& deviceType, const juce::String& deviceName, int bufferSize)
+{
+    auto attributes = std::make_unique<juce::DynamicObject>();
+    attributes->setProperty("deviceType", deviceType);
+    attributes->setProperty("audioOutputDeviceName", deviceName);
+    attributes->setProperty("audioInputDeviceName", deviceName);
+    attributes->setProperty("audioDeviceRate", "48000");
+    attributes->setProperty("audioDeviceBufferSize", juce::String(bufferSize));
+    auto element = std::make_unique<juce::DynamicObject>();
+    element->setProperty("tag", "DEVICESETUP");
+    element->setProperty("attrs", juce::var(attributes.release()));
+    return juce::var(element.release());
+}
+
+class AudioSettingsEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        workFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                         .getNonexistentChildFile("vantrel-audio-settings", "", false);
+        workFolder.createDirectory();
+        desktop = std::make_unique<TestDesktop>(workFolder);
+        if (desktop->isRunning())
+            user = std::make_unique<XUser>(desktop->displayName());
+    }
+
+    static void TearDownTestSuite()
+    {
+        user = nullptr;
+        desktop = nullptr;
+        // Logs and settings stay for a look when something failed.
+        if (::testing::UnitTest::GetInstance()->failed_test_count() == 0)
+            workFolder.deleteRecursively();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(desktop->isRunning()) << "Xvfb or jackd did not start; logs in " << workFolder.getFullPathName();
+        home = workFolder.getChildFile(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        settingsFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE(home.getChildFile(".asoundrc").replaceWithText(alsaTestDevice));
+    }
+
+    juce::File settingsFile() const { return home.getChildFile(".config/Zelvo engineering/Vantrel/Vantrel.cfg"); }
+
+    void storeAudioSetup(const juce::var& setup)
+    {
+        auto standAlone = std::make_unique<juce::DynamicObject>();
+        standAlone->setProperty("audioSetup", setup);
+        standAlone->setProperty("shouldMuteInput", true);  // so the strip with its "Settings..." button shows
+        auto file = std::make_unique<juce::DynamicObject>();
+        file->setProperty("StandAlone", juce::var(standAlone.release()));
+        ASSERT_TRUE(settingsFile().replaceWithText(juce::JSON::toString(juce::var(file.release()))));
+    }
+
+    juce::var storedAudioSetupAttributes() const
+    {
+        return juce::JSON::parse(settingsFile())["StandAlone"]["audioSetup"]["attrs"];
+    }
+
+    std::unique_ptr<ChildProcess> startProgram()
+    {
+        return std::make_unique<ChildProcess>(
+            VANTREL_EXECUTABLE, std::vector<std::string>{},
+            std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home.getFullPathName().toStdString(),
+                                     "XDG_CONFIG_HOME=" + home.getChildFile(".config").getFullPathName().toStdString(),
+                                     "JACK_DEFAULT_SERVER=" + desktop->jackServerName(), "JACK_NO_AUDIO_RESERVATION=1",
+                                     "DISPLAY=" + desktop->displayName()},
+            workFolder.getChildFile("vantrel.log").getFullPathName().toStdString());
+    }
+
+    // Presses the strip's "Settings..." button at the right end of the strip under the 24-pixel
+    // toolbar, and waits for the dialog.
+    std::optional<Window> openAudioSettings()
+    {
+        // The program may replace its main window while starting: look again once it has settled.
+        if (! user->waitForWindowTitled("Vantrel", 20s))
+            return std::nullopt;
+        std::this_thread::sleep_for(1s);
+        const auto mainWindow = user->waitForWindowTitled("Vantrel", 5s);
+        if (! mainWindow)
+            return std::nullopt;
+        const auto main = user->boundsOf(*mainWindow);
+        user->clickAt({main.getRight() - 12, main.getY() + 24 + 15});
+        return user->waitForWindowTitled("Audio Settings", 10s);
+    }
+
+    static void quit(ChildProcess& program)
+    {
+        const auto status = program.stop(SIGINT, 20s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    }
+
+    static inline juce::File workFolder;
+    static inline std::unique_ptr<TestDesktop> desktop;
+    static inline std::unique_ptr<XUser> user;
+    juce::File home;
+};
+
+TEST_F(AudioSettingsEndToEnd, OpensFromTheMutedStripOverAPlayingJackDevice)
+{
+    storeAudioSetup(audioSetup("JACK", "system", 256));
+    auto program = startProgram();
+    JackProbe probe(desktop->jackServerName(), 1);
+    ASSERT_TRUE(probe.waitForClient("Vantrel", 30s));
+    probe.connectTo("Vantrel");  // a signal on the inputs lights the level meter
+
+    const auto dialog = openAudioSettings();
+    ASSERT_TRUE(dialog.has_value()) << "no \"Audio Settings\" window";
+    // The meter polls twenty times a second; give it and the first paint a moment.
+    std::this_thread::sleep_for(1s);
+    const auto bounds = user->boundsOf(*dialog);
+    EXPECT_EQ(bounds.getWidth(), 500 + 2 * 18) << "500-pixel content in the popup frame";
+    EXPECT_GT(bounds.getHeight(), 300);
+
+    const auto picture = user->photograph(*dialog);
+    ASSERT_TRUE(picture.isValid());
+    if (const char* folder = std::getenv("VANTREL_TEST_OUTPUT_DIR")) {
+        const juce::File file = juce::File(folder).getChildFile("audio-settings.png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        ASSERT_TRUE(stream.openedOk());
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
+    }
+    // The panel's own background fills the content's corner below the title.
+    EXPECT_EQ(picture.getPixelAt(18 + 3, 18 + 24 + 3).toString(), "ff202022");
+    // The meter ends the input row at the column's right edge (95 % of 500): content at (18, 42),
+    // then the 36-pixel feedback row, the selector's 15 + 24 + 18 above the panel and the input
+    // row 30 down in it. Even the quietest part of the probe's signal lights four segments.
+    const int meterRight = 18 + 475, meterMiddle = 42 + 36 + 15 + 24 + 18 + 30 + 12;
+    int litPixels = 0;
+    for (int x = meterRight - 40; x < meterRight; ++x)
+        litPixels += picture.getPixelAt(x, meterMiddle).getBrightness() > 0.9f ? 1 : 0;
+    EXPECT_GE(litPixels, 12) << "the input level meter shows the signal on the inputs";
+
+    user->pressKey(XK_Escape);
+    for (int wait = 0; wait < 40 && user->waitForWindowTitled("Audio Settings", 0ms); ++wait)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(user->waitForWindowTitled("Audio Settings", 0ms).has_value()) << "Escape closes the dialog";
+    quit(*program);
+}
+
+TEST_F(AudioSettingsEndToEnd, KeepsABufferSizeChosenInTheDialogAcrossARestart)
+{
+    storeAudioSetup(audioSetup("ALSA", "Vantrel test device", 256));
+    {
+        auto program = startProgram();
+        const auto dialog = openAudioSettings();
+        ASSERT_TRUE(dialog.has_value()) << "no \"Audio Settings\" window";
+        std::this_thread::sleep_for(500ms);
+
+        // The buffer-size row is the panel's last: its centre sits 48 pixels above the bottom of
+        // the content, which ends 18 pixels above the window's bottom; the column spans 35 % to 95 %.
+        const auto bounds = user->boundsOf(*dialog);
+        const int contentWidth = bounds.getWidth() - 2 * 18;
+        user->clickAt({bounds.getX() + 18 + contentWidth * 65 / 100, bounds.getBottom() - 18 - 48});
+        std::this_thread::sleep_for(500ms);
+        // The menu opens on the current size; the next one down is 288.
+        user->pressKey(XK_Down);
+        user->pressKey(XK_Return);
+        std::this_thread::sleep_for(500ms);
+        quit(*program);
+    }
+    EXPECT_EQ(storedAudioSetupAttributes()["deviceType"].toString(), "ALSA");
+    EXPECT_EQ(storedAudioSetupAttributes()["audioDeviceBufferSize"].toString(), "288");
+
+    // Started again, the device opens at the stored size and the program stores it again.
+    {
+        auto program = startProgram();
+        ASSERT_TRUE(user->waitForWindowTitled("Vantrel", 20s).has_value());
+        std::this_thread::sleep_for(1s);
+        quit(*program);
+    }
+    EXPECT_EQ(storedAudioSetupAttributes()["audioDeviceBufferSize"].toString(), "288");
+}
+
+}  // namespace
+}  // namespace vantrel::test
