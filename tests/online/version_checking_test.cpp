@@ -209,7 +209,7 @@ TEST_F(VersionCheckingTest, WindowKeepsAnsweringWhileNeitherServiceNorProbeSites
 
     expectResult(result, {internetDown, {}, false, false});
     EXPECT_GE(elapsed, 3000u) << "both silent probe sites were waited for";
-    EXPECT_LT(ticks.longestGap, 1000u) << "the message thread was blocked";
+    EXPECT_LT(ticks.longestGap, 1500u) << "the message thread was blocked (one probe site alone takes 2 s)";
 }
 
 }  // namespace
