@@ -518,7 +518,8 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
         EXPECT_TRUE(waitForSize(*window, {1200, 537})) << "the stored scale is applied at start";
         JackProbe(serverName, 1).waitForClient("Vantrel", 30s);
         std::this_thread::sleep_for(1s);
-        EXPECT_EQ(desktop->positionOf(*window), firstPosition);
+        // The same place, moved left only as far as keeps the now wider window on the 1280 px screen.
+        EXPECT_EQ(desktop->positionOf(*window), std::make_pair(std::min(firstPosition.first, 1280 - 1200), firstPosition.second));
         saveScreenshot(*window, "editor-1.5.png");
         closeWindow(*program);
     }
