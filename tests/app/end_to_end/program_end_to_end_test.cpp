@@ -278,7 +278,10 @@ TEST_F(ProgramEndToEnd, PlacesTheWindowFromTheStoredPosition)
         auto program = startProgram(true);
         const auto window = desktop->waitForWindow("Vantrel", 20s);
         ASSERT_TRUE(window.has_value());
-        // The window may be mapped a moment before it is moved into place.
+        // The window may be mapped a moment before it takes the editor's size (800 x 358 at the
+        // default scale) and is moved into place.
+        for (int wait = 0; wait < 100 && desktop->sizeOf(*window) != std::pair{800, 358}; ++wait)
+            std::this_thread::sleep_for(50ms);
         const auto [width, height] = desktop->sizeOf(*window);
         for (int wait = 0; wait < 100 && desktop->positionOf(*window) != c.expected(width, height); ++wait)
             std::this_thread::sleep_for(50ms);
