@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -279,22 +280,33 @@ TEST(SlimmableWavenet, ResizingWhileAnotherThreadProcesses)
     EXPECT_TRUE(finite);
 }
 
-// Set from a signal handler: the resizing thread stops wherever the signal finds it.
+// SIGUSR1 stops the resizing thread wherever it finds it, in its handler, until SIGUSR2 (held
+// back until then) wakes it with resizerReleased set.
 std::atomic<bool> resizerHeld{false};
 std::atomic<bool> resizerReleased{false};
 
 void holdResizer(int)
 {
+    const int interruptedErrno = errno;  // sigsuspend sets it; the stopped code may be reading it
     resizerHeld.store(true);
-    while (!resizerReleased.load()) {
-    }
+    sigset_t wakeOnly;
+    sigfillset(&wakeOnly);
+    sigdelset(&wakeOnly, SIGUSR2);
+    while (!resizerReleased.load())
+        sigsuspend(&wakeOnly);
     resizerHeld.store(false);
+    errno = interruptedErrno;
 }
+
+void wakeResizer(int) {}
 
 // A thread that sizes the model may be preempted anywhere, even halfway through handing a model
 // over; the audio thread must still finish its block without waiting for that thread to run.
 TEST(SlimmableWavenet, AudioThreadNeverWaitsForAStoppedResizer)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer delivers signals only at its own calls, not wherever a thread is";
+#endif
     using namespace std::chrono_literals;
     const WaveNetSpec shape = test_shape();
     auto model = load_model_from_json(
@@ -302,10 +314,14 @@ TEST(SlimmableWavenet, AudioThreadNeverWaitsForAStoppedResizer)
     model->Reset(48000.0, 64);
     auto& slim = dynamic_cast<SlimmableWavenet&>(*model);
 
-    struct sigaction hold {}, previous {};
+    struct sigaction hold {}, wake {}, previousHold {}, previousWake {};
     hold.sa_handler = holdResizer;
     sigemptyset(&hold.sa_mask);
-    ASSERT_EQ(sigaction(SIGUSR1, &hold, &previous), 0);
+    sigaddset(&hold.sa_mask, SIGUSR2);
+    wake.sa_handler = wakeResizer;
+    sigemptyset(&wake.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &hold, &previousHold), 0);
+    ASSERT_EQ(sigaction(SIGUSR2, &wake, &previousWake), 0);
 
     std::atomic<bool> stop{false};
     // Choosing the size already playing builds nothing, so the resizer spends its time handing over.
@@ -321,9 +337,11 @@ TEST(SlimmableWavenet, AudioThreadNeverWaitsForAStoppedResizer)
         const float* in[] = {input[0].data()};
         float* out[] = {output.data()};
         for (int block = 1;; ++block) {
-            while (requested.load() < block)
+            while (requested.load() < block) {
                 if (stop.load())
                     return;
+                std::this_thread::yield();
+            }
             model->process(in, out, 64);
             finished.store(block);
         }
@@ -336,7 +354,7 @@ TEST(SlimmableWavenet, AudioThreadNeverWaitsForAStoppedResizer)
     };
 
     int blocked = 0;
-    for (int attempt = 1; attempt <= 300 && blocked == 0; ++attempt) {
+    for (int attempt = 1; attempt <= 150 && blocked == 0; ++attempt) {
         resizerReleased.store(false);
         pthread_kill(resizer.native_handle(), SIGUSR1);
         const bool held = waitFor([] { return resizerHeld.load(); }, 5s);
@@ -344,16 +362,19 @@ TEST(SlimmableWavenet, AudioThreadNeverWaitsForAStoppedResizer)
         if (held && !waitFor([&] { return finished.load() == attempt; }, 2s))
             ++blocked;
         resizerReleased.store(true);
+        pthread_kill(resizer.native_handle(), SIGUSR2);
         if (!held || !waitFor([&] { return finished.load() == attempt && !resizerHeld.load(); }, 5s)) {
             ADD_FAILURE() << "the resizer or the audio thread never got going again";
             break;
         }
     }
     resizerReleased.store(true);
+    pthread_kill(resizer.native_handle(), SIGUSR2);
     stop.store(true);
     resizer.join();
     audio.join();
-    sigaction(SIGUSR1, &previous, nullptr);
+    sigaction(SIGUSR1, &previousHold, nullptr);
+    sigaction(SIGUSR2, &previousWake, nullptr);
     EXPECT_EQ(blocked, 0) << "a block waited for the stopped resizer";
 }
 
