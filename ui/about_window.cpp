@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "online/download_address.h"
 #include "ui/theme.h"
-#include "ui/web_link.h"
 
 namespace ZelvoUI {
 
@@ -80,7 +80,7 @@ AboutWindow::AboutWindow(std::function<void()> closeCallbackToUse, float scale)
                              theme.buttonHighlightColour, logo, 1.0f, theme.selectionColour, 0.0f);
         logoButton.setSize(logo.getWidth() / 2, logo.getHeight() / 2);
         logoButton.setTopLeftPosition((contentWidth - logoButton.getWidth()) / 2, infoLabel.getBottom());
-        logoButton.onClick = [] { openWebPage(makerWebPage); };
+        logoButton.onClick = [] { DownloadAddress::openInBrowser(makerWebPage); };
         addContent(logoButton);
         bottomOfLogo = logoButton.getBottom();
     }

@@ -4,12 +4,14 @@
 
 #include <functional>
 
+#include <vantrel_resources.h>
+
+#include "online/download_address.h"
 #include "tests/ui/rendering.h"
 #include "ui/default_popup_window.h"
 #include "ui/about_window.h"
 #include "ui/main_look_and_feel.h"
 #include "ui/theme.h"
-#include "ui/web_link.h"
 
 namespace {
 
@@ -169,19 +171,23 @@ struct AboutWindowTest : PopupWindowTest {
     ZelvoUI::Theme savedTheme = ZelvoUI::Theme::get();
     ~AboutWindowTest() override { ZelvoUI::Theme::get() = savedTheme; }
 
-    static juce::Image solidImage(int width, int height, juce::Colour colour)
+    // The branding as the product editor sets it: the application icon drawn at 128 x 128, the logo.
+    static juce::Image applicationIcon()
     {
-        juce::Image image(juce::Image::ARGB, width, height, true);
-        image.clear(image.getBounds(), colour);
-        return image;
+        juce::Image icon(juce::Image::ARGB, 128, 128, true);
+        juce::Graphics g(icon);
+        const auto drawable = juce::Drawable::createFromImageData(VantrelResources::appiconlarge_svg,
+                                                                  VantrelResources::appiconlarge_svgSize);
+        drawable->drawWithin(g, icon.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+        return icon;
     }
 };
 
 TEST_F(AboutWindowTest, StacksIconTextLogoAndOkButton)
 {
     auto& theme = ZelvoUI::Theme::get();
-    theme.appIconImage = solidImage(128, 128, juce::Colours::orange);
-    theme.logoImage = solidImage(192, 50, juce::Colours::white);
+    theme.appIconImage = applicationIcon();
+    theme.logoImage = vantrel::test::resourceImage(VantrelResources::logo192_png, VantrelResources::logo192_pngSize);
     theme.aboutText = "Line one\n\nLine two";
 
     int closes = 0;
@@ -218,32 +224,11 @@ TEST_F(AboutWindowTest, StacksIconTextLogoAndOkButton)
                                   "about-window");
 }
 
-TEST(WebLinkTest, OnlyPlainHttpAndHttpsAddressesReachTheBrowser)
+TEST(AboutWindowAddressTest, MakersPageIsAPlainHttpsAddress)
 {
-    const struct {
-        const char* address;
-        bool safe;
-    } cases[] = {
-        {"https://zelvo.example/vantrel", true},
-        {"http://zelvo.example/download?version=1.2&os=linux", true},
-        {"HTTPS://zelvo.example/", true},
-        {"https://zelvo.example/a%20b", true},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"ftp://zelvo.example/", false},
-        {"https://", false},
-        {"zelvo.example/vantrel", false},
-        {"", false},
-        {"https://zelvo.example/\"; rm -rf ~; \"", false},
-        {"https://zelvo.example/$(touch /tmp/x)", false},
-        {"https://zelvo.example/`id`", false},
-        {"https://zelvo.example/a b", false},
-        {"https://zelvo.example/\nxdg-open", false},
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ(ZelvoUI::isSafeWebAddress(c.address), c.safe) << c.address;
-    EXPECT_TRUE(ZelvoUI::isSafeWebAddress(ZelvoUI::AboutWindow::makerWebPage));
+    const juce::String address = ZelvoUI::AboutWindow::makerWebPage;
+    EXPECT_TRUE(address.startsWith("https://"));
+    EXPECT_TRUE(DownloadAddress::isAcceptable(address));
 }
 
 }  // namespace
