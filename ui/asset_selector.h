@@ -8,7 +8,6 @@
 // reported) once the scan is done; a newer setLibrary cancels an older scan.
 #include <functional>
 #include <map>
-#include <set>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>

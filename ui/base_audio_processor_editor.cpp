@@ -1,7 +1,7 @@
 #include "ui/base_audio_processor_editor.h"
 
 #include "ui/theme.h"
-#include "ui/web_link.h"
+#include "online/download_address.h"
 
 namespace ZelvoUI {
 namespace {
@@ -130,7 +130,7 @@ void BaseAudioProcessorEditor::checkForUpdatesCallback(VersionChecking::VersionR
         showUpdateDialog(result);
     else if (result.success && result.downloadUrl.isNotEmpty())
         toolBar->showNotification(result.message, [this, url = result.downloadUrl] {
-            openWebPage(url);
+            DownloadAddress::openInBrowser(url);
             toolBar->hideNotification();
         });
     toolBar->setUpdateCheckInProgress(false);
@@ -150,7 +150,7 @@ void BaseAudioProcessorEditor::showUpdateDialog(const VersionChecking::VersionRe
     }
     messageBox.show(options.withButton("Download").withButton("Ok"), [url = result.downloadUrl](int chosen) {
         if (chosen == 1)
-            openWebPage(url);
+            DownloadAddress::openInBrowser(url);
     });
 }
 

@@ -3,7 +3,6 @@
 // each pointer with a polling tracker, takes the menu keys, and exposes its rows to
 // accessibility clients. It is modal from show() until dismissed and is deleted by its
 // completion callback. Message thread only; opening, expanding and collapsing allocate.
-#include <map>
 #include <memory>
 #include <vector>
 

@@ -98,13 +98,19 @@ TEST_F(MainComponentTest, AChosenModelMarksThePresetChangedBeforeItLoads)
 {
     open();
     ASSERT_FALSE(processor.getPresetsLibrary().isModified());
-    const auto missing = settingsFolder.root.getChildFile("gone.nam");
-    panel->modelSelector().onAssetSelected(missing);
-    EXPECT_TRUE(processor.getPresetsLibrary().isModified()) << "even though the file will not load";
-    EXPECT_EQ(processor.getRequestedModelPath(), missing.getFullPathName());
+    // A file that will not load still counts as a change of the preset.
+    panel->modelSelector().onAssetSelected(settingsFolder.root.getChildFile("gone.nam"));
+    EXPECT_TRUE(processor.getPresetsLibrary().isModified());
+
+    const juce::File data(VANTREL_TEST_DATA_DIR);
+    const auto model = data.getChildFile("wavenet-small-crlf.nam");
+    const auto cabinet = data.getChildFile("cab-44k-16bit-mono.wav");
+    processor.getPresetsLibrary().setModified(false);
+    panel->modelSelector().onAssetSelected(model);
+    EXPECT_TRUE(processor.getPresetsLibrary().isModified());
+    EXPECT_EQ(processor.getRequestedModelPath(), model.getFullPathName());
 
     processor.getPresetsLibrary().setModified(false);
-    const auto cabinet = settingsFolder.root.getChildFile("cab.wav");
     panel->irSelector().onAssetSelected(cabinet);
     EXPECT_TRUE(processor.getPresetsLibrary().isModified());
     EXPECT_EQ(processor.getRequestedIRPath(), cabinet.getFullPathName());

@@ -22,6 +22,7 @@
 #include "tests/support/audio_files.h"
 #include "ui/zelvo_nam_audio_processor_editor.h"
 #include "x_session.h"
+#include "x_user.h"
 
 namespace vantrel::test {
 namespace {
@@ -437,7 +438,7 @@ protected:
     void click(Window window, juce::Rectangle<int> area)
     {
         const auto [x, y] = desktop->positionOf(window);
-        desktop->click(x + area.getCentreX(), y + area.getCentreY());
+        XUser(displayName).clickAt({x + area.getCentreX(), y + area.getCentreY()});
     }
 
     // Waits until the window has the given size.
@@ -450,16 +451,10 @@ protected:
 
     void saveScreenshot(Window window, const juce::String& name)
     {
-        int width = 0, height = 0;
-        const auto pixels = desktop->capture(window, width, height);
-        ASSERT_FALSE(pixels.empty()) << "the window could not be captured";
-        juce::Image image(juce::Image::RGB, width, height, false);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                image.setPixelAt(x, y, juce::Colour(0xff000000u | pixels[(size_t) (y * width + x)]));
-        const auto folder = juce::File(std::getenv("VANTREL_TEST_OUTPUT_DIR") != nullptr
-                                           ? std::getenv("VANTREL_TEST_OUTPUT_DIR")
-                                           : home.getFullPathName().toRawUTF8());
+        const auto image = XUser(displayName).photograph(window);
+        ASSERT_TRUE(image.isValid()) << "the window could not be photographed";
+        const char* outputFolder = std::getenv("VANTREL_TEST_OUTPUT_DIR");
+        const auto folder = outputFolder != nullptr ? juce::File(outputFolder) : home;
         folder.createDirectory();
         const auto file = folder.getChildFile(name);
         file.deleteFile();
@@ -575,7 +570,7 @@ TEST_F(ProgramEndToEnd, AModelChosenInTheSelectorPlays)
     const auto window = desktop->waitForWindow("VantrelSelectorHost", 20s);
     ASSERT_TRUE(window.has_value()) << "no selector window";
     const auto [left, top] = desktop->positionOf(*window);
-    desktop->click(left + 734 - 15, top + 34 + 15);
+    XUser(displayName).clickAt({left + 734 - 15, top + 34 + 15});
     const std::vector<float> after = playThrough(3s)->left;
 
     ASSERT_EQ(recordedFrames, 48000) << "one envelope period at 48 kHz";

@@ -1,10 +1,8 @@
 #include "x_session.h"
 
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <stdexcept>
-#include <tuple>
 #include <thread>
 
 namespace vantrel::test {
@@ -90,34 +88,6 @@ std::pair<int, int> XSession::sizeOf(Window window)
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, window, &attributes);
     return {attributes.width, attributes.height};
-}
-
-std::vector<std::uint32_t> XSession::capture(Window window, int& width, int& height)
-{
-    std::tie(width, height) = sizeOf(window);
-    XImage* image = XGetImage(display, window, 0, 0, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return {};
-    std::vector<std::uint32_t> pixels;
-    pixels.reserve((size_t) width * (size_t) height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.push_back((std::uint32_t) XGetPixel(image, x, y) & 0xffffffu);
-    XDestroyImage(image);
-    return pixels;
-}
-
-void XSession::click(int x, int y)
-{
-    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-    XSync(display, False);
-    // A press as long as a person's, so a program polling the button sees it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XSync(display, False);
 }
 
 void XSession::requestClose(Window window)

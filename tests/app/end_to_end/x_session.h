@@ -1,14 +1,11 @@
 #pragma once
 // A connection to a test X server: finds the program's top-level window by its class name,
-// reads its position, captures what it shows, clicks into it as a user's mouse does, and asks
-// it to close the way a window manager's close button does.
+// reads its position, and asks it to close the way a window manager's close button does.
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <optional>
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace vantrel::test {
 
@@ -25,11 +22,6 @@ public:
     std::pair<int, int> positionOf(Window window);
     // Width and height.
     std::pair<int, int> sizeOf(Window window);
-    // The window's pixels as 0xRRGGBB values, row by row; empty when it cannot be read.
-    std::vector<std::uint32_t> capture(Window window, int& width, int& height);
-    // Moves the pointer to the point (root coordinates) and clicks the left button there,
-    // through the server's test extension, so the program sees real input events.
-    void click(int x, int y);
     // Sends WM_DELETE_WINDOW through WM_PROTOCOLS.
     void requestClose(Window window);
 
