@@ -86,10 +86,30 @@ void ZelvoNAMAudioProcessor::pollCaches() noexcept
     treble.poll();
 }
 
+namespace {
+
+// Message thread: set once by the program before any processor asks for an editor.
+ZelvoNAMAudioProcessor::EditorFactory& installedEditorFactory()
+{
+    static ZelvoNAMAudioProcessor::EditorFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void ZelvoNAMAudioProcessor::setEditorFactory(EditorFactory factory)
+{
+    installedEditorFactory() = std::move(factory);
+}
+
+bool ZelvoNAMAudioProcessor::hasEditor() const
+{
+    return installedEditorFactory() != nullptr;
+}
+
 juce::AudioProcessorEditor* ZelvoNAMAudioProcessor::createEditor()
 {
-    // The framework's parameter editor stands in until the product editor exists.
-    return new juce::GenericAudioProcessorEditor(*this);
+    return installedEditorFactory() ? installedEditorFactory()(*this) : nullptr;
 }
 
 bool ZelvoNAMAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -22,7 +22,11 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
-    bool hasEditor() const override { return true; }
+    // The editor lives above the processor: the program installs a factory for it at start-up.
+    // Without one (tools, tests of the processor alone) there is no editor.
+    using EditorFactory = std::function<juce::AudioProcessorEditor*(ZelvoNAMAudioProcessor&)>;
+    static void setEditorFactory(EditorFactory factory);
+    bool hasEditor() const override;
     juce::AudioProcessorEditor* createEditor() override;
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;

@@ -202,3 +202,22 @@ TEST(ProcessorLayouts, AcceptsMonoAndStereoButNotStereoIntoMono)
 }
 
 }  // namespace
+
+TEST_F(ProcessorFixture, EditorComesFromTheInstalledFactoryOnly)
+{
+    EXPECT_FALSE(processor.hasEditor());
+    EXPECT_EQ(processor.createEditor(), nullptr);
+
+    ZelvoNAMAudioProcessor* askedBy = nullptr;
+    ZelvoNAMAudioProcessor::setEditorFactory([&askedBy](ZelvoNAMAudioProcessor& owner) {
+        askedBy = &owner;
+        return new juce::GenericAudioProcessorEditor(owner);
+    });
+    EXPECT_TRUE(processor.hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    EXPECT_NE(editor, nullptr);
+    EXPECT_EQ(askedBy, &processor);
+    editor = nullptr;
+    ZelvoNAMAudioProcessor::setEditorFactory(nullptr);
+    EXPECT_FALSE(processor.hasEditor());
+}

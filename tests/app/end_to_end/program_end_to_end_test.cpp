@@ -1,5 +1,5 @@
 // The built program, run for real: under Xvfb and headless, playing through a JACK server on
-// the dummy driver, with its settings surviving a restart.
+// the dummy driver, with its settings surviving a restart, and its editor driven by real input.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -16,8 +17,10 @@
 
 #include "child_process.h"
 #include "jack_probe.h"
+#include "processor/zelvo_nam_audio_processor.h"
 #include "tests/nam/support/wavenet_model_builder.h"
 #include "tests/support/audio_files.h"
+#include "ui/zelvo_nam_audio_processor_editor.h"
 #include "x_session.h"
 #include "x_user.h"
 
@@ -276,7 +279,10 @@ TEST_F(ProgramEndToEnd, PlacesTheWindowFromTheStoredPosition)
         auto program = startProgram(true);
         const auto window = desktop->waitForWindow("Vantrel", 20s);
         ASSERT_TRUE(window.has_value());
-        // The window may be mapped a moment before it is moved into place.
+        // The window may be mapped a moment before it takes the editor's size (800 x 358 at the
+        // default scale) and is moved into place.
+        for (int wait = 0; wait < 100 && desktop->sizeOf(*window) != std::pair{800, 358}; ++wait)
+            std::this_thread::sleep_for(50ms);
         const auto [width, height] = desktop->sizeOf(*window);
         for (int wait = 0; wait < 100 && desktop->positionOf(*window) != c.expected(width, height); ++wait)
             std::this_thread::sleep_for(50ms);
@@ -382,6 +388,138 @@ TEST_F(ProgramEndToEnd, PlaysAModelAndCabinetExactlyAsTheRendererDoes)
         EXPECT_LT(best, 1e-4) << "best lag " << bestLag;
         // And the chain did change the sound: it is not the levelled input.
         EXPECT_GT(worstErrorAtBestLag(*probe, probe->left, 3.0, -2.0), 0.05);
+    }
+}
+
+// The product editor in the real program: what it shows, real pointer and key input at the
+// positions its own component tree gives, a preset saved from the toolbar, and the interface
+// scale and window place kept across a restart.
+
+// Where each toolbar control lies in the editor at a given scale, read from an editor built in
+// this process with the same code the program runs.
+std::map<juce::String, juce::Rectangle<int>> editorLayout(const juce::File& home, float scale)
+{
+    const auto settings = home.getChildFile(".config/Zelvo engineering/Vantrel/Vantrel.cfg");
+    settings.getParentDirectory().createDirectory();
+    settings.replaceWithText(R"({"ServiceURL": "http://127.0.0.1:9", "InternetProbeURLs": "http://127.0.0.1:9"})");
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    std::map<juce::String, juce::Rectangle<int>> layout;
+    {
+        ZelvoNAMAudioProcessor processor;
+        std::unique_ptr<ZelvoNAMAudioProcessorEditor> editor(
+            static_cast<ZelvoNAMAudioProcessorEditor*>(ZelvoNAMAudioProcessorEditor::create(processor)));
+        editor->setScale(false, scale);
+        std::function<void(juce::Component&)> visit = [&](juce::Component& parent) {
+            for (auto* child : parent.getChildren()) {
+                if (child->getComponentID().isNotEmpty())
+                    layout[child->getComponentID()] = editor->getLocalArea(child, child->getLocalBounds());
+                visit(*child);
+            }
+        };
+        visit(*editor);
+    }
+    return layout;
+}
+
+class EditorEndToEnd : public ProgramEndToEnd {
+protected:
+    // Types on the test display's keyboard through xdotool; true when it succeeded.
+    bool xdotool(std::vector<std::string> arguments)
+    {
+        ChildProcess tool("/usr/bin/xdotool", arguments, {"DISPLAY=" + displayName}, log("xdotool.log"));
+        const auto status = tool.waitForExit(10s);
+        return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    }
+
+    // Clicks the centre of an editor area.
+    void click(Window window, juce::Rectangle<int> area)
+    {
+        const auto [x, y] = desktop->positionOf(window);
+        XUser(displayName).clickAt({x + area.getCentreX(), y + area.getCentreY()});
+    }
+
+    // Waits until the window has the given size.
+    bool waitForSize(Window window, std::pair<int, int> size)
+    {
+        for (int wait = 0; wait < 200 && desktop->sizeOf(window) != size; ++wait)
+            std::this_thread::sleep_for(50ms);
+        return desktop->sizeOf(window) == size;
+    }
+
+    void saveScreenshot(Window window, const juce::String& name)
+    {
+        const auto image = XUser(displayName).photograph(window);
+        ASSERT_TRUE(image.isValid()) << "the window could not be photographed";
+        const char* outputFolder = std::getenv("VANTREL_TEST_OUTPUT_DIR");
+        const auto folder = outputFolder != nullptr ? juce::File(outputFolder) : home;
+        folder.createDirectory();
+        const auto file = folder.getChildFile(name);
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        ASSERT_TRUE(stream.openedOk() && juce::PNGImageFormat().writeImageToStream(image, stream));
+    }
+
+    juce::File presetFile(const juce::String& name) const
+    {
+        return home.getChildFile("Documents/Zelvo engineering/Vantrel/Presets").getChildFile(name + ".preset");
+    }
+};
+
+TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
+{
+    const auto layout = editorLayout(workFolder.getChildFile("layout"), 1.0f);
+    ASSERT_TRUE(layout.count("saveAs") && layout.count("menu") && layout.count("presetName"));
+
+    std::pair<int, int> firstPosition;
+    {
+        auto program = startProgram(true);
+        const auto window = desktop->waitForWindow("Vantrel", 20s);
+        ASSERT_TRUE(window.has_value());
+        EXPECT_TRUE(waitForSize(*window, {800, 358})) << "the product editor is 800 x 358 at scale 1";
+        JackProbe(serverName, 1).waitForClient("Vantrel", 30s);
+        std::this_thread::sleep_for(1s);
+        saveScreenshot(*window, "editor-1.0.png");
+
+        // "Save preset as...", a name typed over the proposed one, Return.
+        click(*window, layout.at("saveAs"));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+a"}));
+        ASSERT_TRUE(xdotool({"type", "--delay", "20", "E2E Lead"}));
+        ASSERT_TRUE(xdotool({"key", "Return"}));
+        for (int wait = 0; wait < 100 && ! presetFile("E2E Lead").existsAsFile(); ++wait)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(presetFile("E2E Lead").existsAsFile()) << "no preset file after saving from the toolbar";
+        EXPECT_EQ(juce::JSON::parse(presetFile("E2E Lead"))["presetName"].toString(), "E2E Lead");
+
+        // The main menu by keyboard: Audio Settings, 75%, 100%, 125%, 150%.
+        click(*window, layout.at("menu"));
+        std::this_thread::sleep_for(500ms);
+        for (int step = 0; step < 5; ++step)
+            ASSERT_TRUE(xdotool({"key", "Down"}));
+        ASSERT_TRUE(xdotool({"key", "Return"}));
+        EXPECT_TRUE(waitForSize(*window, {1200, 537})) << "150 % makes the editor 1200 x 537";
+        closeWindow(*program, &firstPosition);
+    }
+
+    const auto settings = juce::JSON::parse(settingsFile());
+    EXPECT_EQ((double) settings["Scale"], 1.5);
+    EXPECT_EQ((int) settings["StandAlone"]["windowX"], firstPosition.first);
+    EXPECT_EQ(settings["StandAlone"]["pluginState"]["presetName"].toString(), "E2E Lead");
+
+    {
+        auto program = startProgram(true);
+        const auto window = desktop->waitForWindow("Vantrel", 20s);
+        ASSERT_TRUE(window.has_value());
+        EXPECT_TRUE(waitForSize(*window, {1200, 537})) << "the stored scale is applied at start";
+        JackProbe(serverName, 1).waitForClient("Vantrel", 30s);
+        std::this_thread::sleep_for(1s);
+        // The same place, moved left only as far as keeps the now wider window on the 1280 px screen.
+        EXPECT_EQ(desktop->positionOf(*window), std::make_pair(std::min(firstPosition.first, 1280 - 1200), firstPosition.second));
+        saveScreenshot(*window, "editor-1.5.png");
+        closeWindow(*program);
     }
 }
 

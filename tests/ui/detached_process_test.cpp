@@ -1,0 +1,72 @@
+// Programs started without a shell: arguments arrive verbatim and nothing in them runs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/temporary_folder.h"
+#include "ui/detached_process.h"
+
+namespace {
+
+struct DetachedLaunch : ::testing::Test {
+    juce::File folder{vantrel::test::makeTemporaryFolder("detached-launch")};
+    juce::File received = folder.getChildFile("received.txt");
+
+    // A program that writes each argument on a line of its own, then marks that it finished;
+    // Unix line ends, as a carriage return would become part of the interpreter's name.
+    juce::File writeRecorder()
+    {
+        const auto script = folder.getChildFile("recorder");
+        EXPECT_TRUE(script.replaceWithText("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                           received.getFullPathName() + ".part\"\nmv \"" +
+                                           received.getFullPathName() + ".part\" \"" + received.getFullPathName() +
+                                           "\"\n",
+                                           false, false, "\n"));
+        EXPECT_TRUE(script.setExecutePermission(true));
+        return script;
+    }
+
+    bool waitForReceived()
+    {
+        for (int wait = 0; wait < 200 && ! received.existsAsFile(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return received.existsAsFile();
+    }
+
+    ~DetachedLaunch() override { folder.deleteRecursively(); }
+};
+
+TEST_F(DetachedLaunch, PassesHostilePathsAsOneArgumentAndRunsNothingInThem)
+{
+    const auto marker = folder.getChildFile("ran");
+    const juce::String hostile = folder.getFullPathName() + "/a \"b\" $(touch " + marker.getFullPathName() +
+                                 ") `touch " + marker.getFullPathName() + "`; touch " + marker.getFullPathName() +
+                                 " & 'c'.pdf";
+    ASSERT_TRUE(ZelvoUI::launchDetached(writeRecorder().getFullPathName(), {hostile, "second"}));
+    ASSERT_TRUE(waitForReceived());
+    EXPECT_EQ(received.loadFileAsString(), hostile + "\nsecond\n");
+    EXPECT_FALSE(marker.exists());
+}
+
+TEST_F(DetachedLaunch, ReportsAProgramThatCannotRun)
+{
+    EXPECT_FALSE(ZelvoUI::launchDetached("vantrel-no-such-program", {}));
+    EXPECT_FALSE(ZelvoUI::launchDetached(folder.getChildFile("missing").getFullPathName(), {}));
+    // Marked executable but no program: the exec itself fails, in the detached child.
+    const auto notAProgram = folder.getChildFile("plain.txt");
+    ASSERT_TRUE(notAProgram.replaceWithText("text"));
+    ASSERT_TRUE(notAProgram.setExecutePermission(true));
+    EXPECT_FALSE(ZelvoUI::launchDetached(notAProgram.getFullPathName(), {}));
+}
+
+TEST_F(DetachedLaunch, FindsTheProgramThroughPath)
+{
+    // sh from PATH, given a script: the same no-shell rule holds for the script's own argument.
+    const auto script = writeRecorder();
+    ASSERT_TRUE(ZelvoUI::launchDetached("sh", {script.getFullPathName(), "$HOME"}));
+    ASSERT_TRUE(waitForReceived());
+    EXPECT_EQ(received.loadFileAsString(), "$HOME\n");
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// A processor for the interface tests, with its settings and presets in a fresh home folder
+// and its update check pointed at a loopback port where nothing listens.
+#include <gtest/gtest.h>
+
+#include "processor/zelvo_nam_audio_processor.h"
+#include "tests/processor/isolated_settings_folder.h"
+#include "ui/main_look_and_feel.h"
+
+namespace vantrel::test {
+
+struct EditorFixture : ::testing::Test {
+    IsolatedSettingsFolder settingsFolder;
+    bool settingsWritten = writeSettings(settingsFolder, R"({"ServiceURL": "http://127.0.0.1:9",
+        "InternetProbeURLs": "http://127.0.0.1:9"})");
+    juce::ScopedJuceInitialiser_GUI juce;
+    ZelvoNAMAudioProcessor processor;
+
+    static bool writeSettings(const IsolatedSettingsFolder& folder, const juce::String& json)
+    {
+        folder.settingsFile().getParentDirectory().createDirectory();
+        return folder.settingsFile().replaceWithText(json);
+    }
+
+    void setPlain(const char* id, float value)
+    {
+        auto* parameter = processor.getParameterTree()->getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        // The parameter tree copies values into its state from a timer of up to half a second.
+        const auto node = processor.getParameterTree()->state.getChildWithProperty("id", id);
+        for (int wait = 0; wait < 100 && (float) node["value"] != value; ++wait)
+            deliverMessages(10);
+    }
+
+    // Runs the message loop for a while, so that asynchronous updates arrive.
+    static void deliverMessages(int milliseconds = 50)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    }
+};
+
+}  // namespace vantrel::test
