@@ -84,6 +84,11 @@ public:
             // Eigen's vectorised tanh: within 5 ulp of std::tanh, about 4x cheaper per element here.
             Eigen::Map<Eigen::ArrayXf> activated(zp, static_cast<Eigen::Index>(P) * num_frames);
             activated = activated.tanh();
+        } else if (activation->depends_on_row()) {
+            // One run over the padded block would move per-channel parameters (PReLU slopes) on by
+            // the padding every frame: apply it frame by frame to the real rows only.
+            for (int frame = 0; frame < num_frames; ++frame)
+                activation->apply(zp + static_cast<Eigen::Index>(frame) * P, static_cast<long>(channels));
         } else {
             activation->apply(zp, static_cast<long>(P) * num_frames);
         }
@@ -167,7 +172,8 @@ FusedLayer::FusedLayer(int channels_, int padded_rows_, int condition_size_, int
       condition_size(condition_size_),
       kernel_size(kernel_size_),
       dilation(dilation_),
-      lookback(static_cast<Eigen::Index>(dilation_) * (kernel_size_ - 1)),
+      // Clamped as Conv1D clamps it: kernel size 0 must not give a negative look-back.
+      lookback(static_cast<Eigen::Index>(std::max(dilation_, 0)) * std::max(kernel_size_ - 1, 0)),
       activation(std::move(activation_)),
       eigen_tanh(dynamic_cast<const activations::ActivationTanh*>(activation.get()) != nullptr),
       snapshot(Eigen::VectorXf::Zero(padded_rows_)) {}

@@ -199,22 +199,60 @@ TEST(SlimmableWavenet, ChecksAllowedListsAndUnsupportedShapes)
     EXPECT_EQ(error_of(slimmable_file(shape, weights, {{4, 8}})),
               "SlimmableWavenet: last allowed_channels entry must equal the full channel count for that array");
 
+    // Shapes that cannot be sliced are refused when loading, not when a size is chosen.
     WaveNetSpec grouped = shape;
     grouped.arrays[0].groups_input = 2;
-    auto model = load_model_from_json(
-        slimmable_file(grouped, vantrel::test::random_weights(vantrel::test::weight_count(grouped), 2), {{8, 16}}));
-    try {
-        dynamic_cast<SlimmableModel&>(*model).SetSlimmableSize(0.0);
-        FAIL() << "a grouped array was sliced";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "SlimmableWavenet: groups_input > 1 not supported");
-    }
-    model->Reset(48000.0, 16);  // the full size keeps working
-    const float silence[16] = {};
-    float out[16];
-    const float* in[] = {silence};
-    float* outs[] = {out};
-    EXPECT_NO_THROW(model->process(in, outs, 16));
+    const auto groupedWeights = vantrel::test::random_weights(vantrel::test::weight_count(grouped), 2);
+    EXPECT_EQ(error_of(slimmable_file(grouped, groupedWeights, {{8, 16}})),
+              "SlimmableWavenet: groups_input > 1 not supported");
+    EXPECT_EQ(error_of(slimmable_file(grouped, groupedWeights, {{16}})), "") << "only the full size: nothing to slice";
+}
+
+TEST(SlimmableWavenet, AllowedChannelsMustBeWholeNumbersOfChannels)
+{
+    WaveNetSpec shape;
+    shape.arrays.push_back(vantrel::test::uniform_array(1, 1, 16, 1, {1}, 2));
+    const auto weights = vantrel::test::random_weights(vantrel::test::weight_count(shape), 1);
+    const auto error_of = [&](const nlohmann::json& allowed) -> std::string {
+        try {
+            load_model_from_json(slimmable_file(shape, weights, {allowed}));
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "(no error)";
+    };
+    for (const nlohmann::json& entry : {nlohmann::json(1e300), nlohmann::json(0), nlohmann::json(-3),
+                                        nlohmann::json(2.5), nlohmann::json(-1e300)})
+        EXPECT_EQ(error_of({entry, 16}),
+                  "SlimmableWavenet: layer array 0: allowed_channels must be a whole number from 1 to 16, not " +
+                      entry.dump());
+    EXPECT_EQ(error_of({4.0, 16}), "(no error)");
+}
+
+// Per-channel PReLU slopes are sliced with their channels: the narrow model keeps the leading ones.
+TEST(SlimmableWavenet, PerChannelSlopesAreSlicedWithTheirChannels)
+{
+    WaveNetSpec shape;
+    shape.arrays.push_back(vantrel::test::uniform_array(1, 1, 4, 1, {1, 2}, 2, "PReLU:0.1,0.2,0.3,0.4"));
+    const auto weights = vantrel::test::random_weights(vantrel::test::weight_count(shape), 4);
+    auto model = load_model_from_json(slimmable_file(shape, weights, {{3, 4}}));
+    auto& slim = dynamic_cast<SlimmableWavenet&>(*model);
+    model->Reset(48000.0, 32);
+    slim.SetSlimmableSize(0.0);
+    const WaveNetSpec small = [&] {
+        WaveNetSpec narrow;
+        narrow.arrays.push_back(vantrel::test::uniform_array(1, 1, 3, 1, {1, 2}, 2, "PReLU:0.1,0.2,0.3"));
+        return narrow;
+    }();
+    auto generic = load_model_from_json(
+        vantrel::test::model_file_json(small, reference_slice(shape, small, weights), 48000.0));
+    generic->Reset(48000.0, 32);
+    const auto input = vantrel::test::random_signal(1, 200, 5);
+    const auto expected = vantrel::test::process_in_blocks(*generic, input, {32, 7});
+    const auto actual = vantrel::test::process_in_blocks(*model, input, {32, 7});
+    EXPECT_EQ(slim.GetCurrentChannels(), std::vector<int>{3});
+    for (std::size_t t = 0; t < 200; ++t)
+        ASSERT_NEAR(actual[0][t], expected[0][t], 1e-5) << t;
 }
 
 TEST(SlimmableWavenet, SlicedBottleneckKeepsItsRatio)
