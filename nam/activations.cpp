@@ -188,6 +188,18 @@ void ActivationPReLU::apply(Eigen::MatrixXf& matrix)
         apply(matrix.col(column).data(), static_cast<long>(matrix.rows()));
 }
 
+void ActivationPReLU::apply(Eigen::Block<Eigen::MatrixXf, -1, -1, true> columns)
+{
+    for (Eigen::Index column = 0; column < columns.cols(); ++column)
+        apply(columns.col(column).data(), static_cast<long>(columns.rows()));
+}
+
+void ActivationPReLU::apply(Eigen::Block<Eigen::MatrixXf> block)
+{
+    for (Eigen::Index column = 0; column < block.cols(); ++column)
+        apply(block.col(column).data(), static_cast<long>(block.rows()));
+}
+
 void ActivationPReLU::apply(float* data, long size)
 {
     const long count = static_cast<long>(negative_slopes.size());
@@ -248,6 +260,10 @@ FastLUTActivation::FastLUTActivation(float min_x_, float max_x_, std::size_t siz
 {
     if (size_ < 2)
         throw std::invalid_argument("A lookup table needs at least 2 entries");
+    // An empty or reversed range would make the step zero or negative and the index of every
+    // lookup a cast of NaN or of a negative number.
+    if (!(std::isfinite(min_x) && std::isfinite(max_x) && min_x < max_x))
+        throw std::invalid_argument("A lookup table needs a finite range with min_x below max_x");
     step = (max_x - min_x) / static_cast<float>(size_ - 1);
     inv_step = 1.0f / step;
     table.resize(size_);
@@ -257,9 +273,14 @@ FastLUTActivation::FastLUTActivation(float min_x_, float max_x_, std::size_t siz
 
 float FastLUTActivation::lookup(float x) const
 {
+    if (std::isnan(x))
+        return x;
     const float clamped = x < min_x ? min_x : (x > max_x ? max_x : x);
+    // Within [0, table_size - 1] up to rounding; the comparison keeps the cast defined.
     const float d = inv_step * (clamped - min_x);
-    const auto i = static_cast<uint64_t>(d);
+    if (!(d < static_cast<float>(table_size - 1)))
+        return table.back();
+    const auto i = static_cast<uint64_t>(d > 0.0f ? d : 0.0f);
     if (i < table_size - 1)
         return std::fma(table[i + 1] - table[i], d - static_cast<float>(i), table[i]);
     return table.back();
@@ -306,6 +327,16 @@ ActivationConfig ActivationConfig::from_json(const nlohmann::json& value)
         break;
     }
     return config;
+}
+
+void check_channel_count(const ActivationConfig& config, int rows, const std::string& where)
+{
+    if (config.type != ActivationType::PReLU || !config.negative_slopes || config.negative_slopes->size() <= 1)
+        return;
+    const std::size_t slopes = config.negative_slopes->size();
+    if (slopes != static_cast<std::size_t>(rows))
+        throw std::runtime_error(where + ": PReLU has " + std::to_string(slopes) + " negative slopes for " +
+                                 std::to_string(rows) + " channels");
 }
 
 Activation::Ptr get_activation(const std::string& name)

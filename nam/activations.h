@@ -28,6 +28,9 @@ public:
     // Works on any block, also one whose columns are not adjacent in memory.
     virtual void apply(Eigen::Block<Eigen::MatrixXf> block);
     virtual void apply(float* data, long size) = 0;
+    // Whether the result depends on the row (channel) a value is in, not only on the value; such
+    // an activation must be applied column by column over the real rows of a signal.
+    virtual bool depends_on_row() const { return false; }
 };
 
 class ActivationTanh : public Activation {
@@ -67,15 +70,19 @@ private:
     float negative_slope;
 };
 
-// Leaky ReLU with one slope per channel. On a whole matrix row r uses slope r;
-// on contiguous data the slopes repeat, which is per channel on column-major
-// data when there is one slope per channel.
+// Leaky ReLU with one slope per channel. On a matrix or a block, row r uses slope r
+// (r modulo the slope count when there are fewer slopes than rows); on contiguous
+// data the slopes repeat, which is per channel on column-major data when there is
+// one slope per channel.
 class ActivationPReLU : public Activation {
 public:
     explicit ActivationPReLU(std::vector<float> negative_slopes_);
     using Activation::apply;
     void apply(Eigen::MatrixXf& matrix) override;
+    void apply(Eigen::Block<Eigen::MatrixXf, -1, -1, true> columns) override;
+    void apply(Eigen::Block<Eigen::MatrixXf> block) override;
     void apply(float* data, long size) override;
+    bool depends_on_row() const override { return negative_slopes.size() > 1; }
     const std::vector<float>& get_negative_slopes() const { return negative_slopes; }
 
 private:
@@ -122,10 +129,10 @@ public:
 };
 
 // Linear interpolation in a table of a function sampled evenly on [min_x, max_x];
-// inputs outside are clamped to the range.
+// inputs outside are clamped to the range, NaN stays NaN.
 class FastLUTActivation : public Activation {
 public:
-    // size must be at least 2.
+    // size must be at least 2 and the range finite with min_x < max_x (else std::invalid_argument).
     FastLUTActivation(float min_x_, float max_x_, std::size_t size_, float (*function)(float));
     using Activation::apply;
     void apply(float* data, long size) override;
@@ -176,6 +183,10 @@ Activation::Ptr make_singleton_ptr(T& singleton)
 {
     return Activation::Ptr(&singleton, [](Activation*) {});
 }
+
+// Throws std::runtime_error when a per-channel activation (PReLU with several slopes) has a slope
+// count other than the rows it is applied to: "<where>: PReLU has N negative slopes for M channels".
+void check_channel_count(const ActivationConfig& config, int rows, const std::string& where);
 
 // Empty when the type or name is unknown. Parameterised types (PReLU,
 // LeakyHardtanh, LeakyReLU with a slope) get a new object; the rest share the

@@ -13,7 +13,9 @@ namespace {
 // element loops to run in long vectors, small enough to stay in cache.
 constexpr int activationChunk = 32;
 
-void checkGroups(int in_channels, int out_channels, int num_groups)
+}  // namespace
+
+void check_groups(int in_channels, int out_channels, int num_groups)
 {
     // A zero or negative group count would divide by zero below.
     if (num_groups < 1)
@@ -24,6 +26,13 @@ void checkGroups(int in_channels, int out_channels, int num_groups)
     if (out_channels % num_groups != 0)
         throw std::runtime_error("out_channels (" + std::to_string(out_channels) +
                                  ") must be divisible by numGroups (" + std::to_string(num_groups) + ")");
+}
+
+namespace {
+
+void checkGroups(int in_channels, int out_channels, int num_groups)
+{
+    check_groups(in_channels, out_channels, num_groups);
 }
 
 void checkFrames(int num_frames, Eigen::Index capacity)

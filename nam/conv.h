@@ -20,6 +20,10 @@ using ConstMatrixView = Eigen::Ref<const Eigen::MatrixXf>;
 using MatrixView = Eigen::Ref<Eigen::MatrixXf>;
 using ColumnsView = Eigen::Block<Eigen::MatrixXf, -1, -1, true>;
 
+// Throws std::runtime_error unless num_groups >= 1 divides both channel counts (the check every
+// grouped block below makes when it is built).
+void check_groups(int in_channels, int out_channels, int num_groups);
+
 // Per-frame channel mixer: output(:, t) = W * input(:, t) + bias.
 // With in = out = num_groups the layer is depthwise (one weight per channel);
 // otherwise num_groups > 1 makes W block-diagonal.

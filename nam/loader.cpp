@@ -1,10 +1,13 @@
 #include "nam/loader.h"
 
 #include "nam/builtin_architectures.h"
+#include "nam/config_values.h"
 #include "nam/wav_reader.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -126,8 +129,46 @@ std::optional<double> metadataNumber(const nlohmann::json& metadata, const char*
     return found->get<double>();
 }
 
+// JSON nesting a model file may use: far above what nested models need, far below what would
+// exhaust the stack of the functions that copy JSON values recursively.
+constexpr int maxJsonDepth = 256;
+
+// Refuses what the JSON library accepts but a model file must not hold.
+class JsonLimitError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+bool checkJsonEvent(int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed)
+{
+    if (depth > maxJsonDepth)
+        throw JsonLimitError("JSON nested more than " + std::to_string(maxJsonDepth) + " levels deep");
+    if (event == nlohmann::json::parse_event_t::value && parsed.is_number_float() &&
+        !(std::fabs(parsed.get<double>()) <= FLT_MAX))
+        throw JsonLimitError("number " + parsed.dump() + " is outside the float range");
+    return true;
+}
+
+// Models built inside the current build on this thread (nested models build through here too).
+thread_local int nestingDepth = 0;
+
+class NestingLevel {
+public:
+    NestingLevel()
+    {
+        if (nestingDepth >= kMaxModelNesting)
+            throw std::runtime_error("Model files may nest models at most " + std::to_string(kMaxModelNesting) +
+                                     " levels deep");
+        ++nestingDepth;
+    }
+    ~NestingLevel() { --nestingDepth; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+};
+
 std::unique_ptr<DSP> buildWithThreadDefault(ModelData& data)
 {
+    const NestingLevel level;
     check_model_version(data.version);
     const auto loudness = metadataNumber(data.metadata, "loudness");
     const auto inputLevel = metadataNumber(data.metadata, "input_level_dbu");
@@ -256,9 +297,12 @@ nlohmann::json read_model_json(const std::filesystem::path& path)
 
     nlohmann::json root;
     try {
-        root = nlohmann::json::parse(file, nullptr, true, false);
-    } catch (const nlohmann::json::parse_error& parseError) {
+        root = nlohmann::json::parse(file, checkJsonEvent, true, false);
+    } catch (const nlohmann::json::exception& parseError) {
+        // Syntax errors, and numbers beyond the double range (the library's out_of_range).
         throw NamFileValidationError("Could not parse .nam file [" + pathText + "]: " + parseError.what());
+    } catch (const JsonLimitError& limit) {
+        throw NamFileValidationError("Could not parse .nam file [" + pathText + "]: " + limit.what());
     }
     if (!root.is_object())
         throw NamFileValidationError("Invalid .nam file [" + pathText + "]: root JSON value must be an object.");
@@ -278,10 +322,20 @@ void model_data_from_json(const nlohmann::json& json, ModelData& data)
     if (weights == json.end())
         throw std::runtime_error("Corrupted model file is missing weights.");
     auto weightValues = weights->get<std::vector<float>>();
+    // A number beyond the float range would have become an infinite weight.
+    for (std::size_t i = 0; i < weightValues.size(); ++i)
+        if (!std::isfinite(weightValues[i]))
+            throw std::runtime_error("Invalid model: weight " + std::to_string(i) + " (" + (*weights)[i].dump() +
+                                     ") is outside the float range");
     auto architecture = json.at("architecture").get<std::string>();
     const auto metadata = json.find("metadata");
     const auto sampleRate = json.find("sample_rate");
     const double expectedSampleRate = sampleRate != json.end() ? sampleRate->get<double>() : -1.0;
+    // Models turn rates into sample counts (the LSTM's prewarm is half a second of them).
+    if (expectedSampleRate != -1.0 && !(expectedSampleRate > 0.0 && expectedSampleRate <= kMaxSampleRate))
+        throw std::runtime_error("Invalid model: sample_rate must be above 0 and at most " +
+                                 std::to_string(static_cast<int>(kMaxSampleRate)) +
+                                 " Hz, or -1 when unknown; got " + sampleRate->dump());
 
     // Everything above can throw; the caller's description changes only once all is read.
     data.version = version;

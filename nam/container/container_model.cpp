@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace nam::container {
@@ -27,6 +28,16 @@ ContainerModel::ContainerModel(std::vector<Submodel> submodels_, double sample_r
             throw std::runtime_error("ContainerModel: submodels must be sorted by ascending max_value");
     if (submodels.back().max_value < 1.0)
         throw std::runtime_error("ContainerModel: last submodel max_value must be >= 1.0");
+    // The container declares one input and one output and hands its callers' pointers on as they
+    // are: a submodel with more would read and write channels nobody gave it.
+    for (std::size_t i = 0; i < submodels.size(); ++i) {
+        const DSP& model = *submodels[i].model;
+        if (model.NumInputChannels() != 1 || model.NumOutputChannels() != 1)
+            throw std::runtime_error("ContainerModel: submodel " + std::to_string(i) + " has " +
+                                     std::to_string(model.NumInputChannels()) + " input and " +
+                                     std::to_string(model.NumOutputChannels()) +
+                                     " output channels; a container's submodels must have one of each");
+    }
     if (sample_rate != -1.0)
         for (const Submodel& submodel : submodels) {
             const double rate = submodel.model->GetExpectedSampleRate();
@@ -69,6 +80,14 @@ void ContainerModel::Reset(double sampleRate, int maxBufferSize)
     have_external_sample_rate = true;
     DSP::SetMaxBufferSize(maxBufferSize);
     submodels[GetActiveIndex()].model->Reset(sampleRate, maxBufferSize);
+}
+
+void ContainerModel::SetMaxBufferSize(int maxBufferSize)
+{
+    // As Reset: the active submodel now, any other when a switch resets it with this size.
+    std::lock_guard<std::mutex> lock(switch_mutex);
+    DSP::SetMaxBufferSize(maxBufferSize);
+    submodels[GetActiveIndex()].model->SetMaxBufferSize(maxBufferSize);
 }
 
 void ContainerModel::SetPrewarmOnReset(bool flag)

@@ -22,14 +22,16 @@ struct Submodel {
 
 class ContainerModel : public DSP, public SlimmableModel {
 public:
-    // Submodels strictly ascending by max_value, the last one >= 1.0; with a known sample_rate,
-    // every submodel must share it or not know its own.
+    // Submodels strictly ascending by max_value, the last one >= 1.0, each with one input and one
+    // output channel; with a known sample_rate, every submodel must share it or not know its own.
     ContainerModel(std::vector<Submodel> submodels, double sample_rate);
 
     void prewarm() override;
     void process(const float* const* input, float* const* output, int num_frames) override;
     int PrewarmSamples() override;
     void Reset(double sampleRate, int maxBufferSize) override;
+    // Sizes the active submodel (a WaveNet sizes its condition model this way).
+    void SetMaxBufferSize(int maxBufferSize) override;
     void SetPrewarmOnReset(bool flag) override;
 
     // The first submodel whose max_value exceeds value, else the last one.

@@ -1,18 +1,60 @@
 #include "nam/convnet/convnet.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <stdexcept>
 #include <string>
+
+#include "nam/config_values.h"
 
 namespace nam::convnet {
 
 namespace {
 
-int largest_dilation(const std::vector<int>& dilations)
+// Checks the shape and the weight count before anything is allocated, and returns the largest
+// dilation (the input history the Buffer base keeps).
+int checked_receptive_field(int in_channels, int out_channels, int channels, const std::vector<int>& dilations,
+                            bool batchnorm, const activations::ActivationConfig& activation, std::size_t weights,
+                            int groups)
 {
+    const auto check_size = [](int value, const char* name) {
+        if (value < 1 || value > kMaxChannels)
+            throw std::runtime_error(std::string("ConvNet: ") + name + " must be from 1 to " +
+                                     std::to_string(kMaxChannels) + " (got " + std::to_string(value) + ")");
+    };
+    check_size(in_channels, "in_channels");
+    check_size(out_channels, "out_channels");
+    check_size(channels, "channels");
     if (dilations.empty())
         throw std::runtime_error("ConvNet needs at least one dilation");
+    // The prewarm length is one plus the sum of the dilations: summed in 64 bits and limited.
+    int64_t sum = 0;
+    for (std::size_t i = 0; i < dilations.size(); ++i) {
+        if (dilations[i] < 1)
+            throw std::runtime_error("ConvNet: dilation " + std::to_string(i) + " must be >= 1 (got " +
+                                     std::to_string(dilations[i]) + ")");
+        sum += dilations[i];
+        if (sum > kMaxReceptiveField)
+            throw std::runtime_error("ConvNet: dilations add up to more than " + std::to_string(kMaxReceptiveField) +
+                                     " samples");
+    }
+    activations::check_channel_count(activation, channels, "ConvNet");
+
+    int64_t needed = 0;
+    for (std::size_t i = 0; i < dilations.size(); ++i) {
+        const int in = i == 0 ? in_channels : channels;
+        check_groups(in, channels, groups);
+        needed += 2 * static_cast<int64_t>(in) * channels / groups
+                  + (batchnorm ? BatchNorm::weight_count(channels) : channels);
+    }
+    needed += static_cast<int64_t>(out_channels) * channels + out_channels;
+    const auto given = static_cast<int64_t>(weights);
+    if (given > needed)
+        throw std::runtime_error("Didn't touch all the weights when initializing ConvNet");
+    if (given < needed)
+        throw std::runtime_error("ConvNet weight list is too short: expected " + std::to_string(needed) + ", got "
+                                 + std::to_string(given));
     return *std::max_element(dilations.begin(), dilations.end());
 }
 
@@ -21,11 +63,12 @@ int largest_dilation(const std::vector<int>& dilations)
 ConvNet::ConvNet(int in_channels, int out_channels, int channels, const std::vector<int>& dilations, bool batchnorm,
                  const activations::ActivationConfig& activation, const std::vector<float>& weights,
                  double expected_sample_rate, int groups)
-    : Buffer(in_channels, out_channels, largest_dilation(dilations), expected_sample_rate),
-      prewarm_samples(1 + std::accumulate(dilations.begin(), dilations.end(), 0))
+    : Buffer(in_channels, out_channels,
+             checked_receptive_field(in_channels, out_channels, channels, dilations, batchnorm, activation,
+                                     weights.size(), groups),
+             expected_sample_rate),
+      prewarm_samples(static_cast<int>(1 + std::accumulate(dilations.begin(), dilations.end(), int64_t{0})))
 {
-    // Size everything first, so a short weight list is caught before anything is read.
-    long needed = 0;
     blocks.resize(dilations.size());
     for (std::size_t i = 0; i < dilations.size(); ++i) {
         ConvNetBlock& block = blocks[i];
@@ -34,15 +77,7 @@ ConvNet::ConvNet(int in_channels, int out_channels, int channels, const std::vec
         block.activation = activations::get_activation(activation);
         if (!block.activation)
             throw std::runtime_error("ConvNet: unsupported activation");
-        needed += block.conv.get_num_weights() + (batchnorm ? BatchNorm::weight_count(channels) : 0);
     }
-    needed += static_cast<long>(out_channels) * channels + out_channels;
-    const long given = static_cast<long>(weights.size());
-    if (given > needed)
-        throw std::runtime_error("Didn't touch all the weights when initializing ConvNet");
-    if (given < needed)
-        throw std::runtime_error("ConvNet weight list is too short: expected " + std::to_string(needed) + ", got "
-                                 + std::to_string(given));
 
     std::vector<float> values = weights;
     WeightsIterator it = values.begin();
@@ -79,6 +114,10 @@ void ConvNet::process(const float* const* input, float* const* output, int num_f
 {
     if (num_frames <= 0)
         return;
+    // Before anything is written: the block input holds the prepared number of frames.
+    if (num_frames > block_input.cols())
+        throw std::length_error("ConvNet: block of " + std::to_string(num_frames) +
+                                " frames exceeds the prepared size of " + std::to_string(block_input.cols()));
     update_buffers(input, num_frames);
     for (int c = 0; c < in_channels; ++c)
         for (int t = 0; t < num_frames; ++t)

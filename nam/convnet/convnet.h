@@ -2,7 +2,8 @@
 // The "ConvNet" model: a chain of two-tap dilated causal convolutions, each followed by an
 // optional folded batch norm and an activation, then a linear head to the outputs.
 // Audio thread: process() allocates nothing once Reset or SetMaxBufferSize has sized it, and
-// takes at most that many frames.
+// takes at most that many frames (a longer block throws std::length_error before anything is
+// written).
 #include <memory>
 #include <vector>
 
@@ -25,8 +26,10 @@ struct ConvNetBlock {
 
 class ConvNet : public Buffer {
 public:
-    // Throws std::runtime_error for an empty dilation list, a weight list shorter than the
-    // configuration needs, or "Didn't touch all the weights when initializing ConvNet" for a longer one.
+    // Throws std::runtime_error for sizes outside 1 to kMaxChannels, an empty dilation list, a
+    // dilation below 1 or dilations adding up to more than kMaxReceptiveField, groups that do not
+    // divide the channels, a weight list shorter than the configuration needs, or "Didn't touch
+    // all the weights when initializing ConvNet" for a longer one; all before allocating.
     ConvNet(int in_channels, int out_channels, int channels, const std::vector<int>& dilations, bool batchnorm,
             const activations::ActivationConfig& activation, const std::vector<float>& weights,
             double expected_sample_rate, int groups = 1);

@@ -1,5 +1,6 @@
 #include "nam/convnet/convnet_config.h"
 
+#include "nam/config_values.h"
 #include "nam/convnet/convnet.h"
 
 namespace nam::convnet {
@@ -7,13 +8,13 @@ namespace nam::convnet {
 ConvNetConfig ConvNetConfig::from_json(const nlohmann::json& config)
 {
     ConvNetConfig parsed;
-    parsed.channels = config.at("channels").get<int>();
-    parsed.dilations = config.at("dilations").get<std::vector<int>>();
+    parsed.channels = config_int(config.at("channels"), "ConvNet config: channels", 1, kMaxChannels);
+    parsed.dilations = config_ints(config.at("dilations"), "ConvNet config: dilations");
     parsed.batchnorm = config.at("batchnorm").get<bool>();
     parsed.activation = activations::ActivationConfig::from_json(config.at("activation"));
-    parsed.groups = config.value("groups", 1);
-    parsed.in_channels = config.value("in_channels", 1);
-    parsed.out_channels = config.value("out_channels", 1);
+    parsed.groups = config_int(config, "groups", 1, "ConvNet config: groups", 1, kMaxChannels);
+    parsed.in_channels = config_int(config, "in_channels", 1, "ConvNet config: in_channels", 1, kMaxChannels);
+    parsed.out_channels = config_int(config, "out_channels", 1, "ConvNet config: out_channels", 1, kMaxChannels);
     return parsed;
 }
 

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
+#include "nam/config_values.h"
 #include "nam/linear/partition_plan.h"
 #include "nam/linear/resample.h"
 
@@ -39,22 +41,37 @@ std::vector<std::vector<float>> reversed(const std::vector<std::vector<float>>& 
     return result;
 }
 
-}  // namespace
-
-Linear::Linear(int in_channels, int out_channels, int receptive_field, bool bias, const std::vector<float>& weights,
-               LinearImplementation implementation, double expected_sample_rate)
-    : Buffer(in_channels, out_channels, receptive_field, expected_sample_rate),
-      requested_implementation(implementation)
+// Checks the layout and the weight count before the Buffer base allocates its input history
+// (32 x receptive_field floats per input), and returns the receptive field.
+int checked_receptive_field(int in_channels, int out_channels, int receptive_field, bool bias, std::size_t weights)
 {
+    if (in_channels < 1 || in_channels > kMaxChannels || out_channels < 1 || out_channels > kMaxChannels)
+        throw std::runtime_error("Linear: channel counts must be from 1 to " + std::to_string(kMaxChannels) +
+                                 " (got " + std::to_string(in_channels) + " in, " + std::to_string(out_channels) +
+                                 " out)");
     if (!(in_channels == out_channels || in_channels == 1 || out_channels == 1))
         throw std::runtime_error("Linear requires equal channel counts or one input/output channel");
     const bool perOutputBias = in_channels == 1 && out_channels > 1;
     const int responseCount = in_channels == out_channels ? 1 : std::max(in_channels, out_channels);
     const int biasCount = bias ? (perOutputBias ? out_channels : 1) : 0;
     if (receptive_field < 0
-        || static_cast<std::int64_t>(weights.size())
+        || static_cast<std::int64_t>(weights)
                != static_cast<std::int64_t>(responseCount) * receptive_field + biasCount)
         throw std::runtime_error("Linear parameter count does not match impulse responses and output biases");
+    return receptive_field;
+}
+
+}  // namespace
+
+Linear::Linear(int in_channels, int out_channels, int receptive_field, bool bias, const std::vector<float>& weights,
+               LinearImplementation implementation, double expected_sample_rate)
+    : Buffer(in_channels, out_channels,
+             checked_receptive_field(in_channels, out_channels, receptive_field, bias, weights.size()),
+             expected_sample_rate),
+      requested_implementation(implementation)
+{
+    const bool perOutputBias = in_channels == 1 && out_channels > 1;
+    const int responseCount = in_channels == out_channels ? 1 : std::max(in_channels, out_channels);
 
     for (int r = 0; r < responseCount; ++r) {
         const auto first = weights.begin() + static_cast<std::ptrdiff_t>(r) * receptive_field;

@@ -1,5 +1,6 @@
 #include "nam/linear/linear_config.h"
 
+#include "nam/config_values.h"
 #include "nam/linear/linear.h"
 
 namespace nam::linear {
@@ -7,10 +8,10 @@ namespace nam::linear {
 LinearConfig LinearConfig::from_json(const nlohmann::json& config)
 {
     LinearConfig parsed;
-    parsed.receptive_field = config.at("receptive_field").get<int>();
+    parsed.receptive_field = config_int(config.at("receptive_field"), "Linear config: receptive_field", 0);
     parsed.bias = config.at("bias").get<bool>();
-    parsed.in_channels = config.value("in_channels", 1);
-    parsed.out_channels = config.value("out_channels", 1);
+    parsed.in_channels = config_int(config, "in_channels", 1, "Linear config: in_channels", 1, kMaxChannels);
+    parsed.out_channels = config_int(config, "out_channels", 1, "Linear config: out_channels", 1, kMaxChannels);
     parsed.implementation = parse_linear_implementation(config.value("implementation", std::string("auto")));
     return parsed;
 }

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "nam/config_values.h"
+
 namespace nam::lstm {
 
 long lstm_weight_count(int num_layers, int input_size, int hidden_size, int out_channels)
@@ -22,6 +24,21 @@ LSTM::LSTM(int in_channels, int out_channels, int num_layers, int input_size, in
 {
     if (num_layers < 0 || input_size < 0 || hidden_size < 0)
         throw std::runtime_error("LSTM sizes must not be negative");
+    // Bounded before anything is multiplied: the weight count is then well inside 64 bits.
+    const auto check_size = [](int value, int low, int high, const char* name) {
+        if (value < low || value > high)
+            throw std::runtime_error(std::string("LSTM: ") + name + " must be from " + std::to_string(low) + " to " +
+                                     std::to_string(high) + " (got " + std::to_string(value) + ")");
+    };
+    check_size(in_channels, 1, kMaxChannels, "in_channels");
+    check_size(out_channels, 1, kMaxChannels, "out_channels");
+    check_size(num_layers, 0, kMaxLayers, "num_layers");
+    check_size(input_size, 0, kMaxChannels, "input_size");
+    check_size(hidden_size, 0, kMaxChannels, "hidden_size");
+    // Half a second of it is the prewarm length, an int.
+    if (expected_sample_rate != -1.0 && !(expected_sample_rate > 0.0 && expected_sample_rate <= kMaxSampleRate))
+        throw std::runtime_error("LSTM: the expected sample rate must be above 0 and at most " +
+                                 std::to_string(static_cast<int>(kMaxSampleRate)) + " Hz, or -1 when unknown");
     if (input_size != in_channels)
         throw std::runtime_error("LSTM input_size (" + std::to_string(input_size) + ") must equal in_channels ("
                                  + std::to_string(in_channels) + ")");
@@ -45,7 +62,9 @@ LSTM::LSTM(int in_channels, int out_channels, int num_layers, int input_size, in
 
 int LSTM::PrewarmSamples()
 {
-    return std::max(1, static_cast<int>(0.5 * expected_sample_rate));
+    // The constructor kept the rate within kMaxSampleRate (or -1), so the cast is defined.
+    const double samples = 0.5 * expected_sample_rate;
+    return samples >= 1.0 ? static_cast<int>(samples) : 1;
 }
 
 void LSTM::process(const float* const* input, float* const* output, int num_frames)

@@ -14,8 +14,10 @@ long lstm_weight_count(int num_layers, int input_size, int hidden_size, int out_
 
 class LSTM : public DSP {
 public:
-    // Throws std::runtime_error when input_size differs from in_channels, a size is negative, or
-    // the weight count differs from lstm_weight_count (rather than reading past the list).
+    // Throws std::runtime_error when input_size differs from in_channels, a size is negative or
+    // above its limit (kMaxChannels, kMaxLayers), the expected sample rate is neither -1 nor within
+    // (0, kMaxSampleRate], or the weight count differs from lstm_weight_count (rather than reading
+    // past the list).
     LSTM(int in_channels, int out_channels, int num_layers, int input_size, int hidden_size,
          const std::vector<float>& weights, double expected_sample_rate);
 

@@ -1,5 +1,6 @@
 #include "nam/lstm/lstm_config.h"
 
+#include "nam/config_values.h"
 #include "nam/lstm/lstm.h"
 
 namespace nam::lstm {
@@ -7,11 +8,11 @@ namespace nam::lstm {
 LSTMConfig LSTMConfig::from_json(const nlohmann::json& config)
 {
     LSTMConfig parsed;
-    parsed.num_layers = config.at("num_layers").get<int>();
-    parsed.input_size = config.at("input_size").get<int>();
-    parsed.hidden_size = config.at("hidden_size").get<int>();
-    parsed.in_channels = config.value("in_channels", 1);
-    parsed.out_channels = config.value("out_channels", 1);
+    parsed.num_layers = config_int(config.at("num_layers"), "LSTM config: num_layers", 0, kMaxLayers);
+    parsed.input_size = config_int(config.at("input_size"), "LSTM config: input_size", 0, kMaxChannels);
+    parsed.hidden_size = config_int(config.at("hidden_size"), "LSTM config: hidden_size", 0, kMaxChannels);
+    parsed.in_channels = config_int(config, "in_channels", 1, "LSTM config: in_channels", 1, kMaxChannels);
+    parsed.out_channels = config_int(config, "out_channels", 1, "LSTM config: out_channels", 1, kMaxChannels);
     return parsed;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A chain of models: the output of each feeds the input of the next. Reset resets every child
-// without its own prewarm and then prewarms the whole chain once. Audio thread: process()
+// without its own prewarm and then prewarms the whole chain once. It declares its first child's
+// inputs and its last child's outputs, and every boundary between children must agree, so what it
+// declares is always what it passes on. Audio thread: process()
 // allocates nothing beyond the children and takes at most the frames given to Reset.
 #include <memory>
 #include <vector>
@@ -20,11 +22,14 @@ public:
     int PrewarmSamples() override;
     void Reset(double sampleRate, int maxBufferSize) override;
     void SetPrewarmOnReset(bool flag) override;
+    // Sizes the buffers between the children and every child.
     void SetMaxBufferSize(int maxBufferSize) override;
 
     std::size_t NumModels() const { return models.size(); }
 
 private:
+    void SizeIntermediateBuffers(int maxBufferSize);
+
     std::vector<std::unique_ptr<DSP>> models;
     // One set per boundary between model i and i + 1: model i's output channels.
     std::vector<std::vector<std::vector<float>>> intermediate_buffers;

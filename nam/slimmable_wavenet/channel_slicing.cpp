@@ -68,6 +68,11 @@ std::vector<LayerArrayParams> slice_params(const std::vector<LayerArrayParams>& 
             array.input_size = channels[p - 1];
         if (p + 1 < full.size())
             array.head_size = channels[p + 1];
+        // Per-channel PReLU slopes belong to the activated (bottleneck) rows: keep the leading ones.
+        for (auto* configs : {&array.activation_configs, &array.secondary_activation_configs})
+            for (activations::ActivationConfig& config : *configs)
+                if (config.negative_slopes && config.negative_slopes->size() == static_cast<std::size_t>(full[p].bottleneck))
+                    config.negative_slopes->resize(static_cast<std::size_t>(array.bottleneck));
     }
     return sliced;
 }

@@ -136,6 +136,15 @@ void SlimmableWavenet::Reset(double sampleRate, int maxBufferSize)
         waiting->model->Reset(sampleRate, maxBufferSize);
 }
 
+void SlimmableWavenet::SetMaxBufferSize(int maxBufferSize)
+{
+    // A WaveNet sizes its condition model this way (Reset records the size for later switches).
+    DSP::SetMaxBufferSize(maxBufferSize);
+    active->model->SetMaxBufferSize(maxBufferSize);
+    if (std::shared_ptr<StagedSlimModel> waiting = staged.load())
+        waiting->model->SetMaxBufferSize(maxBufferSize);
+}
+
 void SlimmableWavenet::SetPrewarmOnReset(bool flag)
 {
     DSP::SetPrewarmOnReset(flag);

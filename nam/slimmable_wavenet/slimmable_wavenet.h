@@ -38,6 +38,8 @@ public:
     void process(const float* const* input, float* const* output, int num_frames) override;
     int PrewarmSamples() override { return 0; }
     void Reset(double sampleRate, int maxBufferSize) override;
+    // Sizes the running model and a staged one; not concurrently with process(), as Reset.
+    void SetMaxBufferSize(int maxBufferSize) override;
     void SetPrewarmOnReset(bool flag) override;
 
     // Array p runs with allowed[p][min(n - 1, floor(value * n))] channels (n = list length).

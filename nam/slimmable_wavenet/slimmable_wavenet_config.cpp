@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "nam/config_values.h"
 #include "nam/slimmable_wavenet/slimmable_wavenet.h"
 #include "nam/wavenet/config.h"
 
@@ -12,7 +13,9 @@ std::unique_ptr<DSP> SlimmableWavenetConfig::create(std::vector<float> weights, 
 {
     const nlohmann::json& wavenetConfig = config.contains("model") ? config["model"] : config;
     std::vector<std::vector<int>> allowed;
+    std::size_t index = 0;
     for (const nlohmann::json& layer : wavenetConfig.at("layers")) {
+        const std::string array = "SlimmableWavenet: layer array " + std::to_string(index++);
         std::vector<int> list;
         const auto slimmable = layer.find("slimmable");
         if (slimmable != layer.end() && slimmable->is_object()) {
@@ -20,11 +23,12 @@ std::unique_ptr<DSP> SlimmableWavenetConfig::create(std::vector<float> weights, 
             if (method != "slice_channels_uniform")
                 throw std::runtime_error("SlimmableWavenet: unsupported slimmable method '" + method + "'");
             const auto kwargs = slimmable->find("kwargs");
+            const int channels = config_int(layer.at("channels"), array + ": channels", 1, kMaxChannels);
             if (kwargs != slimmable->end() && kwargs->is_object() && kwargs->contains("allowed_channels")) {
+                // Whole numbers of channels the array has; a cast of 1e300 to int would be undefined.
                 for (const nlohmann::json& entry : kwargs->at("allowed_channels"))
-                    list.push_back(static_cast<int>(entry.get<double>()));
+                    list.push_back(config_int(entry, array + ": allowed_channels", 1, channels));
             } else {
-                const int channels = layer.at("channels").get<int>();
                 for (int c = 1; c <= channels; ++c)
                     list.push_back(c);
             }

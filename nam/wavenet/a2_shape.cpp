@@ -1,8 +1,11 @@
 #include "nam/wavenet/a2_shape.h"
+#include "nam/config_values.h"
 #include "nam/wavenet/a2_layout.h"
 
 #include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace nam::wavenet {
 namespace {
@@ -10,6 +13,16 @@ namespace {
 constexpr const char* kFilmKeys[] = {"conv_pre_film",      "conv_post_film",       "input_mixin_pre_film",
                                      "input_mixin_post_film", "activation_pre_film", "activation_post_film",
                                      "layer1x1_post_film", "head1x1_post_film"};
+
+// object[key] as a whole number, fallback when absent. A number that is not whole or beyond 64 bits
+// (2.5, 1e300) reads as a value no A2 check accepts, so the generic parser reports it; a value of
+// the wrong type raises the library's type_error, as value() does.
+int64_t whole_or(const nlohmann::json& object, const char* key, int64_t fallback) {
+    const auto it = object.find(key);
+    if (it == object.end()) return fallback;
+    if (!it->is_number()) return it->get<int64_t>();
+    return whole_number(*it).value_or(INT64_MIN);
+}
 
 bool absent_or_null(const nlohmann::json& object, const char* key) {
     const auto it = object.find(key);
@@ -51,9 +64,9 @@ bool film_inactive(const nlohmann::json& layer, const char* key) {
 
 bool layer_array_matches(const nlohmann::json& layer) {
     if (!layer.is_object()) return false;
-    if (layer.value("input_size", 0) != 1 || layer.value("condition_size", 0) != 1) return false;
-    const int channels = layer.value("channels", 0);
-    if (channels != layer.value("bottleneck", 0) || (channels != 3 && channels != 8)) return false;
+    if (whole_or(layer, "input_size", 0) != 1 || whole_or(layer, "condition_size", 0) != 1) return false;
+    const int64_t channels = whole_or(layer, "channels", 0);
+    if (channels != whole_or(layer, "bottleneck", 0) || (channels != 3 && channels != 8)) return false;
     if (!layer.contains("kernel_sizes") || !integers_equal(layer["kernel_sizes"], kA2KernelSizes)) return false;
     if (!layer.contains("dilations") || !integers_equal(layer["dilations"], kA2Dilations)) return false;
     if (!layer.contains("activation") || !all_leaky_relu(layer["activation"])) return false;
@@ -65,15 +78,15 @@ bool layer_array_matches(const nlohmann::json& layer) {
         return false;
     if (!layer.contains("layer1x1") || !layer["layer1x1"].is_object()) return false;
     const auto& layer1x1 = layer["layer1x1"];
-    if (!layer1x1.value("active", false) || layer1x1.value("groups", 1) != 1) return false;
+    if (!layer1x1.value("active", false) || whole_or(layer1x1, "groups", 1) != 1) return false;
     if (!layer.contains("head") || !layer["head"].is_object()) return false;
     const auto& head = layer["head"];
-    if (head.value("out_channels", 0) != 1 || head.value("kernel_size", 0) != 16 ||
-        head.value("head_dilation", 1) != 1 || !head.value("bias", false))
+    if (whole_or(head, "out_channels", 0) != 1 || whole_or(head, "kernel_size", 0) != 16 ||
+        whole_or(head, "head_dilation", 1) != 1 || !head.value("bias", false))
         return false;
     for (const char* key : kFilmKeys)
         if (!film_inactive(layer, key)) return false;
-    if (layer.value("groups_input", 1) != 1 || layer.value("groups_input_mixin", 1) != 1) return false;
+    if (whole_or(layer, "groups_input", 1) != 1 || whole_or(layer, "groups_input_mixin", 1) != 1) return false;
     return absent_or_null(layer, "slimmable");
 }
 
@@ -86,10 +99,12 @@ bool is_a2_shape(const nlohmann::json& config) {
     if (!absent_or_null(config, "head") || !absent_or_null(config, "condition_dsp")) return false;
     const auto scale = config.find("head_scale");
     if (scale == config.end() || !scale->is_number()) return false;
-    if (config.value("in_channels", 1) != 1) return false;
+    if (whole_or(config, "in_channels", 1) != 1) return false;
     return layer_array_matches(layers->front());
 }
 
-int a2_channel_count(const nlohmann::json& config) { return config["layers"][0].value("channels", 0); }
+int a2_channel_count(const nlohmann::json& config) {
+    return static_cast<int>(whole_or(config["layers"][0], "channels", 0));
+}
 
 }  // namespace nam::wavenet

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "nam/config_values.h"
 #include "nam/loader.h"
 #include "nam/wavenet/wavenet.h"
 
@@ -27,7 +28,7 @@ GatingMode parse_gating_mode(const std::string& name) {
 }
 
 // Absent or false: off. An object switches the FiLM on unless it says otherwise.
-FiLMParams parse_film(const nlohmann::json& layer, const char* key) {
+FiLMParams parse_film(const nlohmann::json& layer, const char* key, const std::string& prefix) {
     FiLMParams film;
     film.groups = 1;
     const auto it = layer.find(key);
@@ -39,7 +40,7 @@ FiLMParams parse_film(const nlohmann::json& layer, const char* key) {
     }
     film.active = it->value("active", true);
     film.shift = it->value("shift", true);
-    film.groups = it->value("groups", 1);
+    film.groups = config_int(*it, "groups", 1, prefix + ": " + key + ".groups", 1, kMaxChannels);
     return film;
 }
 
@@ -50,37 +51,38 @@ public:
 
     LayerArrayParams parse() {
         LayerArrayParams p;
-        p.groups_input = layer.value("groups_input", 1);
-        p.groups_input_mixin = layer.value("groups_input_mixin", 1);
-        p.channels = layer.at("channels").get<int>();
-        p.bottleneck = layer.value("bottleneck", p.channels);
+        p.groups_input = size(layer, "groups_input", 1);
+        p.groups_input_mixin = size(layer, "groups_input_mixin", 1);
+        p.channels = size(layer.at("channels"), "channels");
+        p.bottleneck = size(layer, "bottleneck", p.channels);
         if (layer.contains("layer1x1")) {
             const auto& l = layer["layer1x1"];
             p.layer1x1.active = l.at("active").get<bool>();
-            p.layer1x1.groups = l.at("groups").get<int>();
+            p.layer1x1.groups = size(l.at("groups"), "layer1x1.groups");
         }
-        p.input_size = layer.at("input_size").get<int>();
-        p.condition_size = layer.at("condition_size").get<int>();
+        p.input_size = size(layer.at("input_size"), "input_size");
+        p.condition_size = size(layer.at("condition_size"), "condition_size");
         parse_head(p);
         n = layer.at("dilations").size();
-        p.dilations = layer.at("dilations").get<std::vector<int>>();
+        p.dilations = config_ints(layer.at("dilations"), prefix + ": dilations");
         parse_kernel_sizes(p);
         parse_activations(p);
         parse_gating(p);
         if (layer.contains("head1x1")) {
             const auto& h = layer["head1x1"];
             p.head1x1.active = h.at("active").get<bool>();
-            p.head1x1.out_channels = h.at("out_channels").get<int>();
-            p.head1x1.groups = h.at("groups").get<int>();
+            // Files write some value here also when the head 1x1 is off; it is checked when on.
+            p.head1x1.out_channels = config_int(h.at("out_channels"), prefix + ": head1x1.out_channels", 0, kMaxChannels);
+            p.head1x1.groups = size(h.at("groups"), "head1x1.groups");
         }
-        p.conv_pre_film = parse_film(layer, "conv_pre_film");
-        p.conv_post_film = parse_film(layer, "conv_post_film");
-        p.input_mixin_pre_film = parse_film(layer, "input_mixin_pre_film");
-        p.input_mixin_post_film = parse_film(layer, "input_mixin_post_film");
-        p.activation_pre_film = parse_film(layer, "activation_pre_film");
-        p.activation_post_film = parse_film(layer, "activation_post_film");
-        p.layer1x1_post_film = parse_film(layer, "layer1x1_post_film");
-        p.head1x1_post_film = parse_film(layer, "head1x1_post_film");
+        p.conv_pre_film = parse_film(layer, "conv_pre_film", prefix);
+        p.conv_post_film = parse_film(layer, "conv_post_film", prefix);
+        p.input_mixin_pre_film = parse_film(layer, "input_mixin_pre_film", prefix);
+        p.input_mixin_post_film = parse_film(layer, "input_mixin_post_film", prefix);
+        p.activation_pre_film = parse_film(layer, "activation_pre_film", prefix);
+        p.activation_post_film = parse_film(layer, "activation_post_film", prefix);
+        p.layer1x1_post_film = parse_film(layer, "layer1x1_post_film", prefix);
+        p.head1x1_post_film = parse_film(layer, "head1x1_post_film", prefix);
         if (p.layer1x1_post_film.active && !p.layer1x1.active)
             fail(": layer1x1_post_film cannot be active when layer1x1.active is false");
         p.validate();
@@ -90,21 +92,29 @@ public:
 private:
     [[noreturn]] void fail(const std::string& what) const { throw std::runtime_error(prefix + what); }
 
+    // A channel or group count: a whole number from 1 to kMaxChannels.
+    int size(const nlohmann::json& value, const char* key) const {
+        return config_int(value, prefix + ": " + key, 1, kMaxChannels);
+    }
+    int size(const nlohmann::json& object, const char* key, int fallback) const {
+        return config_int(object, key, fallback, prefix + ": " + key, 1, kMaxChannels);
+    }
+
     void parse_head(LayerArrayParams& p) const {
         const auto head = layer.find("head");
         if (head != layer.end() && !head->is_null()) {
             if (!head->is_object()) fail(": 'head' must be a JSON object");
-            p.head_size = head->at("out_channels").get<int>();
-            p.head_kernel_size = head->at("kernel_size").get<int>();
+            p.head_size = size(head->at("out_channels"), "head.out_channels");
+            p.head_kernel_size = config_int(head->at("kernel_size"), prefix + ": head.kernel_size");
             if (p.head_kernel_size < 1) fail(": head.kernel_size must be >= 1");
             p.head_bias = head->at("bias").get<bool>();
-            p.head_dilation = head->value("head_dilation", 1);
+            p.head_dilation = config_int(*head, "head_dilation", 1, prefix + ": head.head_dilation");
             return;
         }
         if (!layer.contains("head_size"))
             fail(": expected 'head' object with out_channels, kernel_size, and bias, or legacy 'head_size' and "
                  "'head_bias'");
-        p.head_size = layer["head_size"].get<int>();
+        p.head_size = size(layer["head_size"], "head_size");
         p.head_bias = layer.at("head_bias").get<bool>();
         p.head_kernel_size = 1;
         p.head_dilation = 1;
@@ -120,9 +130,9 @@ private:
             if (sizes.size() != n)
                 fail(": kernel_sizes array size (" + std::to_string(sizes.size()) + ") must match dilations size (" +
                      std::to_string(n) + ")");
-            for (const auto& size : sizes) p.kernel_sizes.push_back(size.get<int>());
+            p.kernel_sizes = config_ints(sizes, prefix + ": kernel_sizes");
         } else if (single) {
-            p.kernel_sizes.assign(n, layer["kernel_size"].get<int>());
+            p.kernel_sizes.assign(n, config_int(layer["kernel_size"], prefix + ": kernel_size"));
         } else {
             fail(": either kernel_size (int) or kernel_sizes (array) must be provided");
         }
@@ -212,20 +222,24 @@ WaveNetConfig WaveNetConfig::from_json(const nlohmann::json& config, double expe
     const auto head = config.find("head");
     result.with_head = head != config.end() && !head->is_null();
     result.head_scale = config.at("head_scale").get<float>();
-    result.in_channels = config.value("in_channels", 1);
+    result.in_channels = config_int(config, "in_channels", 1, "WaveNet config: in_channels", 1, kMaxChannels);
     if (result.layer_array_params.empty())
         throw std::runtime_error("WaveNet config requires at least one layer array");
     if (result.with_head) {
         const int last_head_size = result.layer_array_params.back().head_size;
         const auto given = head->find("in_channels");
-        if (given != head->end() && !given->is_null() && given->get<int>() != last_head_size)
-            throw std::runtime_error("WaveNet config: head.in_channels (" + std::to_string(given->get<int>()) +
-                                     ") must equal last layer's head_size (" + std::to_string(last_head_size) + ")");
+        if (given != head->end() && !given->is_null()) {
+            const int in_channels = config_int(*given, "WaveNet config: head.in_channels");
+            if (in_channels != last_head_size)
+                throw std::runtime_error("WaveNet config: head.in_channels (" + std::to_string(in_channels) +
+                                         ") must equal last layer's head_size (" + std::to_string(last_head_size) +
+                                         ")");
+        }
         HeadParams h;
         h.in_channels = last_head_size;
-        h.channels = head->at("channels").get<int>();
-        h.out_channels = head->at("out_channels").get<int>();
-        h.kernel_sizes = head->at("kernel_sizes").get<std::vector<int>>();
+        h.channels = config_int(head->at("channels"), "WaveNet config: head.channels", 1, kMaxChannels);
+        h.out_channels = config_int(head->at("out_channels"), "WaveNet config: head.out_channels", 1, kMaxChannels);
+        h.kernel_sizes = config_ints(head->at("kernel_sizes"), "WaveNet config: head.kernel_sizes");
         h.activation = ActivationConfig::from_json(head->at("activation"));
         if (h.kernel_sizes.empty()) throw std::runtime_error("WaveNet config: head.kernel_sizes must be non-empty");
         result.head = std::move(h);

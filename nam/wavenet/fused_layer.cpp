@@ -1,5 +1,6 @@
 #include "nam/wavenet/fused_layer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -66,12 +67,23 @@ public:
                       (start - static_cast<Eigen::Index>(dilation) * (kernel_size - 1 - k)) * padded_rows;
         float* zp = z.data();
         kernels.convolve(weights, taps.data(), condition.data(), condition.outerStride(), zp, num_frames);
-        if (!applies_activation) activation->apply(zp, static_cast<long>(padded_rows) * num_frames);
+        if (!applies_activation) apply_activation(zp, num_frames);
         kernels.mix(weights, history.data() + start * padded_rows, zp, output.data(), head_sum, num_frames);
         write_pos = start + num_frames;
     }
 
 private:
+    void apply_activation(float* zp, int num_frames) const {
+        if (activation->depends_on_row()) {
+            // One run over the padded block would move per-channel parameters (PReLU slopes) on by
+            // the padding every frame: apply it frame by frame to the real rows only.
+            for (int frame = 0; frame < num_frames; ++frame)
+                activation->apply(zp + static_cast<Eigen::Index>(frame) * padded_rows, static_cast<long>(channels));
+        } else {
+            activation->apply(zp, static_cast<long>(padded_rows) * num_frames);
+        }
+    }
+
     const fused_kernels::Kernels kernels;
     const bool applies_activation;
     KernelStorage conv_weights;
@@ -125,7 +137,8 @@ FusedLayer::FusedLayer(int channels_, int padded_rows_, int condition_size_, int
       condition_size(condition_size_),
       kernel_size(kernel_size_),
       dilation(dilation_),
-      lookback(static_cast<Eigen::Index>(dilation_) * (kernel_size_ - 1)),
+      // Clamped as Conv1D clamps it: kernel size 0 must not give a negative look-back.
+      lookback(static_cast<Eigen::Index>(std::max(dilation_, 0)) * std::max(kernel_size_ - 1, 0)),
       activation(std::move(activation_)),
       snapshot(Eigen::VectorXf::Zero(padded_rows_)) {}
 

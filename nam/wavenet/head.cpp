@@ -1,12 +1,22 @@
 #include "nam/wavenet/head.h"
 
 #include <stdexcept>
+#include <string>
+
+#include "nam/config_values.h"
 
 namespace nam::wavenet {
 
 Head::Head(const HeadParams& params) : in_channels(params.in_channels), out_channels(params.out_channels) {
     if (params.kernel_sizes.empty()) throw std::runtime_error("WaveNet Head: kernel_sizes must be non-empty");
+    if (params.channels < 1 || params.channels > kMaxChannels || params.out_channels < 1 ||
+        params.out_channels > kMaxChannels)
+        throw std::runtime_error("WaveNet Head: channels and out_channels must be from 1 to " +
+                                 std::to_string(kMaxChannels));
     const int count = static_cast<int>(params.kernel_sizes.size());
+    // The activation runs on the head input, then on every inner convolution's output.
+    activations::check_channel_count(params.activation, in_channels, "WaveNet head");
+    if (count > 1) activations::check_channel_count(params.activation, params.channels, "WaveNet head");
     convs.resize(count);
     for (int i = 0; i < count; ++i) {
         const int kernel_size = params.kernel_sizes[i];

@@ -57,6 +57,12 @@ Layer::Layer(const LayerArrayParams& p, int index)
     if (!p.head1x1.active && p.head1x1_post_film.active)
         throw std::invalid_argument("Do not use post-head 1x1 FiLM if there is no head 1x1");
 
+    // Per-channel slopes must fit the rows the activations see: the bottleneck rows.
+    const std::string where = "WaveNet layer " + std::to_string(index);
+    activations::check_channel_count(p.activation_configs[index], bottleneck, where);
+    if (gating_mode != GatingMode::none)
+        activations::check_channel_count(p.secondary_activation_configs[index], bottleneck, where);
+
     conv.set_size_(channels, gated_rows, p.kernel_sizes[index], true, p.dilations[index], p.groups_input);
     if (p.layer1x1.active) layer1x1.emplace(bottleneck, channels, true, p.layer1x1.groups);
     if (p.head1x1.active) head1x1.emplace(bottleneck, p.head1x1.out_channels, true, p.head1x1.groups);

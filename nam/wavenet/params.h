@@ -1,6 +1,7 @@
 #pragma once
 // Parameter records a WaveNet is built from (filled by the "WaveNet" config
 // parser, or directly by code that builds a model).
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -55,8 +56,12 @@ struct LayerArrayParams {
     FiLMParams layer1x1_post_film;
     FiLMParams head1x1_post_film;
 
-    // Throws std::invalid_argument when the per-layer lists disagree.
+    // Throws std::invalid_argument when the per-layer lists disagree, a size lies outside 1 to
+    // kMaxChannels, a kernel size or dilation is below 1, or the look-backs add up to more than
+    // kMaxReceptiveField.
     void validate() const;
+    // The look-backs of the layers and the head rechannel, in samples; only after validate().
+    int64_t receptive_field() const;
     int num_layers() const { return static_cast<int>(dilations.size()); }
     // Rows each layer adds to the array's head input.
     int head_input_size() const { return head1x1.active ? head1x1.out_channels : bottleneck; }

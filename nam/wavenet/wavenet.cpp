@@ -1,7 +1,12 @@
 #include "nam/wavenet/wavenet.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "nam/config_values.h"
 
 namespace nam::wavenet {
 namespace {
@@ -12,6 +17,57 @@ int output_channel_count(const std::vector<LayerArrayParams>& params, bool with_
     return with_head && head ? head->out_channels : params.back().head_size;
 }
 
+// Weights of a (grouped) convolution in 64 bits; the group check is the one building it makes.
+int64_t convolution_weights(int in, int out, int kernel_size, int groups, bool bias) {
+    check_groups(in, out, groups);
+    return static_cast<int64_t>(out) * in * kernel_size / groups + (bias ? out : 0);
+}
+
+// The length of the weight list the parameters describe, in file order. Counted before anything
+// is built, so a list that does not fit is refused before its model's storage is allocated.
+// Stops counting once the count passes `provided`.
+int64_t expected_weight_count(const std::vector<LayerArrayParams>& params, const std::optional<HeadParams>& head,
+                              int64_t provided) {
+    int64_t count = 0;
+    for (const LayerArrayParams& a : params) {
+        a.validate();
+        const int b = a.bottleneck;
+        count += convolution_weights(a.input_size, a.channels, 1, 1, false);
+        for (int l = 0; l < a.num_layers(); ++l) {
+            const int gated_rows = (a.gating_modes[l] == GatingMode::none ? 1 : 2) * b;
+            count += convolution_weights(a.channels, gated_rows, a.kernel_sizes[l], a.groups_input, true);
+            count += convolution_weights(a.condition_size, gated_rows, 1, a.groups_input_mixin, false);
+            if (a.layer1x1.active) count += convolution_weights(b, a.channels, 1, a.layer1x1.groups, true);
+            if (a.head1x1.active)
+                count += convolution_weights(b, a.head1x1.out_channels, 1, a.head1x1.groups, true);
+            const std::pair<const FiLMParams*, int> films[] = {
+                {&a.conv_pre_film, a.channels},         {&a.conv_post_film, gated_rows},
+                {&a.input_mixin_pre_film, a.condition_size}, {&a.input_mixin_post_film, gated_rows},
+                {&a.activation_pre_film, gated_rows},   {&a.activation_post_film, b},
+                {&a.layer1x1_post_film, a.channels},    {&a.head1x1_post_film, a.head1x1.out_channels}};
+            for (const auto& [film, rows] : films)
+                if (film->active)
+                    count += convolution_weights(a.condition_size, rows * (film->shift ? 2 : 1), 1, film->groups, true);
+        }
+        count += convolution_weights(a.head_input_size(), a.head_size, a.head_kernel_size, 1, a.head_bias);
+        if (count > provided) return count;
+    }
+    if (head) {
+        const int convs = static_cast<int>(head->kernel_sizes.size());
+        for (int i = 0; i < convs; ++i) {
+            const int kernel_size = head->kernel_sizes[i];
+            if (kernel_size < 1) throw std::runtime_error("WaveNet Head: kernel_sizes entries must be >= 1");
+            if (kernel_size - 1 > kMaxReceptiveField)
+                throw std::runtime_error("WaveNet Head: kernel sizes exceed " + std::to_string(kMaxReceptiveField));
+            const int in = i == 0 ? head->in_channels : head->channels;
+            const int out = i == convs - 1 ? head->out_channels : head->channels;
+            count += convolution_weights(std::max(in, 0), std::max(out, 0), kernel_size, 1, true);
+            if (count > provided) return count;
+        }
+    }
+    return count + 1;  // head_scale
+}
+
 }  // namespace
 
 WaveNet::WaveNet(int in_channels_, const std::vector<LayerArrayParams>& params, bool with_head,
@@ -20,6 +76,9 @@ WaveNet::WaveNet(int in_channels_, const std::vector<LayerArrayParams>& params, 
     : DSP(in_channels_, output_channel_count(params, with_head, head_params), expected_sample_rate),
       condition_dsp(std::move(condition_dsp_)),
       head_scale(head_scale_) {
+    if (in_channels > kMaxChannels)
+        throw std::runtime_error("WaveNet: in_channels must be from 1 to " + std::to_string(kMaxChannels) + " (got " +
+                                 std::to_string(in_channels) + ")");
     if (condition_dsp && condition_dsp->NumInputChannels() != in_channels)
         throw std::runtime_error("input channels of WaveNet (" + std::to_string(in_channels) +
                                  ") don't match input channels of condition DSP (" +
@@ -30,10 +89,19 @@ WaveNet::WaveNet(int in_channels_, const std::vector<LayerArrayParams>& params, 
             throw std::runtime_error("WaveNet head in_channels (" + std::to_string(head_params->in_channels) +
                                      ") must match last layer array head_size (" +
                                      std::to_string(params.back().head_size) + ")");
-        head.emplace(*head_params);
     } else if (head_params) {
         throw std::runtime_error("WaveNet: head configuration provided but with_head is false");
     }
+    // Every weight matrix is sized from the parameters: count first, allocate afterwards.
+    const auto provided = static_cast<int64_t>(weights.size());
+    const int64_t expected = expected_weight_count(params, with_head ? head_params : std::nullopt, provided);
+    if (provided < expected)
+        throw std::runtime_error("Weight mismatch: provided " + std::to_string(provided) +
+                                 " weights, but the model expects more.");
+    if (provided > expected)
+        throw std::runtime_error("Weight mismatch: assigned " + std::to_string(expected) + " weights, but " +
+                                 std::to_string(provided) + " were provided.");
+    if (with_head) head.emplace(*head_params);
     layer_arrays.reserve(params.size());
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (condition_dsp && params[i].condition_size != condition_dsp->NumOutputChannels())
@@ -47,16 +115,38 @@ WaveNet::WaveNet(int in_channels_, const std::vector<LayerArrayParams>& params, 
                                      std::to_string(params[i].channels) +
                                      ") doesn't match head_size of preceding layer (" +
                                      std::to_string(params[i - 1].head_size) + ")!\n");
+        // What each array reads must be as wide as what it is handed: the condition (the input
+        // when there is no condition model), the input or the previous array's output, and the
+        // previous array's head output as the start of its own head input.
+        const std::string array = "layer array " + std::to_string(i);
+        if (!condition_dsp && params[i].condition_size != in_channels)
+            throw std::runtime_error("WaveNet: condition_size of " + array + " (" +
+                                     std::to_string(params[i].condition_size) + ") must equal in_channels (" +
+                                     std::to_string(in_channels) + ") when there is no condition DSP");
+        if (i == 0 && params[i].input_size != in_channels)
+            throw std::runtime_error("WaveNet: input_size of " + array + " (" + std::to_string(params[i].input_size) +
+                                     ") must equal in_channels (" + std::to_string(in_channels) + ")");
+        if (i >= 1 && params[i].input_size != params[i - 1].channels)
+            throw std::runtime_error("WaveNet: input_size of " + array + " (" + std::to_string(params[i].input_size) +
+                                     ") must equal channels of layer array " + std::to_string(i - 1) + " (" +
+                                     std::to_string(params[i - 1].channels) + ")");
+        if (i >= 1 && params[i].head_input_size() != params[i - 1].head_size)
+            throw std::runtime_error("WaveNet: head input of " + array + " (" +
+                                     std::to_string(params[i].head_input_size()) +
+                                     " rows) must equal head_size of layer array " + std::to_string(i - 1) + " (" +
+                                     std::to_string(params[i - 1].head_size) + ")");
     }
     set_weights_(weights);
 
-    prewarm_samples = condition_dsp ? condition_dsp->PrewarmSamples() : 1;
-    for (const auto& p : params) {
-        for (int l = 0; l < p.num_layers(); ++l) prewarm_samples += p.dilations[l] * (p.kernel_sizes[l] - 1);
-        prewarm_samples += p.head_dilation * (p.head_kernel_size - 1);
-    }
+    // Summed in 64 bits: each array is within the limit, the total must be too.
+    int64_t samples = condition_dsp ? std::max(condition_dsp->PrewarmSamples(), 0) : 1;
+    for (const auto& p : params) samples += p.receptive_field();
     if (head_params && head)
-        for (int k : head_params->kernel_sizes) prewarm_samples += k - 1;
+        for (int k : head_params->kernel_sizes) samples += k - 1;
+    if (samples > kMaxReceptiveField)
+        throw std::runtime_error("WaveNet: receptive field of " + std::to_string(samples) + " samples exceeds " +
+                                 std::to_string(kMaxReceptiveField));
+    prewarm_samples = static_cast<int>(samples);
 }
 
 void WaveNet::set_weights_(std::vector<float>& weights) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -243,4 +244,42 @@ TEST(Activations, ApplyAllocatesNothing)
     EXPECT_EQ(counter.count(), 0u);
 }
 
+
+// Fault 7: the table index was a float-to-integer cast, undefined for NaN and for an empty range
+// (infinite step).
+TEST(Activations, LookupTableHandlesNaNAndRefusesEmptyRanges)
+{
+    FastLUTActivation table(-4.0f, 4.0f, 9, [](float x) { return x * x; });
+    EXPECT_TRUE(std::isnan(table.lookup(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_FLOAT_EQ(table.lookup(std::numeric_limits<float>::infinity()), 16.0f);
+    EXPECT_FLOAT_EQ(table.lookup(-std::numeric_limits<float>::infinity()), 16.0f);
+    for (const auto& range : {std::pair{1.0f, 1.0f}, std::pair{2.0f, -2.0f},
+                              std::pair{0.0f, std::numeric_limits<float>::infinity()},
+                              std::pair{std::numeric_limits<float>::quiet_NaN(), 1.0f}}) {
+        try {
+            FastLUTActivation bad(range.first, range.second, 9, [](float x) { return x; });
+            ADD_FAILURE() << range.first << " " << range.second;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STREQ(error.what(), "A lookup table needs a finite range with min_x below max_x");
+        }
+    }
+}
+
+// PReLU keeps one slope per row on every kind of block, also contiguous columns.
+TEST(Activations, PReLUSlopesPerRowOnColumnBlocks)
+{
+    ActivationPReLU prelu({0.1f, 0.2f, 0.3f});
+    Eigen::MatrixXf matrix = Eigen::MatrixXf::Constant(3, 4, -1.0f);
+    prelu.apply(matrix.leftCols(3));
+    for (int t = 0; t < 3; ++t)
+        for (int r = 0; r < 3; ++r)
+            EXPECT_FLOAT_EQ(matrix(r, t), -0.1f * static_cast<float>(r + 1)) << r << " " << t;
+    EXPECT_EQ(matrix(0, 3), -1.0f);
+    Eigen::MatrixXf two = Eigen::MatrixXf::Constant(2, 3, -1.0f);
+    prelu.apply(two.leftCols(3));  // fewer rows than slopes: row r still takes slope r
+    for (int t = 0; t < 3; ++t) {
+        EXPECT_FLOAT_EQ(two(0, t), -0.1f);
+        EXPECT_FLOAT_EQ(two(1, t), -0.2f);
+    }
+}
 }  // namespace

@@ -332,4 +332,58 @@ TEST_F(LoaderTest, ReadsARealUserModelWithWindowsLineEndings)
     EXPECT_TRUE(data.metadata.is_null());
 }
 
+
+// Fault 6: a number beyond the double range made the JSON library throw out_of_range, which
+// escaped the parse-error handling; numbers beyond the float range became infinite weights.
+TEST_F(LoaderTest, NumbersOutsideTheFloatRangeAreParseErrors)
+{
+    const std::string front = R"({"version": "0.5.0", "architecture": "LoaderTestArchitecture", "config": {}, )";
+    for (const char* weight : {"1e400", "-1e400", "1e39", "-3.5e38"}) {
+        const auto path = write(front + R"("weights": [0.5, )" + weight + "]}");
+        const std::string prefix = "Could not parse .nam file [" + path.string() + "]: ";
+        try {
+            nam::load_model(path);
+            ADD_FAILURE() << weight << " accepted";
+        } catch (const nam::NamFileValidationError& error) {
+            EXPECT_EQ(std::string(error.what()).substr(0, prefix.size()), prefix) << error.what();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << weight << ": " << error.what();
+        }
+    }
+    EXPECT_NO_THROW(nam::load_model(write(front + R"("weights": [3.4e38, -1e-50]})")));
+
+    // Models handed over as JSON already parsed get the same check on their weights.
+    json model = modelJson();
+    model["weights"] = {0.5, 1e39};
+    EXPECT_EQ(vantrel::test::error_of([&] { nam::load_model_from_json(model); }),
+              "Invalid model: weight 1 (1e+39) is outside the float range");
+}
+
+// Fault 7: the LSTM turns half its sample rate into a prewarm length with a float-to-int cast.
+TEST_F(LoaderTest, SampleRatesOutsideTheirRangeAreRefused)
+{
+    json model = modelJson();
+    for (const json& rate : {json(1e300), json(0), json(-48000), json(2e6)}) {
+        model["sample_rate"] = rate;
+        EXPECT_EQ(vantrel::test::error_of([&] { nam::load_model_from_json(model); }),
+                  "Invalid model: sample_rate must be above 0 and at most 1000000 Hz, or -1 when unknown; got " +
+                      rate.dump());
+    }
+    for (const json& rate : {json(-1), json(44100), json(48000.0), json(1e6)}) {
+        model["sample_rate"] = rate;
+        EXPECT_EQ(vantrel::test::error_of([&] { nam::load_model_from_json(model); }), "(no error)");
+    }
+}
+
+// JSON nested thousands of levels deep would exhaust the stack of the functions that copy it.
+TEST_F(LoaderTest, DeeplyNestedJsonIsAParseError)
+{
+    const int depth = 200000;
+    const std::string text = R"({"version": "0.5.0", "architecture": "LoaderTestArchitecture", "config": {}, )"
+                             R"("weights": [], "metadata": )" +
+                             std::string(depth, '[') + std::string(depth, ']') + "}";
+    const auto path = write(text);
+    EXPECT_EQ(vantrel::test::error_of([&] { nam::load_model(path); }),
+              "Could not parse .nam file [" + path.string() + "]: JSON nested more than 256 levels deep");
+}
 }  // namespace

@@ -63,6 +63,10 @@ json linear_file(int receptive_field, const std::string& implementation) {
 std::vector<ModelCase> model_cases() {
     WaveNetSpec leaky = standard_shape(16, 8);
     for (auto& array : leaky.arrays) array.activations.assign(array.activations.size(), "LeakyReLU:0.05");
+    // Per-channel slopes on a row count the kernels pad (12 -> 16): each slope must stay on its channel.
+    WaveNetSpec prelu;
+    prelu.arrays.push_back(uniform_array(1, 1, 12, 1, {1, 2, 4, 8}, 3,
+                                         "PReLU:0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9,0.05,0.15,0.25"));
     WaveNetSpec gated;
     gated.arrays.push_back(uniform_array(1, 1, 8, 1, {1, 2, 4, 8}, 3, "Tanh", "gated"));
     return {
@@ -71,6 +75,7 @@ std::vector<ModelCase> model_cases() {
         {"wavenet_24_3", wavenet_file(standard_shape(24, 3))},
         {"wavenet_4_2", wavenet_file(standard_shape(4, 2))},
         {"wavenet_leaky_relu", wavenet_file(leaky)},
+        {"wavenet_prelu_per_channel", wavenet_file(prelu)},
         {"wavenet_gated", wavenet_file(gated)},
         {"a2_fast_8", a2_file(8)},
         {"a2_fast_3", a2_file(3)},

@@ -2,6 +2,7 @@
 // dot product, resampling on Reset, its failure texts and allocation-free processing.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -248,4 +249,24 @@ TEST(Linear, ProcessingAllocatesNothingAfterReset)
 }
 
 }  // namespace
+
+// The input history (32 x receptive field floats per input) was allocated before the weights were
+// counted, so a file asking for a huge response with no weights exhausted the memory.
+TEST(Linear, HugeReceptiveFieldWithoutWeightsIsRefusedBeforeAllocating)
+{
+    for (int taps : {INT_MAX, 1 << 28, -5}) {
+        try {
+            Linear model(1, 1, taps, false, {}, LinearImplementation::Auto, 48000.0);
+            FAIL() << taps;
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Linear parameter count does not match impulse responses and output biases");
+        }
+    }
+    try {
+        Linear model(1, 5000, 1, false, std::vector<float>(1), LinearImplementation::Auto, 48000.0);
+        FAIL();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Linear: channel counts must be from 1 to 1024 (got 1 in, 5000 out)");
+    }
+}
 }  // namespace nam

@@ -2,9 +2,12 @@
 // checks, prewarm length and allocation-free processing.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "nam/activations.h"
@@ -222,4 +225,30 @@ TEST(LSTM, ProcessingAllocatesNothingAfterReset)
 }
 
 }  // namespace
+
+// Fault 7: half the sample rate was cast to int for the prewarm length (undefined for 1e300),
+// and weight counts were multiplied in long without a bound on the sizes.
+TEST(LSTM, HostileRatesAndSizesAreRefused)
+{
+    const auto error = [](auto build) {
+        try {
+            build();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("(no error)");
+    };
+    for (double rate : {1e300, 0.0, -2.0, std::numeric_limits<double>::infinity(), std::nan("")})
+        EXPECT_EQ(error([&] { LSTM(1, 1, 1, 1, 1, std::vector<float>(16), rate); }),
+                  "LSTM: the expected sample rate must be above 0 and at most 1000000 Hz, or -1 when unknown")
+            << rate;
+    LSTM fastest(1, 1, 1, 1, 1, std::vector<float>(16), 1e6);
+    EXPECT_EQ(fastest.PrewarmSamples(), 500000);
+    EXPECT_EQ(error([] { LSTM(1, 1, 1, 1, INT_MAX, std::vector<float>(16), 48000.0); }),
+              "LSTM: hidden_size must be from 0 to 1024 (got 2147483647)");
+    EXPECT_EQ(error([] { LSTM(1, 1, INT_MAX, 1, 0, std::vector<float>(2), 48000.0); }),
+              "LSTM: num_layers must be from 0 to 1024 (got 2147483647)");
+    EXPECT_EQ(error([] { LSTM(5000, 1, 1, 5000, 1, std::vector<float>(2), 48000.0); }),
+              "LSTM: in_channels must be from 1 to 1024 (got 5000)");
+}
 }  // namespace nam::lstm

@@ -212,6 +212,55 @@ TEST(SlimmableWavenet, ChecksAllowedListsAndUnsupportedShapes)
     EXPECT_NO_THROW(model->process(in, outs, 16));
 }
 
+// Fault 7: allowed_channels entries were cast from double to int unchecked (undefined for 1e300),
+// and sizes below one channel were accepted.
+TEST(SlimmableWavenet, AllowedChannelsMustBeWholeNumbersOfChannels)
+{
+    WaveNetSpec shape;
+    shape.arrays.push_back(vantrel::test::uniform_array(1, 1, 16, 1, {1}, 2));
+    const auto weights = vantrel::test::random_weights(vantrel::test::weight_count(shape), 1);
+    const auto error_of = [&](const nlohmann::json& allowed) -> std::string {
+        try {
+            load_model_from_json(slimmable_file(shape, weights, {allowed}));
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "(no error)";
+    };
+    for (const nlohmann::json& entry : {nlohmann::json(1e300), nlohmann::json(0), nlohmann::json(-3),
+                                        nlohmann::json(2.5), nlohmann::json(-1e300)})
+        EXPECT_EQ(error_of({entry, 16}),
+                  "SlimmableWavenet: layer array 0: allowed_channels must be a whole number from 1 to 16, not " +
+                      entry.dump());
+    EXPECT_EQ(error_of({4.0, 16}), "(no error)");
+}
+
+// Per-channel PReLU slopes are sliced with their channels: the narrow model keeps the leading ones.
+TEST(SlimmableWavenet, PerChannelSlopesAreSlicedWithTheirChannels)
+{
+    WaveNetSpec shape;
+    shape.arrays.push_back(vantrel::test::uniform_array(1, 1, 4, 1, {1, 2}, 2, "PReLU:0.1,0.2,0.3,0.4"));
+    const auto weights = vantrel::test::random_weights(vantrel::test::weight_count(shape), 4);
+    auto model = load_model_from_json(slimmable_file(shape, weights, {{3, 4}}));
+    auto& slim = dynamic_cast<SlimmableWavenet&>(*model);
+    model->Reset(48000.0, 32);
+    slim.SetSlimmableSize(0.0);
+    const WaveNetSpec small = [&] {
+        WaveNetSpec narrow;
+        narrow.arrays.push_back(vantrel::test::uniform_array(1, 1, 3, 1, {1, 2}, 2, "PReLU:0.1,0.2,0.3"));
+        return narrow;
+    }();
+    auto generic = load_model_from_json(
+        vantrel::test::model_file_json(small, reference_slice(shape, small, weights), 48000.0));
+    generic->Reset(48000.0, 32);
+    const auto input = vantrel::test::random_signal(1, 200, 5);
+    const auto expected = vantrel::test::process_in_blocks(*generic, input, {32, 7});
+    const auto actual = vantrel::test::process_in_blocks(*model, input, {32, 7});
+    EXPECT_EQ(slim.GetCurrentChannels(), std::vector<int>{3});
+    for (std::size_t t = 0; t < 200; ++t)
+        ASSERT_NEAR(actual[0][t], expected[0][t], 1e-5) << t;
+}
+
 TEST(SlimmableWavenet, SlicedBottleneckKeepsItsRatio)
 {
     wavenet::LayerArrayParams array;

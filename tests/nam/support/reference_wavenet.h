@@ -2,6 +2,7 @@
 // A deliberately naive WaveNet: plain loops over whole signals in double
 // precision, written straight from the layer formulas. Tests compare the engine
 // against it. Header-only.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <cstddef>
@@ -34,25 +35,46 @@ private:
     std::size_t position = 0;
 };
 
-inline double reference_activation(const std::string& name, double x) {
+// row: the channel the value belongs to (PReLU has one slope per channel).
+inline double reference_activation(const std::string& name, double x, int row = 0) {
     const auto colon = name.find(':');
     const std::string type = name.substr(0, colon);
+    const std::vector<double> parameters = detail::activation_parameters(name);
     if (type == "Tanh") return std::tanh(x);
     if (type == "Sigmoid") return 1.0 / (1.0 + std::exp(-x));
     if (type == "SiLU") return x / (1.0 + std::exp(-x));
     if (type == "ReLU") return x > 0 ? x : 0.0;
     if (type == "Softsign") return x / (std::abs(x) + 1.0);
     if (type == "Hardtanh") return x < -1 ? -1 : (x > 1 ? 1 : x);
+    if (type == "Hardswish") return x * std::min(std::max(x + 3.0, 0.0), 6.0) / 6.0;
     if (type == "LeakyReLU") {
-        const double slope = colon == std::string::npos ? 0.01 : std::stod(name.substr(colon + 1));
+        const double slope = parameters.empty() ? 0.01 : parameters[0];
         return x > 0 ? x : x * slope;
+    }
+    if (type == "PReLU") {
+        const double slope = parameters.empty() ? 0.01 : parameters[static_cast<std::size_t>(row) % parameters.size()];
+        return x > 0 ? x : x * slope;
+    }
+    if (type == "LeakyHardtanh") {
+        const double low = parameters.at(0), high = parameters.at(1);
+        if (x < low) return (x - low) * parameters.at(2) + low;
+        if (x > high) return (x - high) * parameters.at(3) + high;
+        return x;
+    }
+    if (type == "Fasttanh") {
+        // The engine's rational approximation, evaluated in double.
+        const double a = std::abs(x), s = x * x;
+        const double p = 2.45550752 * a + 2.45550752;
+        const double q = 0.821226656 * a + 0.893229842;
+        const double u = std::abs(x * 0.814642727 * a + x);
+        return x * (q * s + p) / ((s + 2.44506645) * u + 2.44506645);
     }
     throw std::runtime_error("reference: no activation " + name);
 }
 
 inline void apply_activation(const std::string& name, Signal& s, int first_row, int rows) {
     for (int r = first_row; r < first_row + rows; ++r)
-        for (double& v : s[r]) v = reference_activation(name, v);
+        for (double& v : s[r]) v = reference_activation(name, v, r - first_row);
 }
 
 // Dilated causal convolution (a 1x1 is kernel 1); grouped weights kept dense.
@@ -224,8 +246,8 @@ private:
                 for (int r = 0; r < b; ++r)
                     for (std::size_t t = 0; t < z[r].size(); ++t) {
                         const double raw = z[r][t];
-                        const double act = reference_activation(primary, raw);
-                        const double gate = reference_activation(secondary, z[b + r][t]);
+                        const double act = reference_activation(primary, raw, r);
+                        const double gate = reference_activation(secondary, z[b + r][t], r);
                         z[r][t] = mode == "gated" ? act * gate : gate * act + (1.0 - gate) * raw;
                     }
             }

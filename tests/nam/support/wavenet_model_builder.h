@@ -108,11 +108,33 @@ inline std::size_t conv1d_weights(int in, int out, int kernel, int groups, bool 
     return static_cast<std::size_t>(out) * in * kernel / groups + (bias ? out : 0);
 }
 
+// The numbers after the colon of "Type:a,b,c".
+inline std::vector<double> activation_parameters(const std::string& name) {
+    std::vector<double> values;
+    const auto colon = name.find(':');
+    if (colon == std::string::npos) return values;
+    std::size_t start = colon + 1;
+    while (start <= name.size()) {
+        const auto comma = name.find(',', start);
+        const auto end = comma == std::string::npos ? name.size() : comma;
+        values.push_back(std::stod(name.substr(start, end - start)));
+        start = end + 1;
+    }
+    return values;
+}
+
 inline nlohmann::json activation_json(const std::string& name) {
-    // "LeakyReLU:0.05" stands for the object form with a slope.
+    // "LeakyReLU:0.05" stands for the object form with a slope, "PReLU:0.1,0.2,0.3" for one
+    // slope per channel and "LeakyHardtanh:min,max,min_slope,max_slope" for its four values.
     const auto colon = name.find(':');
     if (colon == std::string::npos) return name;
-    return {{"type", name.substr(0, colon)}, {"negative_slope", std::stod(name.substr(colon + 1))}};
+    const std::string type = name.substr(0, colon);
+    const std::vector<double> values = activation_parameters(name);
+    if (type == "PReLU" && values.size() > 1) return {{"type", type}, {"negative_slopes", values}};
+    if (type == "LeakyHardtanh")
+        return {{"type", type}, {"min_val", values.at(0)}, {"max_val", values.at(1)},
+                {"min_slope", values.at(2)}, {"max_slope", values.at(3)}};
+    return {{"type", type}, {"negative_slope", values.at(0)}};
 }
 
 }  // namespace detail
@@ -212,7 +234,7 @@ inline nlohmann::json config_json(const WaveNetSpec& net) {
         j["head"] = {{"channels", net.head->channels},
                      {"out_channels", net.head->out_channels},
                      {"kernel_sizes", net.head->kernel_sizes},
-                     {"activation", net.head->activation}};
+                     {"activation", detail::activation_json(net.head->activation)}};
     } else {
         j["head"] = nullptr;
     }

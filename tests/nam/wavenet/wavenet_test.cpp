@@ -1,6 +1,7 @@
 // The WaveNet engine against a naive double-precision reference on random-weight models.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -55,6 +56,32 @@ std::vector<ReferenceCase> reference_cases() {
         net.arrays.push_back(uniform_array(2, 2, channels, channels / 2, {1, 2, 4}, 3, "Tanh"));
         net.arrays.push_back(uniform_array(channels, 2, channels / 2, 1, {1, 3}, 2, "SiLU"));
         cases.push_back({"plain_layers_" + std::to_string(channels) + "_channels_two_inputs", net});
+    }
+    // Every activation kind on odd channel counts, which the fused kernel pads to whole vectors
+    // (3 -> 4, 5 -> 8, 9 -> 16): PReLU's per-channel slopes must stay on their channels.
+    for (int channels : {3, 5, 9}) {
+        std::string slopes = "PReLU:";
+        for (int c = 0; c < channels; ++c) slopes += (c ? "," : "") + std::to_string(0.05 * (c + 1));
+        const std::vector<std::string> every_activation = {
+            "Tanh", "Hardtanh", "Fasttanh", "ReLU", "LeakyReLU:0.2", slopes, "Sigmoid", "SiLU", "Hardswish",
+            "LeakyHardtanh:-0.5,0.25,0.1,0.2", "Softsign", "PReLU:0.3"};
+        const int layers = static_cast<int>(every_activation.size());
+        std::vector<int> dilations;
+        for (int l = 0; l < layers; ++l) dilations.push_back(1 + l % 3);
+        LayerArraySpec a = uniform_array(1, 1, channels, 1, dilations, 2);
+        a.activations = every_activation;
+        cases.push_back({"every_activation_plain_" + std::to_string(channels) + "_channels", one_array(a)});
+        // The same activations as the primary and secondary ones of gated and blended layers.
+        for (int l = 0; l < layers; ++l) a.gating_modes[l] = l % 2 ? "blended" : "gated";
+        a.secondary_activations = every_activation;
+        std::rotate(a.secondary_activations.begin(), a.secondary_activations.begin() + 5, a.secondary_activations.end());
+        cases.push_back({"every_activation_gated_" + std::to_string(channels) + "_channels", one_array(a)});
+    }
+    {
+        // Per-channel slopes in the post-stack head (its input and inner widths are both 3).
+        WaveNetSpec net = one_array(small_array(1, 1, 4, 3));
+        net.head = PostHeadSpec{3, 1, {2, 1}, "PReLU:0.1,0.2,0.3"};
+        cases.push_back({"post_stack_head_prelu_per_channel", net});
     }
     {
         LayerArraySpec a = small_array(1, 1, 3, 2);
