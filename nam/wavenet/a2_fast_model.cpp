@@ -65,6 +65,7 @@ template <int C>
 A2FastModel<C>::A2FastModel(const std::vector<float>& weights, double expected_sample_rate)
     : DSP(1, 1, expected_sample_rate) {
     WeightReader reader(weights);
+    wide_layers = C == 8 && wide_kernels::in_use();
     for (int i = 0; i < C; ++i) rechannel[i] = reader.next();
     layers.resize(kLayerCount);
     prewarm_samples = kHeadTaps;
@@ -84,7 +85,6 @@ A2FastModel<C>::A2FastModel(const std::vector<float>& weights, double expected_s
         for (int j = 0; j < C; ++j)
             for (int i = 0; i < C; ++i) layer.out_weights[i][j] = reader.next();
         for (int j = 0; j < C; ++j) layer.out_bias[j] = reader.next();
-        if (C == 8 && wide_kernels::in_use()) layer.wide_weights = wide_weights_of(layer);
     }
     for (int i = 0; i < C; ++i)
         for (int tap = 0; tap < kHeadTaps; ++tap) head_weights[tap][i] = reader.next();
@@ -155,22 +155,6 @@ void A2FastModel<C>::run_layer_taps(Layer& layer, const float* x, int num_frames
     for (; t < num_frames; ++t) layer_block<K, 1>(layer, taps, x, t);
 }
 
-// Every column twice over, in the order the AVX-512 kernel reads them.
-template <int C>
-std::vector<float> A2FastModel<C>::wide_weights_of(const Layer& layer) {
-    std::vector<float> weights;
-    const auto add = [&](const Frame& column) {
-        for (int copy = 0; copy < 2; ++copy)
-            for (int lane = 0; lane < 8; ++lane) weights.push_back(lane < C ? column[lane] : 0.0f);
-    };
-    for (const Frame& column : layer.conv_weights) add(column);
-    for (const Frame& column : layer.out_weights) add(column);
-    add(layer.conv_bias);
-    add(layer.mixin);
-    add(layer.out_bias);
-    return weights;
-}
-
 template <int C>
 void A2FastModel<C>::run_wide_layer(Layer& layer, const float* x, int num_frames) {
     const int64_t start = layer.history.write(layer_input.data(), num_frames, max_buffer_size);
@@ -178,17 +162,16 @@ void A2FastModel<C>::run_wide_layer(Layer& layer, const float* x, int num_frames
     const float* taps[15];  // the layout's longest kernel
     for (int j = 0; j < k; ++j)
         taps[j] = reinterpret_cast<const float*>(layer.history.window(start, layer.dilation * (k - 1 - j)));
-    const float* w = layer.wide_weights.data();
-    const std::size_t conv_floats = static_cast<std::size_t>(k) * C * 16;
-    const A2WideLayerWeights weights{w, w + conv_floats, w + conv_floats + C * 16, w + conv_floats + C * 16 + 16,
-                                     w + conv_floats + C * 16 + 32};
+    const auto floats = [](const Frame& frame) { return reinterpret_cast<const float*>(&frame); };
+    const A2WideLayerWeights weights{floats(layer.conv_weights.front()), floats(layer.out_weights.front()),
+                                     floats(layer.conv_bias), floats(layer.mixin), floats(layer.out_bias)};
     a2_layer_avx512(weights, k, taps, x, reinterpret_cast<float*>(head_sum.data()),
                     reinterpret_cast<float*>(layer_input.data()), num_frames);
 }
 
 template <int C>
 void A2FastModel<C>::run_layer(Layer& layer, const float* x, int num_frames) {
-    if (!layer.wide_weights.empty()) {
+    if (wide_layers) {
         run_wide_layer(layer, x, num_frames);
         return;
     }

@@ -64,13 +64,10 @@ private:
         std::array<Frame, C> out_weights{};  // [input channel] = column of C outputs
         Frame out_bias{};
         History history;
-        // The same weights for the AVX-512 kernel (eight channels only), empty when it does not run.
-        std::vector<float> wide_weights;
     };
 
     void run_layer(Layer& layer, const float* x, int num_frames);
     void run_wide_layer(Layer& layer, const float* x, int num_frames);
-    static std::vector<float> wide_weights_of(const Layer& layer);
     template <int K>
     void run_layer_taps(Layer& layer, const float* x, int num_frames);
     template <int K, int Block>
@@ -86,6 +83,7 @@ private:
     std::vector<Frame> head_sum;
     std::vector<Frame> activated;  // Z
     int prewarm_samples = 0;
+    bool wide_layers = false;  // the AVX-512 layer loop runs (eight channels only)
     bool snapshot_valid = false;
 };
 

@@ -1,6 +1,6 @@
 #include "nam/wavenet/a2_layer_avx512.h"
 
-#include <immintrin.h>
+#include "nam/frame_pairs_avx512.h"
 
 // GCC 12's own permute intrinsic passes an undefined register as the unused
 // merge source and then warns about it.
@@ -9,58 +9,45 @@
 namespace nam::wavenet {
 namespace {
 
-constexpr int kChannels = 8;
+using wide_kernels::column_twice_avx512;
+using wide_kernels::frame_pair_avx512;
+using wide_kernels::RowSpreadAvx512;
+using wide_kernels::scalar_pair_avx512;
+
+constexpr int kChannels = wide_kernels::kPairRows;
 constexpr int kPairs = 8;  // frame pairs in flight: sixteen frames share each weight load
 
-// [frame a lane i repeated eight times | frame b lane i repeated eight times]
-// from a register holding [frame a | frame b].
-struct LaneSpreaders {
-    __m512i index[kChannels];
-    LaneSpreaders() {
-        for (int i = 0; i < kChannels; ++i)
-            index[i] = _mm512_set_epi32(8 + i, 8 + i, 8 + i, 8 + i, 8 + i, 8 + i, 8 + i, 8 + i, i, i, i, i, i, i, i, i);
-    }
-};
-
-// Frames t and t + 1 of a column-of-eight array; lanes of a missing second frame stay zero.
-inline __m512 load_pair_avx512(const float* frames, int t, __mmask16 lanes) {
-    return _mm512_maskz_loadu_ps(lanes, frames + static_cast<long>(t) * kChannels);
-}
-
 template <int K, int Pairs>
-inline void layer_pairs_avx512(const A2WideLayerWeights& w, const LaneSpreaders& spread, const float* const* taps,
+inline void layer_pairs_avx512(const A2WideLayerWeights& w, const RowSpreadAvx512& spread, const float* const* taps,
                                const float* x, float* head_sum, float* layer_input, int t, __mmask16 last_lanes) {
     __m512 acc[Pairs];
-    const __m512 bias = _mm512_loadu_ps(w.conv_bias);
-    const __m512 mixin = _mm512_loadu_ps(w.mixin);
+    const __m512 bias = column_twice_avx512(w.conv_bias);
+    const __m512 mixin = column_twice_avx512(w.mixin);
     __mmask16 lanes[Pairs];
     for (int p = 0; p < Pairs; ++p) {
         lanes[p] = p + 1 < Pairs ? __mmask16(0xFFFF) : last_lanes;
-        const int f = t + 2 * p;
-        const __m256 x0 = _mm256_set1_ps(x[f]);
-        const __m256 x1 = lanes[p] == 0xFFFF ? _mm256_set1_ps(x[f + 1]) : _mm256_setzero_ps();
-        acc[p] = _mm512_fmadd_ps(mixin, _mm512_insertf32x8(_mm512_castps256_ps512(x0), x1, 1), bias);
+        acc[p] = _mm512_fmadd_ps(mixin, scalar_pair_avx512(x, 1, t + 2 * p, lanes[p] == 0xFFFF), bias);
     }
     for (int j = 0; j < K; ++j) {
         __m512 source[Pairs];
-        for (int p = 0; p < Pairs; ++p) source[p] = load_pair_avx512(taps[j], t + 2 * p, lanes[p]);
+        for (int p = 0; p < Pairs; ++p) source[p] = frame_pair_avx512(taps[j], t + 2 * p, lanes[p]);
         for (int i = 0; i < kChannels; ++i) {
-            const __m512 weight = _mm512_loadu_ps(w.conv + (j * kChannels + i) * 16);
+            const __m512 weight = column_twice_avx512(w.conv + (j * kChannels + i) * kChannels);
             for (int p = 0; p < Pairs; ++p)
                 acc[p] = _mm512_fmadd_ps(weight, _mm512_permutexvar_ps(spread.index[i], source[p]), acc[p]);
         }
     }
-    const __m512 out_bias = _mm512_loadu_ps(w.out_bias);
+    const __m512 out_bias = column_twice_avx512(w.out_bias);
     __m512 z[Pairs];
     for (int p = 0; p < Pairs; ++p) {
         const __mmask16 positive = _mm512_cmp_ps_mask(acc[p], _mm512_setzero_ps(), _CMP_GT_OQ);
         z[p] = _mm512_mask_blend_ps(positive, _mm512_mul_ps(acc[p], _mm512_set1_ps(0.01f)), acc[p]);
         float* h = head_sum + static_cast<long>(t + 2 * p) * kChannels;
-        _mm512_mask_storeu_ps(h, lanes[p], _mm512_add_ps(load_pair_avx512(head_sum, t + 2 * p, lanes[p]), z[p]));
-        acc[p] = _mm512_add_ps(load_pair_avx512(layer_input, t + 2 * p, lanes[p]), out_bias);
+        _mm512_mask_storeu_ps(h, lanes[p], _mm512_add_ps(frame_pair_avx512(head_sum, t + 2 * p, lanes[p]), z[p]));
+        acc[p] = _mm512_add_ps(frame_pair_avx512(layer_input, t + 2 * p, lanes[p]), out_bias);
     }
     for (int i = 0; i < kChannels; ++i) {
-        const __m512 weight = _mm512_loadu_ps(w.out + i * 16);
+        const __m512 weight = column_twice_avx512(w.out + i * kChannels);
         for (int p = 0; p < Pairs; ++p)
             acc[p] = _mm512_fmadd_ps(weight, _mm512_permutexvar_ps(spread.index[i], z[p]), acc[p]);
     }
@@ -71,7 +58,7 @@ inline void layer_pairs_avx512(const A2WideLayerWeights& w, const LaneSpreaders&
 template <int K>
 void layer_avx512(const A2WideLayerWeights& w, const float* const* taps, const float* x, float* head_sum,
                   float* layer_input, int num_frames) {
-    const LaneSpreaders spread;
+    const RowSpreadAvx512 spread;
     int t = 0;
     for (; t + 2 * kPairs <= num_frames; t += 2 * kPairs)
         layer_pairs_avx512<K, kPairs>(w, spread, taps, x, head_sum, layer_input, t, 0xFFFF);

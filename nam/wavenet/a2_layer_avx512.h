@@ -1,18 +1,17 @@
 #pragma once
 // The A2 fast model's layer loop for eight channels on processors with AVX-512,
 // in a translation unit of its own compiled for it. A 16-float register holds
-// two frames, so each multiply-add serves both; the weights are stored with
-// every eight-float column written twice to match.
+// two frames, so each multiply-add serves both.
 // Audio thread: the kernel allocates nothing.
 namespace nam::wavenet {
 
-// One layer's weights for the kernel, 16 floats (a column twice) per entry.
+// One layer's weights, columns of eight outputs.
 struct A2WideLayerWeights {
-    const float* conv;       // [(tap * 8 + input) * 16 + lane]
-    const float* out;        // [input * 16 + lane]
-    const float* conv_bias;  // 16
-    const float* mixin;      // 16
-    const float* out_bias;   // 16
+    const float* conv;       // [(tap * 8 + input) * 8 + output]
+    const float* out;        // [input * 8 + output]
+    const float* conv_bias;  // 8
+    const float* mixin;      // 8
+    const float* out_bias;   // 8
 };
 
 // As the AVX2 loop, frames of eight floats:
