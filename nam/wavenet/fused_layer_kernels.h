@@ -71,7 +71,7 @@ inline Vec rational_tanh(Vec a) {
     Vec x = a < clamp ? a : clamp;
     x = x > -clamp ? x : -clamp;
     const Vec tiny = splat<Isa, Vec>(0.0004f);
-    const auto is_tiny = a < tiny && a > -tiny;
+    const auto is_tiny = (a < tiny) & (a > -tiny);
     const Vec x2 = x * x;
     Vec p = x2 * splat<Isa, Vec>(-2.76076847742355e-16f) + splat<Isa, Vec>(2.00018790482477e-13f);
     p = x2 * p + splat<Isa, Vec>(-8.60467152213735e-11f);
