@@ -31,7 +31,9 @@ inline float exp(float x)
     p = std::fma(p, r, 1.6666665459e-1f);
     p = std::fma(p, r, 5.0000001201e-1f);
     p = std::fma(p, r * r, r) + 1.0f;
-    const auto exponentBits = static_cast<uint32_t>(static_cast<int32_t>(k) + 127) << 23;
+    // NaN input gives NaN in p; k must still be a number for the cast to int to be defined.
+    const float wholeK = k == k ? k : 0.0f;
+    const auto exponentBits = static_cast<uint32_t>(static_cast<int32_t>(wholeK) + 127) << 23;
     return p * std::bit_cast<float>(exponentBits);
 }
 

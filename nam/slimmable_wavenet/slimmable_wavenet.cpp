@@ -68,6 +68,12 @@ SlimmableWavenet::SlimmableWavenet(std::vector<wavenet::LayerArrayParams> layer_
     }
     if (with_head)
         throw std::runtime_error("SlimmableWavenet: post-stack head is not supported");
+    // A shape that cannot be sliced is refused now, not when a size is chosen.
+    for (std::size_t p = 0; p < per_array_allowed_channels.size(); ++p)
+        if (!per_array_allowed_channels[p].empty() &&
+            per_array_allowed_channels[p].front() < layer_array_params[p].channels)
+            for (const wavenet::LayerArrayParams& array : layer_array_params)
+                check_sliceable(array);
 
     for (const wavenet::LayerArrayParams& array : layer_array_params)
         full_channels.push_back(array.channels);
@@ -82,8 +88,6 @@ std::shared_ptr<StagedSlimModel> SlimmableWavenet::build(const std::vector<int>&
     std::vector<wavenet::LayerArrayParams> params = layer_array_params;
     std::vector<float> weights = full_weights;
     if (channels != full_channels) {
-        for (const wavenet::LayerArrayParams& array : layer_array_params)
-            check_sliceable(array);
         params = slice_params(layer_array_params, channels);
         weights = slice_weights(layer_array_params, params, full_weights);
     }

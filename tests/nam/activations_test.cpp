@@ -245,7 +245,7 @@ TEST(Activations, ApplyAllocatesNothing)
 }
 
 
-// Fault 7: the table index was a float-to-integer cast, undefined for NaN and for an empty range
+// The table index was a float-to-integer cast, undefined for NaN and for an empty range
 // (infinite step).
 TEST(Activations, LookupTableHandlesNaNAndRefusesEmptyRanges)
 {
@@ -282,4 +282,15 @@ TEST(Activations, PReLUSlopesPerRowOnColumnBlocks)
         EXPECT_FLOAT_EQ(two(1, t), -0.2f);
     }
 }
+// NaN (a model whose weights blow up produces it) passes through every activation as NaN, except
+// ReLU's documented 0; the vectorised exp once cast NaN to int on the way, which is undefined.
+TEST(Activations, NaNPassesThroughWithoutUndefinedBehaviour)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const char* name : {"Tanh", "Hardtanh", "Fasttanh", "LeakyReLU", "PReLU", "Sigmoid", "SiLU", "Hardswish",
+                             "LeakyHardtanh", "Softsign"})
+        EXPECT_TRUE(std::isnan(applyOne(*get_activation(std::string(name)), nan))) << name;
+    EXPECT_EQ(applyOne(*get_activation(std::string("ReLU")), nan), 0.0f);
+}
+
 }  // namespace

@@ -333,7 +333,7 @@ TEST_F(LoaderTest, ReadsARealUserModelWithWindowsLineEndings)
 }
 
 
-// Fault 6: a number beyond the double range made the JSON library throw out_of_range, which
+// A number beyond the double range made the JSON library throw out_of_range, which
 // escaped the parse-error handling; numbers beyond the float range became infinite weights.
 TEST_F(LoaderTest, NumbersOutsideTheFloatRangeAreParseErrors)
 {
@@ -359,7 +359,7 @@ TEST_F(LoaderTest, NumbersOutsideTheFloatRangeAreParseErrors)
               "Invalid model: weight 1 (1e+39) is outside the float range");
 }
 
-// Fault 7: the LSTM turns half its sample rate into a prewarm length with a float-to-int cast.
+// The LSTM turns half its sample rate into a prewarm length with a float-to-int cast.
 TEST_F(LoaderTest, SampleRatesOutsideTheirRangeAreRefused)
 {
     json model = modelJson();

@@ -72,7 +72,7 @@ void expect_finite(const FloatSignal& signal)
             ASSERT_TRUE(std::isfinite(value));
 }
 
-// Fault 3: Sequential.Reset(rate, 0) prewarms the chain in blocks of 4096 through
+// Sequential.Reset(rate, 0) prewarms the chain in blocks of 4096 through
 // SetMaxBufferSize, which did not reach the children, so the ConvNet child wrote past its block input.
 TEST(NestedModels, SequentialResetWithBlockSizeZeroSizesItsChildren)
 {
@@ -99,7 +99,7 @@ TEST(NestedModels, ContainerSetMaxBufferSizeSizesTheActiveSubmodel)
     expect_finite(process_in_blocks(*container, random_signal(1, 100, 3), {32, 5}));
 }
 
-// Fault 3: a WaveNet sizes its condition model with SetMaxBufferSize only, so a ConvNet inside a
+// A WaveNet sizes its condition model with SetMaxBufferSize only, so a ConvNet inside a
 // Sequential or a container there was never sized and the prewarm inside Reset wrote past it.
 TEST(NestedModels, WaveNetConditionedByASequenceOrAContainerHoldingAConvNet)
 {
@@ -131,7 +131,7 @@ TEST(NestedModels, WaveNetConditionedByASlimmableWaveNet)
     expect_finite(process_in_blocks(*model, random_signal(1, 100, 4), {32, 3}));
 }
 
-// Fault 4: a container declares one input and one output, so a submodel with more would write
+// A container declares one input and one output, so a submodel with more would write
 // through output pointers the caller never gave it.
 TEST(NestedModels, ContainerRefusesSubmodelsWithMoreThanOneChannel)
 {

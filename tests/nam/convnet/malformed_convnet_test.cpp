@@ -19,7 +19,7 @@ using vantrel::test::error_of;
 
 const activations::ActivationConfig kTanh = activations::ActivationConfig::simple(activations::ActivationType::Tanh);
 
-// Fault 3: process() copied the block into its input matrix before anything checked its length,
+// process() copied the block into its input matrix before anything checked its length,
 // so an unsized model (or a block longer than prepared) wrote past that matrix.
 TEST(MalformedConvNet, ProcessChecksTheBlockLengthBeforeWriting)
 {
@@ -55,7 +55,7 @@ TEST(MalformedConvNet, RefusedBlockLeavesTheModelAsItWas)
     EXPECT_EQ(std::vector<float>(a.begin(), a.begin() + 8), std::vector<float>(b.begin(), b.begin() + 8));
 }
 
-// Fault 7: the prewarm length was accumulate(..., 0) in int, and the largest dilation sized the
+// The prewarm length was accumulate(..., 0) in int, and the largest dilation sized the
 // input history (32 x dilation floats) before the weights were counted.
 TEST(MalformedConvNet, HostileDilationsAreRefused)
 {

@@ -226,7 +226,7 @@ TEST(LSTM, ProcessingAllocatesNothingAfterReset)
 
 }  // namespace
 
-// Fault 7: half the sample rate was cast to int for the prewarm length (undefined for 1e300),
+// Half the sample rate was cast to int for the prewarm length (undefined for 1e300),
 // and weight counts were multiplied in long without a bound on the sizes.
 TEST(LSTM, HostileRatesAndSizesAreRefused)
 {

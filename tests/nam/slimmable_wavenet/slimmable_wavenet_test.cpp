@@ -194,26 +194,15 @@ TEST(SlimmableWavenet, ChecksAllowedListsAndUnsupportedShapes)
     EXPECT_EQ(error_of(slimmable_file(shape, weights, {{4, 8}})),
               "SlimmableWavenet: last allowed_channels entry must equal the full channel count for that array");
 
+    // Shapes that cannot be sliced are refused when loading, not when a size is chosen.
     WaveNetSpec grouped = shape;
     grouped.arrays[0].groups_input = 2;
-    auto model = load_model_from_json(
-        slimmable_file(grouped, vantrel::test::random_weights(vantrel::test::weight_count(grouped), 2), {{8, 16}}));
-    try {
-        dynamic_cast<SlimmableModel&>(*model).SetSlimmableSize(0.0);
-        FAIL() << "a grouped array was sliced";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "SlimmableWavenet: groups_input > 1 not supported");
-    }
-    model->Reset(48000.0, 16);  // the full size keeps working
-    const float silence[16] = {};
-    float out[16];
-    const float* in[] = {silence};
-    float* outs[] = {out};
-    EXPECT_NO_THROW(model->process(in, outs, 16));
+    const auto groupedWeights = vantrel::test::random_weights(vantrel::test::weight_count(grouped), 2);
+    EXPECT_EQ(error_of(slimmable_file(grouped, groupedWeights, {{8, 16}})),
+              "SlimmableWavenet: groups_input > 1 not supported");
+    EXPECT_EQ(error_of(slimmable_file(grouped, groupedWeights, {{16}})), "") << "only the full size: nothing to slice";
 }
 
-// Fault 7: allowed_channels entries were cast from double to int unchecked (undefined for 1e300),
-// and sizes below one channel were accepted.
 TEST(SlimmableWavenet, AllowedChannelsMustBeWholeNumbersOfChannels)
 {
     WaveNetSpec shape;

@@ -39,7 +39,7 @@ WaveNetSpec single_array(LayerArraySpec a) {
     return net;
 }
 
-// Fault 1: the fused layer's look-back was dilation x (kernel size - 1), negative for kernel size 0,
+// The fused layer's look-back was dilation x (kernel size - 1), negative for kernel size 0,
 // so its history writes landed before the buffer (with dilation 64 Reset died).
 TEST(MalformedWaveNet, KernelSizeZeroIsRefused) {
     for (int channels : {1, 4, 40}) {  // fused (padded and not) and the general path
@@ -78,7 +78,7 @@ TEST(MalformedWaveNet, FusedLayerWithKernelSizeZeroStaysInsideItsHistory) {
         for (int c = 0; c < 4; ++c) EXPECT_NEAR(activated(c, t), std::tanh(0.5f), 1e-6f);
 }
 
-// Fault 2: the fused layer applied the activation to its padded block as one run, so with three
+// The fused layer applied the activation to its padded block as one run, so with three
 // channels padded to four the per-channel slopes moved on by one channel every frame.
 TEST(MalformedWaveNet, PerChannelPReLUSlopesStayOnTheirChannelsInTheFusedLayer) {
     for (int channels : {3, 5, 6, 7, 9, 15, 17, 23, 25, 31}) {
@@ -114,7 +114,7 @@ TEST(MalformedWaveNet, PReLUSlopeCountMustMatchTheChannels) {
     EXPECT_EQ(wavenet_load_error(single_array(a)), "(no error)");
 }
 
-// Fault 5: shapes that do not fit together read past the blocks they are handed.
+// Shapes that do not fit together read past the blocks they are handed.
 TEST(MalformedWaveNet, ShapeAgreementsAreChecked) {
     WaveNetSpec condition_rows = single_array(uniform_array(1, 32, 4, 1, {1}, 3));
     EXPECT_EQ(wavenet_load_error(condition_rows),
@@ -153,7 +153,7 @@ TEST(MalformedWaveNet, AcceptedShapesProcessEveryBlockSize) {
     }
 }
 
-// Fault 7: the prewarm count was summed in int, which overflows on hostile dilations.
+// The prewarm count was summed in int, which overflows on hostile dilations.
 TEST(MalformedWaveNet, ReceptiveFieldIsComputedWideAndLimited) {
     WaveNetSpec net = single_array(uniform_array(1, 1, 2, 1, {INT_MAX / 2, INT_MAX / 2}, 3));
     EXPECT_EQ(wavenet_load_error(net), "LayerArrayParams: receptive field of layer array exceeds 1048576 samples");
@@ -165,7 +165,7 @@ TEST(MalformedWaveNet, ReceptiveFieldIsComputedWideAndLimited) {
     EXPECT_EQ(model->PrewarmSamples(), (1 << 19) + 1);
 }
 
-// Fault 7: numbers where integers belong were cast to int unchecked (undefined for 1e10).
+// Numbers where integers belong were cast to int unchecked (undefined for 1e10).
 TEST(MalformedWaveNet, IntegerSettingsMustBeWholeNumbersInRange) {
     const WaveNetSpec net = single_array(uniform_array(1, 1, 4, 1, {1, 2}, 3));
     const json good = model_file_json(net, random_weights(weight_count(net), 1));
