@@ -2,6 +2,10 @@
 
 #include <immintrin.h>
 
+// GCC 12's own intrinsics pass an undefined register as the unused merge
+// source and then warn about it.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace nam::lstm {
 namespace {
 
@@ -29,16 +33,29 @@ inline __m512 tanh_from_sigmoid16_avx512(__m512 s) {
 }
 
 // sums[v] = bias + weights(rows of register v, :) * joined, over Tiles registers
-// of a column-major matrix with `stride` floats per column.
+// of a column-major matrix with `stride` floats per column. Even and odd
+// columns go to separate sums, added at the end: half as long a chain of
+// dependent multiply-adds, which is what each step waits on.
 template <int Tiles>
 inline void accumulate_avx512(const float* weights, int stride, const float* bias, const float* joined, int columns,
                               __m512 (&sums)[Tiles]) {
-    for (int v = 0; v < Tiles; ++v) sums[v] = _mm512_loadu_ps(bias + kWideLanes * v);
-    for (int column = 0; column < columns; ++column) {
+    __m512 odd[Tiles];
+    for (int v = 0; v < Tiles; ++v) {
+        sums[v] = _mm512_loadu_ps(bias + kWideLanes * v);
+        odd[v] = _mm512_setzero_ps();
+    }
+    const auto add_column = [&](__m512(&to)[Tiles], int column) {
         const __m512 value = _mm512_set1_ps(joined[column]);
         const float* source = weights + static_cast<long>(column) * stride;
-        for (int v = 0; v < Tiles; ++v) sums[v] = _mm512_fmadd_ps(_mm512_loadu_ps(source + kWideLanes * v), value, sums[v]);
+        for (int v = 0; v < Tiles; ++v) to[v] = _mm512_fmadd_ps(_mm512_loadu_ps(source + kWideLanes * v), value, to[v]);
+    };
+    int column = 0;
+    for (; column + 2 <= columns; column += 2) {
+        add_column(sums, column);
+        add_column(odd, column + 1);
     }
+    if (column < columns) add_column(sums, column);
+    for (int v = 0; v < Tiles; ++v) sums[v] = _mm512_add_ps(sums[v], odd[v]);
 }
 
 // One step, as the baseline's register step: the input, forget and candidate
