@@ -5,6 +5,7 @@
 // GCC 12's own intrinsics pass an undefined register as the unused merge
 // source and then warn about it.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 namespace nam::lstm {
 namespace {
