@@ -1,11 +1,13 @@
 // WaveNet speed: real-time factor (seconds of 48 kHz audio per CPU second) and
-// GFLOP/s (2 flops per multiply-add of the layer formulas) per block size.
+// GFLOP/s (2 flops per multiply-add of the layer formulas) per block size, with
+// the kernels the processor allows (baseline:0) and forced to AVX2 (baseline:1).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/nam/kernel_choice.h"
 #include "nam/loader.h"
 #include "nam/wavenet/config.h"
 #include "tests/nam/support/wavenet_model_builder.h"
@@ -82,6 +84,7 @@ void run(benchmark::State& state, std::unique_ptr<nam::DSP> model, double flops_
 
 void BM_Routed(benchmark::State& state, const WaveNetSpec& net) {
     const auto weights = random_weights(weight_count(net), 1, 0.2f);
+    const vantrel::bench::KernelChoice kernels(state.range(1) == 1);
     run(state, nam::load_model_from_json(model_file_json(net, weights)), 2.0 * multiply_adds(net));
 }
 
@@ -89,6 +92,7 @@ void BM_Routed(benchmark::State& state, const WaveNetSpec& net) {
 void BM_A2Generic(benchmark::State& state, int channels) {
     const WaveNetSpec net = a2_shape(channels);
     const auto weights = random_weights(weight_count(net), 1, 0.15f);
+    const vantrel::bench::KernelChoice kernels(state.range(1) == 1);
     run(state, nam::wavenet::WaveNetConfig::from_json(a2_config_json(channels), kSampleRate).create(weights, kSampleRate),
         2.0 * multiply_adds(net));
 }
@@ -98,12 +102,17 @@ void BM_A2Fast(benchmark::State& state, int channels) {
     const auto weights = random_weights(weight_count(net), 1, 0.15f);
     nlohmann::json file = model_file_json(net, weights);
     file["config"] = a2_config_json(channels);
+    const vantrel::bench::KernelChoice kernels(state.range(1) == 1);
     run(state, nam::load_model_from_json(file), 2.0 * multiply_adds(net));
 }
 
-#define WAVENET_BLOCKS ->Arg(32)->Arg(64)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond)
+#define WAVENET_BLOCKS                                 \
+    ->ArgNames({"block", "baseline"})                  \
+        ->ArgsProduct({{32, 64, 128, 512}, {0, 1}})    \
+        ->Unit(benchmark::kMicrosecond)
 
 BENCHMARK_CAPTURE(BM_Routed, standard_16_8, standard_shape(16, 8)) WAVENET_BLOCKS;
+BENCHMARK_CAPTURE(BM_Routed, standard_32_12, standard_shape(32, 12)) WAVENET_BLOCKS;
 BENCHMARK_CAPTURE(BM_Routed, standard_8_4, standard_shape(8, 4)) WAVENET_BLOCKS;
 BENCHMARK_CAPTURE(BM_Routed, standard_4_2, standard_shape(4, 2)) WAVENET_BLOCKS;
 BENCHMARK_CAPTURE(BM_A2Fast, a2_fast_8, 8) WAVENET_BLOCKS;

@@ -11,6 +11,7 @@
 
 #include "nam/activations.h"
 #include "nam/vector_math.h"
+#include "nam/wide_kernels.h"
 
 namespace nam::lstm {
 
@@ -195,7 +196,10 @@ long LSTMCell::weight_count(int input_size, int hidden_size)
 }
 
 LSTMCell::LSTMCell(int input_size_, int hidden_size_, WeightsIterator& weights)
-    : input_size(input_size_), hidden_size(hidden_size_), padded_hidden(round_up_to_lanes(hidden_size_))
+    : input_size(input_size_),
+      hidden_size(hidden_size_),
+      wide_block(wide_kernels::in_use() ? avx512_lstm_block(hidden_size_) : nullptr),
+      padded_hidden(wide_block ? (hidden_size_ + kWideLanes - 1) / kWideLanes * kWideLanes : round_up_to_lanes(hidden_size_))
 {
     const int columns = input_size + hidden_size;
     const int rows = 4 * padded_hidden;
@@ -235,6 +239,8 @@ LSTMCell::LSTMCell(int input_size_, int hidden_size_, WeightsIterator& weights)
     default: break;
     }
 #endif
+    if (wide_block)
+        exact_block = &LSTMCell::run_wide;
 }
 
 void LSTMCell::process_block(const float* inputs, int frames, float* hidden_states)
@@ -288,6 +294,12 @@ void LSTMCell::run_fixed(const float* inputs, int frames, float* hidden_states)
     }
 }
 #endif
+
+void LSTMCell::run_wide(const float* inputs, int frames, float* hidden_states)
+{
+    wide_block(gate_weights.data(), gate_bias.data(), inputs, input_size, frames, input_and_hidden.data(),
+               cell_state.data(), hidden_states);
+}
 
 void LSTMCell::run_fast_tanh(const float* inputs, int frames, float* hidden_states)
 {

@@ -3,6 +3,7 @@
 // candidate, output (H rows each). Audio thread: process_block() allocates nothing.
 #include <vector>
 
+#include "nam/lstm/lstm_step_avx512.h"
 #include "nam/weights.h"
 
 namespace nam::lstm {
@@ -28,10 +29,12 @@ private:
     template <int Hidden>
     void run_fixed(const float* inputs, int frames, float* hidden_states);
     void run_fast_tanh(const float* inputs, int frames, float* hidden_states);
+    void run_wide(const float* inputs, int frames, float* hidden_states);
 
     int input_size;
     int hidden_size;
-    int padded_hidden;                 // H rounded up to whole SIMD vectors
+    WideLstmBlock wide_block;          // null unless the AVX-512 step runs this layer
+    int padded_hidden;                 // H rounded up to whole SIMD vectors (16 floats for the wide step)
     // Each gate's rows start on a SIMD vector: rows are [i | f | g | o], padded_hidden each, with
     // zero weights in the padding. The candidate rows are stored doubled (see the constructor).
     std::vector<float> gate_weights;   // column-major, 4 * padded_hidden per column, I + H columns

@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "nam/wavenet/a2_layer_avx512.h"
+#include "nam/wide_kernels.h"
+
 namespace nam::wavenet {
 namespace {
 
@@ -63,6 +66,7 @@ template <int C>
 A2FastModel<C>::A2FastModel(const std::vector<float>& weights, double expected_sample_rate)
     : DSP(1, 1, expected_sample_rate) {
     WeightReader reader(weights);
+    wide_layers = C == 8 && wide_kernels::in_use();
     for (int i = 0; i < C; ++i) rechannel[i] = reader.next();
     layers.resize(kLayerCount);
     prewarm_samples = kHeadTaps;
@@ -153,9 +157,27 @@ void A2FastModel<C>::run_layer_taps(Layer& layer, const float* x, int num_frames
 }
 
 template <int C>
+void A2FastModel<C>::run_wide_layer(Layer& layer, const float* x, int num_frames) {
+    const int64_t start = layer.history.write(layer_input.data(), num_frames, max_buffer_size);
+    const int k = layer.kernel_size;
+    const float* taps[15];  // the layout's longest kernel
+    for (int j = 0; j < k; ++j)
+        taps[j] = reinterpret_cast<const float*>(layer.history.window(start, layer.dilation * (k - 1 - j)));
+    const auto floats = [](const Frame& frame) { return reinterpret_cast<const float*>(&frame); };
+    const A2WideLayerWeights weights{floats(layer.conv_weights.front()), floats(layer.out_weights.front()),
+                                     floats(layer.conv_bias), floats(layer.mixin), floats(layer.out_bias)};
+    a2_layer_avx512(weights, k, taps, x, reinterpret_cast<float*>(head_sum.data()),
+                    reinterpret_cast<float*>(layer_input.data()), num_frames);
+}
+
+template <int C>
 void A2FastModel<C>::run_layer(Layer& layer, const float* x, int num_frames) {
     // The layout's kernel sizes are fixed at construction: 6 and 15 only.
     assert(layer.kernel_size == 6 || layer.kernel_size == 15);
+    if (wide_layers) {
+        run_wide_layer(layer, x, num_frames);
+        return;
+    }
     if (layer.kernel_size == 6)
         run_layer_taps<6>(layer, x, num_frames);
     else

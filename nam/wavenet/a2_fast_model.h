@@ -66,6 +66,7 @@ private:
     };
 
     void run_layer(Layer& layer, const float* x, int num_frames);
+    void run_wide_layer(Layer& layer, const float* x, int num_frames);
     template <int K>
     void run_layer_taps(Layer& layer, const float* x, int num_frames);
     template <int K, int Block>
@@ -81,6 +82,7 @@ private:
     std::vector<Frame> head_sum;
     std::vector<Frame> activated;  // Z
     int prewarm_samples = 0;
+    bool wide_layers = false;  // the AVX-512 layer loop runs (eight channels only)
     bool snapshot_valid = false;
 };
 

@@ -1,69 +1,60 @@
 #include "nam/wavenet/fused_layer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
+
+#include "nam/wavenet/fused_layer_kernels.h"
+#include "nam/wide_kernels.h"
 
 namespace nam::wavenet {
 namespace {
 
-typedef float FloatX4 __attribute__((vector_size(16)));
-typedef float FloatX8 __attribute__((vector_size(32)));
+// Storage whose every column of up to 16 floats starts on a cache line, so the
+// wide kernels' loads never straddle two.
+struct alignas(64) CacheLine {
+    float values[16];
+};
 
-template <typename Vec>
-inline Vec load(const float* p) {
-    Vec v;
-    std::memcpy(&v, p, sizeof(Vec));
-    return v;
-}
-
-template <typename Vec>
-inline void store(float* p, const Vec& v) {
-    std::memcpy(p, &v, sizeof(Vec));
-}
-
-// acc[b] += W * src(:, b) for Block frames; W has `inputs` columns of V vectors,
-// src frames are `stride` floats apart.
-template <typename Vec, int V, int Block>
-inline void accumulate(Vec (&acc)[Block][V], const Vec* weights, int inputs, const float* src, Eigen::Index stride) {
-    for (int i = 0; i < inputs; ++i) {
-        Vec w[V];
-        for (int v = 0; v < V; ++v) w[v] = weights[i * V + v];
-        for (int b = 0; b < Block; ++b) {
-            const float s = src[b * stride + i];
-            for (int v = 0; v < V; ++v) acc[b][v] += w[v] * s;
-        }
-    }
-}
-
-// P padded rows held in V vectors of Width floats.
-template <typename Vec, int Width, int P>
-class FusedLayerOf final : public FusedLayer {
+class KernelStorage {
 public:
-    static constexpr int V = P / Width;
-    // Enough accumulators to hide the multiply-add latency, few enough to stay in registers.
-    static constexpr int kBlock = std::min(8, 12 / V);
+    explicit KernelStorage(std::size_t floats) : lines((floats + 15) / 16, CacheLine{}) {}
+    float* data() { return lines.front().values; }
 
-    FusedLayerOf(int channels_, int condition_size_, int kernel_size_, int dilation_,
-                 activations::Activation::Ptr activation_)
-        : FusedLayer(channels_, P, condition_size_, kernel_size_, dilation_, std::move(activation_)),
-          conv_weights(static_cast<std::size_t>(kernel_size_) * channels_ * V, Vec{}),
-          mixin_weights(static_cast<std::size_t>(condition_size_) * V, Vec{}),
-          out_weights(static_cast<std::size_t>(channels_) * V, Vec{}),
-          taps(static_cast<std::size_t>(kernel_size_)) {}
+private:
+    std::vector<CacheLine> lines;
+};
+
+class FusedLayerWithKernels final : public FusedLayer {
+public:
+    FusedLayerWithKernels(int channels_, int padded_rows_, int condition_size_, int kernel_size_, int dilation_,
+                          activations::Activation::Ptr activation_, fused_kernels::Kernels kernels_,
+                          bool applies_activation_)
+        : FusedLayer(channels_, padded_rows_, condition_size_, kernel_size_, dilation_, std::move(activation_)),
+          kernels(kernels_),
+          applies_activation(applies_activation_),
+          conv_weights(static_cast<std::size_t>(kernel_size_) * channels_ * padded_rows_),
+          mixin_weights(static_cast<std::size_t>(condition_size_) * padded_rows_),
+          out_weights(static_cast<std::size_t>(channels_) * padded_rows_),
+          biases(2 * static_cast<std::size_t>(padded_rows_)),
+          taps(static_cast<std::size_t>(kernel_size_)) {
+        weights = {conv_weights.data(), mixin_weights.data(), out_weights.data(), biases.data(),
+                   biases.data() + padded_rows,  channels,           condition_size,     kernel_size};
+    }
 
     void set_weights(const float* conv, const float* mixin, const float* layer1x1) override {
         const int c = channels;
+        const int p = padded_rows;
+        float* conv_out = conv_weights.data();
         for (int j = 0; j < c; ++j)
             for (int i = 0; i < c; ++i)
-                for (int k = 0; k < kernel_size; ++k) set_lane(conv_weights, (k * c + i) * V, j, *conv++);
-        for (int j = 0; j < c; ++j) set_lane(conv_bias, 0, j, *conv++);
+                for (int k = 0; k < kernel_size; ++k) conv_out[(k * c + i) * p + j] = *conv++;
+        for (int j = 0; j < c; ++j) biases.data()[j] = *conv++;
         for (int j = 0; j < c; ++j)
-            for (int i = 0; i < condition_size; ++i) set_lane(mixin_weights, i * V, j, *mixin++);
+            for (int i = 0; i < condition_size; ++i) mixin_weights.data()[i * p + j] = *mixin++;
         for (int j = 0; j < c; ++j)
-            for (int i = 0; i < c; ++i) set_lane(out_weights, i * V, j, *layer1x1++);
-        for (int j = 0; j < c; ++j) set_lane(out_bias, 0, j, *layer1x1++);
+            for (int i = 0; i < c; ++i) out_weights.data()[i * p + j] = *layer1x1++;
+        for (int j = 0; j < c; ++j) biases.data()[p + j] = *layer1x1++;
     }
 
     void SetMaxBufferSize(int max_buffer_size) override { resize(max_buffer_size); }
@@ -72,97 +63,71 @@ public:
                  float* head_sum) override {
         const Eigen::Index start = write_history(x, num_frames);
         for (int k = 0; k < kernel_size; ++k)
-            taps[k] = history.data() + (start - static_cast<Eigen::Index>(dilation) * (kernel_size - 1 - k)) * P;
-        const float* cond = condition.data();
-        const Eigen::Index cond_stride = condition.outerStride();
+            taps[k] = history.data() +
+                      (start - static_cast<Eigen::Index>(dilation) * (kernel_size - 1 - k)) * padded_rows;
         float* zp = z.data();
-        int t = 0;
-        for (; t + kBlock <= num_frames; t += kBlock) convolve<kBlock>(t, cond, cond_stride, zp);
-        for (; t < num_frames; ++t) convolve<1>(t, cond, cond_stride, zp);
-
-        if (eigen_tanh) {
-            // Eigen's vectorised tanh: within 5 ulp of std::tanh, about 4x cheaper per element here.
-            Eigen::Map<Eigen::ArrayXf> activated(zp, static_cast<Eigen::Index>(P) * num_frames);
-            activated = activated.tanh();
-        } else if (activation->depends_on_row()) {
-            // One run over the padded block would move per-channel parameters (PReLU slopes) on by
-            // the padding every frame: apply it frame by frame to the real rows only.
-            for (int frame = 0; frame < num_frames; ++frame)
-                activation->apply(zp + static_cast<Eigen::Index>(frame) * P, static_cast<long>(channels));
-        } else {
-            activation->apply(zp, static_cast<long>(P) * num_frames);
-        }
-
-        const float* residual = history.data() + start * P;
-        float* out = output.data();
-        t = 0;
-        for (; t + kBlock <= num_frames; t += kBlock) mix<kBlock>(t, residual, zp, out, head_sum);
-        for (; t < num_frames; ++t) mix<1>(t, residual, zp, out, head_sum);
+        kernels.convolve(weights, taps.data(), condition.data(), condition.outerStride(), zp, num_frames);
+        if (!applies_activation) apply_activation(zp, num_frames);
+        kernels.mix(weights, history.data() + start * padded_rows, zp, output.data(), head_sum, num_frames);
         write_pos = start + num_frames;
     }
 
 private:
-    // Element assignment rather than a reference: not every compiler binds references to vector lanes.
-    template <class Vectors>
-    static void set_lane(Vectors& vectors, int first, int row, float value) {
-        vectors[first + row / Width][row % Width] = value;
+    void apply_activation(float* zp, int num_frames) const {
+        if (activation->depends_on_row()) {
+            // One run over the padded block would move per-channel parameters (PReLU slopes) on by
+            // the padding every frame: apply it frame by frame to the real rows only.
+            for (int frame = 0; frame < num_frames; ++frame)
+                activation->apply(zp + static_cast<Eigen::Index>(frame) * padded_rows, static_cast<long>(channels));
+        } else {
+            activation->apply(zp, static_cast<long>(padded_rows) * num_frames);
+        }
     }
 
-    // z(:, t) = bias + sum over taps of W_k x(t - lag_k) + mixin c(t).
-    template <int Block>
-    void convolve(int t, const float* cond, Eigen::Index cond_stride, float* zp) const {
-        Vec acc[Block][V];
-        for (int b = 0; b < Block; ++b)
-            for (int v = 0; v < V; ++v) acc[b][v] = conv_bias[v];
-        for (int k = 0; k < kernel_size; ++k)
-            accumulate<Vec, V, Block>(acc, conv_weights.data() + static_cast<std::size_t>(k) * channels * V, channels,
-                                      taps[k] + static_cast<Eigen::Index>(t) * P, P);
-        accumulate<Vec, V, Block>(acc, mixin_weights.data(), condition_size, cond + t * cond_stride, cond_stride);
-        for (int b = 0; b < Block; ++b)
-            for (int v = 0; v < V; ++v) store(zp + static_cast<Eigen::Index>(t + b) * P + v * Width, acc[b][v]);
-    }
-
-    // out(:, t) = x(:, t) + W1 z(:, t) + b1, with x read back from the history;
-    // head(:, t) += z(:, t) while z is at hand.
-    template <int Block>
-    void mix(int t, const float* residual, const float* zp, float* out, float* head) const {
-        Vec acc[Block][V];
-        for (int b = 0; b < Block; ++b)
-            for (int v = 0; v < V; ++v)
-                acc[b][v] = out_bias[v] + load<Vec>(residual + static_cast<Eigen::Index>(t + b) * P + v * Width);
-        accumulate<Vec, V, Block>(acc, out_weights.data(), channels, zp + static_cast<Eigen::Index>(t) * P, P);
-        for (int b = 0; b < Block; ++b)
-            for (int v = 0; v < V; ++v) store(out + static_cast<Eigen::Index>(t + b) * P + v * Width, acc[b][v]);
-        if (!head) return;
-        for (int b = 0; b < Block; ++b)
-            for (int v = 0; v < V; ++v) {
-                float* h = head + static_cast<Eigen::Index>(t + b) * P + v * Width;
-                store(h, load<Vec>(h) + load<Vec>(zp + static_cast<Eigen::Index>(t + b) * P + v * Width));
-            }
-    }
-
-    std::vector<Vec> conv_weights;   // [(tap * channels + input) * V + v]: one output column per input
-    std::vector<Vec> mixin_weights;  // [input * V + v]
-    std::vector<Vec> out_weights;    // [input * V + v]
-    std::array<Vec, V> conv_bias{};
-    std::array<Vec, V> out_bias{};
+    const fused_kernels::Kernels kernels;
+    const bool applies_activation;
+    KernelStorage conv_weights;
+    KernelStorage mixin_weights;
+    KernelStorage out_weights;
+    KernelStorage biases;  // convolution, then 1x1 mixer
+    fused_kernels::LayerWeights weights{};
     std::vector<const float*> taps;
 };
+
+// Rows rounded up to whole vector registers of the narrowest kernel that fits.
+int padded_row_count(int channels) {
+    if (channels <= 4) return 4;
+    if (channels <= 8) return 8;
+    return (channels + 7) / 8 * 8;
+}
 
 }  // namespace
 
 std::unique_ptr<FusedLayer> FusedLayer::create(int channels, int condition_size, int kernel_size, int dilation,
                                                activations::Activation::Ptr activation) {
-    const auto make = [&](auto tag) -> std::unique_ptr<FusedLayer> {
-        using Layer = typename decltype(tag)::type;
-        return std::make_unique<Layer>(channels, condition_size, kernel_size, dilation, std::move(activation));
-    };
-    if (channels <= 4) return make(std::type_identity<FusedLayerOf<FloatX4, 4, 4>>{});
-    if (channels <= 8) return make(std::type_identity<FusedLayerOf<FloatX8, 8, 8>>{});
-    if (channels <= 16) return make(std::type_identity<FusedLayerOf<FloatX8, 8, 16>>{});
-    if (channels <= 24) return make(std::type_identity<FusedLayerOf<FloatX8, 8, 24>>{});
-    if (channels <= 32) return make(std::type_identity<FusedLayerOf<FloatX8, 8, 32>>{});
-    return nullptr;
+    if (channels > 32) return nullptr;
+    const int padded_rows = padded_row_count(channels);
+    // The exact tanh goes through the kernels' rational approximation in registers.
+    const bool inline_tanh = dynamic_cast<const activations::ActivationTanh*>(activation.get()) != nullptr;
+    const auto inline_activation =
+        inline_tanh ? fused_kernels::InlineActivation::kTanh : fused_kernels::InlineActivation::kSeparate;
+    const fused_kernels::Kernels kernels =
+        wide_kernels::in_use() ? fused_kernels::avx512_kernels(padded_rows, inline_activation)
+                               : fused_kernels::avx2_kernels(padded_rows, inline_activation);
+    return std::make_unique<FusedLayerWithKernels>(channels, padded_rows, condition_size, kernel_size, dilation,
+                                                   std::move(activation), kernels, inline_tanh);
+}
+
+fused_kernels::Kernels fused_kernels::avx2_kernels(int padded_rows, InlineActivation activation) {
+    using wide_kernels::Avx2;
+    switch (padded_rows) {
+    case 4: return detail::make_kernels<Avx2, FloatX4, 4, 8>(activation);
+    case 8: return detail::make_kernels<Avx2, FloatX8, 8, 8>(activation);
+    case 16: return detail::make_kernels<Avx2, FloatX8, 16, 6>(activation);
+    case 24: return detail::make_kernels<Avx2, FloatX8, 24, 4>(activation);
+    case 32: return detail::make_kernels<Avx2, FloatX8, 32, 3>(activation);
+    default: return {};
+    }
 }
 
 FusedLayer::FusedLayer(int channels_, int padded_rows_, int condition_size_, int kernel_size_, int dilation_,
@@ -175,7 +140,6 @@ FusedLayer::FusedLayer(int channels_, int padded_rows_, int condition_size_, int
       // Clamped as Conv1D clamps it: kernel size 0 must not give a negative look-back.
       lookback(static_cast<Eigen::Index>(std::max(dilation_, 0)) * std::max(kernel_size_ - 1, 0)),
       activation(std::move(activation_)),
-      eigen_tanh(dynamic_cast<const activations::ActivationTanh*>(activation.get()) != nullptr),
       snapshot(Eigen::VectorXf::Zero(padded_rows_)) {}
 
 void FusedLayer::resize(int max_buffer_size) {
@@ -193,6 +157,12 @@ Eigen::Index FusedLayer::write_history(const ConstMatrixView& x, int num_frames)
     }
     const float* src = x.data();
     float* dst = history.data() + write_pos * padded_rows;
+    // A source with padded columns (the previous layer's output) goes in one
+    // copy; its padding rows come along but no kernel reads them as inputs.
+    if (x.outerStride() == padded_rows) {
+        std::memcpy(dst, src, sizeof(float) * static_cast<std::size_t>(padded_rows) * num_frames);
+        return write_pos;
+    }
     const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(channels);
     for (int t = 0; t < num_frames; ++t) std::memcpy(dst + t * padded_rows, src + t * x.outerStride(), bytes);
     return write_pos;

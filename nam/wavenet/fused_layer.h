@@ -2,7 +2,8 @@
 // The common plain WaveNet layer (dense dilated convolution, input mixin,
 // activation, 1x1 residual mixer; no gating, FiLM, groups or head 1x1) as one
 // kernel: all taps and the mixin are accumulated per block of frames in vector
-// registers, with weights stored in the order the kernel reads them.
+// registers, with weights stored in the order the kernel reads them. The
+// kernels (AVX2 or AVX-512) are chosen when the layer is created.
 // Rows are padded to whole vectors inside; views expose only the real channels.
 // Audio thread: process() allocates nothing once SetMaxBufferSize() has run.
 #include <memory>
@@ -58,7 +59,6 @@ protected:
     const int dilation;
     const Eigen::Index lookback;
     activations::Activation::Ptr activation;
-    const bool eigen_tanh;  // the exact "Tanh", computed with Eigen's vectorised tanh
     Eigen::MatrixXf history;  // padded_rows x (2 lookback + 4 max frames)
     Eigen::Index write_pos = 0;
     Eigen::MatrixXf z;       // padded_rows x max frames

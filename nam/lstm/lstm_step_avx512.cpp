@@ -1,0 +1,116 @@
+#include "nam/lstm/lstm_step_avx512.h"
+
+#include <immintrin.h>
+
+// GCC 12's own intrinsics pass an undefined register as the unused merge
+// source and then warn about it.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+namespace nam::lstm {
+namespace {
+
+// The baseline step's sigmoid, sixteen values at a time: vector_math::exp's
+// reduction and polynomial, with the negation folded into the constants.
+inline __m512 sigmoid16_avx512(__m512 x) {
+    x = _mm512_min_ps(_mm512_max_ps(x, _mm512_set1_ps(-88.3762626647949f)), _mm512_set1_ps(87.3365447504f));
+    const __m512 shift = _mm512_set1_ps(12582912.0f);
+    const __m512 k = _mm512_sub_ps(_mm512_fmadd_ps(x, _mm512_set1_ps(-1.44269504088896341f), shift), shift);
+    __m512 u = _mm512_fmadd_ps(k, _mm512_set1_ps(0.693359375f), x);
+    u = _mm512_fmadd_ps(k, _mm512_set1_ps(-2.12194440e-4f), u);
+    const __m512 u2 = _mm512_mul_ps(u, u);
+    const __m512 low = _mm512_fnmadd_ps(_mm512_set1_ps(1.6666665459e-1f), u, _mm512_set1_ps(5.0000001201e-1f));
+    const __m512 middle = _mm512_fnmadd_ps(_mm512_set1_ps(8.3334519073e-3f), u, _mm512_set1_ps(4.1665795894e-2f));
+    const __m512 high = _mm512_fnmadd_ps(_mm512_set1_ps(1.9875691500e-4f), u, _mm512_set1_ps(1.3981999507e-3f));
+    const __m512 p = _mm512_fmadd_ps(_mm512_fmadd_ps(high, u2, middle), u2, low);
+    const __m512 e = _mm512_add_ps(_mm512_fmadd_ps(p, u2, _mm512_sub_ps(_mm512_setzero_ps(), u)), _mm512_set1_ps(1.0f));
+    const __m512i exponent = _mm512_slli_epi32(_mm512_add_epi32(_mm512_cvtps_epi32(k), _mm512_set1_epi32(127)), 23);
+    const __m512 denominator = _mm512_fmadd_ps(e, _mm512_castsi512_ps(exponent), _mm512_set1_ps(1.0f));
+    return _mm512_div_ps(_mm512_set1_ps(1.0f), denominator);
+}
+
+inline __m512 tanh_from_sigmoid16_avx512(__m512 s) {
+    return _mm512_fmsub_ps(s, _mm512_set1_ps(2.0f), _mm512_set1_ps(1.0f));
+}
+
+// sums[v] = bias + weights(rows of register v, :) * joined, over Tiles registers
+// of a column-major matrix with `stride` floats per column. Even and odd
+// columns go to separate sums, added at the end: half as long a chain of
+// dependent multiply-adds, which is what each step waits on.
+template <int Tiles>
+inline void accumulate_avx512(const float* weights, int stride, const float* bias, const float* joined, int columns,
+                              __m512 (&sums)[Tiles]) {
+    __m512 odd[Tiles];
+    for (int v = 0; v < Tiles; ++v) {
+        sums[v] = _mm512_loadu_ps(bias + kWideLanes * v);
+        odd[v] = _mm512_setzero_ps();
+    }
+    const auto add_column = [&](__m512(&to)[Tiles], int column) {
+        const __m512 value = _mm512_set1_ps(joined[column]);
+        const float* source = weights + static_cast<long>(column) * stride;
+        for (int v = 0; v < Tiles; ++v) to[v] = _mm512_fmadd_ps(_mm512_loadu_ps(source + kWideLanes * v), value, to[v]);
+    };
+    int column = 0;
+    for (; column + 2 <= columns; column += 2) {
+        add_column(sums, column);
+        add_column(odd, column + 1);
+    }
+    if (column < columns) add_column(sums, column);
+    for (int v = 0; v < Tiles; ++v) sums[v] = _mm512_add_ps(sums[v], odd[v]);
+}
+
+// One step, as the baseline's register step: the input, forget and candidate
+// gates first, the cell update issued, then the output gate's products while
+// the update's chain waits. The candidate rows hold 2g, so tanh(g) = 2 sigmoid(2g) - 1.
+template <int Hidden>
+inline void step_avx512(const float* weights, const float* bias, const float* joined, int columns, float* cell,
+                        float* hidden, float* hidden_out) {
+    constexpr int hp = (Hidden + kWideLanes - 1) / kWideLanes * kWideLanes;
+    constexpr int vectors = hp / kWideLanes;
+    constexpr int rows = 4 * hp;
+    __m512 gates[3 * vectors];
+    accumulate_avx512<3 * vectors>(weights, rows, bias, joined, columns, gates);
+    __m512 c[vectors];
+    for (int v = 0; v < vectors; ++v) {
+        const __m512 input_gate = sigmoid16_avx512(gates[v]);
+        const __m512 forget_gate = sigmoid16_avx512(gates[vectors + v]);
+        const __m512 candidate = tanh_from_sigmoid16_avx512(sigmoid16_avx512(gates[2 * vectors + v]));
+        c[v] = _mm512_fmadd_ps(forget_gate, _mm512_loadu_ps(cell + kWideLanes * v), _mm512_mul_ps(input_gate, candidate));
+        _mm512_storeu_ps(cell + kWideLanes * v, c[v]);
+    }
+    __m512 output_rows[vectors];
+    accumulate_avx512<vectors>(weights + 3 * hp, rows, bias + 3 * hp, joined, columns, output_rows);
+    for (int v = 0; v < vectors; ++v) {
+        const __m512 squashed = tanh_from_sigmoid16_avx512(sigmoid16_avx512(_mm512_add_ps(c[v], c[v])));
+        const __m512 h = _mm512_mul_ps(sigmoid16_avx512(output_rows[v]), squashed);
+        // The hidden state is exactly Hidden floats wide: the last register stores only its real lanes.
+        constexpr int last_lanes = Hidden - (vectors - 1) * kWideLanes;
+        const __mmask16 lanes = v + 1 < vectors ? __mmask16(0xFFFF) : __mmask16((1u << last_lanes) - 1);
+        _mm512_mask_storeu_ps(hidden + kWideLanes * v, lanes, h);
+        _mm512_mask_storeu_ps(hidden_out + kWideLanes * v, lanes, h);
+    }
+}
+
+template <int Hidden>
+void block_avx512(const float* weights, const float* bias, const float* inputs, int input_size, int frames,
+                  float* joined, float* cell, float* hidden_states) {
+    for (int t = 0; t < frames; ++t) {
+        for (int i = 0; i < input_size; ++i) joined[i] = inputs[static_cast<long>(t) * input_size + i];
+        step_avx512<Hidden>(weights, bias, joined, input_size + Hidden, cell, joined + input_size,
+                            hidden_states + static_cast<long>(t) * Hidden);
+    }
+}
+
+}  // namespace
+
+WideLstmBlock avx512_lstm_block(int hidden_size) {
+    switch (hidden_size) {
+    case 16: return &block_avx512<16>;
+    case 20: return &block_avx512<20>;
+    case 24: return &block_avx512<24>;
+    case 32: return &block_avx512<32>;
+    default: return nullptr;
+    }
+}
+
+}  // namespace nam::lstm
