@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "processor/clip_limit.h"
 #include "processor/level_control.h"
 
 namespace {
@@ -129,7 +130,7 @@ void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
         ZelvoDSP::applyLevel(buffer, inputLevel);
         for (int channel = 0; channel < channels; ++channel) {
             auto* samples = buffer.getWritePointer(channel);
-            juce::FloatVectorOperations::clip(samples, samples, -clipLimit, clipLimit, numSamples);
+            juce::FloatVectorOperations::clip(samples, samples, -ZelvoDSP::clipLimit, ZelvoDSP::clipLimit, numSamples);
         }
 
         // Without a model the level-adjusted, clipped input passes straight on.

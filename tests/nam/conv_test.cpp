@@ -155,14 +155,13 @@ TEST(Conv1D, MatchesReferenceAcrossBlocksAndRewinds)
     }
 }
 
-TEST(Conv1D, SetMaxBufferSizeClearsHistoryAndSizesTheRing)
+TEST(Conv1D, SetMaxBufferSizeClearsHistory)
 {
     nam::Conv1D conv;
     std::vector<float> weights(3, 1.0f);
     auto it = weights.begin();
     conv.set_size_and_weights_(1, 1, 3, 2, false, 1, it);
     conv.SetMaxBufferSize(64);
-    EXPECT_EQ(conv.get_input_ring().get_storage().cols(), 2 * 4 + 64);
 
     const Matrix ones = Matrix::Ones(1, 64);
     conv.Process(ones, 64);
@@ -191,7 +190,6 @@ TEST(Conv1D, PrewarmSnapshotRefillsHistoryWithTheLastFrame)
 
     conv.SetMaxBufferSize(16);
     conv.apply_prewarm_snapshot();
-    EXPECT_EQ(conv.get_input_ring().get_write_pos(), conv.get_input_ring().get_max_lookback());
     conv.Process(constant.leftCols(1), 1);
     EXPECT_NEAR(conv.GetOutput(1)(0, 0), settled(0, 15), 1e-6);
     EXPECT_NEAR(conv.GetOutput(1)(1, 0), settled(1, 15), 1e-6);

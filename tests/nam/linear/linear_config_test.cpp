@@ -11,6 +11,7 @@
 
 #include "nam/linear/linear.h"
 #include "nam/loader.h"
+#include "tests/support/temporary_folder.h"
 
 namespace nam {
 namespace {
@@ -65,11 +66,12 @@ void write_stereo_wav(const std::filesystem::path& path, const std::vector<std::
 
 TEST(LinearConfig, WavFileBecomesOneInputLinearWithAChannelPerOutput)
 {
-    const auto path = std::filesystem::temp_directory_path() / "vantrel_linear_config_test.WAV";
+    const std::filesystem::path folder = vantrel::test::makeTemporaryFolder("vantrel-linear-config");
+    const auto path = folder / "impulse.WAV";
     // Left: a unit impulse at tap 0; right: half at tap 1.
     write_stereo_wav(path, {32767, 0, 0, 16384, 0, 0}, 44100);
     auto model = load_model(path);
-    std::filesystem::remove(path);
+    std::filesystem::remove_all(folder);
     ASSERT_NE(dynamic_cast<Linear*>(model.get()), nullptr);
     EXPECT_EQ(model->NumInputChannels(), 1);
     EXPECT_EQ(model->NumOutputChannels(), 2);
