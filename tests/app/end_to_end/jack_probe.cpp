@@ -30,19 +30,15 @@ JackProbe::~JackProbe()
     jack_client_close(client);
 }
 
-bool JackProbe::waitForServer(const std::string& serverName, std::chrono::milliseconds timeout)
+bool JackProbe::serverAnswers(const std::string& serverName)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        jack_status_t status{};
-        if (auto* probe = jack_client_open("vantrel-wait", (jack_options_t) (JackNoStartServer | JackServerName),
-                                           &status, serverName.c_str())) {
-            jack_client_close(probe);
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    jack_status_t status{};
+    auto* probe = jack_client_open("vantrel-wait", (jack_options_t) (JackNoStartServer | JackServerName), &status,
+                                   serverName.c_str());
+    if (probe == nullptr)
+        return false;
+    jack_client_close(probe);
+    return true;
 }
 
 double JackProbe::sampleRate() const

@@ -18,8 +18,8 @@ public:
     JackProbe(const JackProbe&) = delete;
     JackProbe& operator=(const JackProbe&) = delete;
 
-    // Waits until the named server accepts clients.
-    static bool waitForServer(const std::string& serverName, std::chrono::milliseconds timeout);
+    // Whether the named server accepts clients now.
+    static bool serverAnswers(const std::string& serverName);
 
     double sampleRate() const;
     // Waits until the client's "in_1", "in_2", "out_1" and "out_2" ports exist.

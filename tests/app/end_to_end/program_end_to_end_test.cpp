@@ -77,19 +77,39 @@ protected:
         workFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                          .getNonexistentChildFile("vantrel-end-to-end", "", false);
         workFolder.createDirectory();
-        serverName = "vantrel-e2e-" + std::to_string(getpid());
         startXServer();
-        jackServer = std::make_unique<ChildProcess>(
-            "/usr/bin/jackd",
-            std::vector<std::string>{"--no-realtime", "--sync", "-n", serverName, "-d", "dummy", "-r", "48000", "-p", "256"},
-            std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + workFolder.getFullPathName().toStdString(),
-                                     "JACK_NO_AUDIO_RESERVATION=1"},
-            log("jackd.log"));
-        serverReady = JackProbe::waitForServer(serverName, 20s);
+        startJackServer();
+    }
+
+    // JACK keeps a machine-wide table of eight servers and frees an entry only when a server of
+    // the same name starts again, so a server that was killed leaves its entry behind. Names from a
+    // small pool come back, and the entries of killed servers are reclaimed instead of piling up.
+    static void startJackServer()
+    {
+        for (int slot = 0; slot < 8 && ! serverReady; ++slot) {
+            serverName = "vantrel-e2e-" + std::to_string(slot);
+            if (JackProbe::serverAnswers(serverName))
+                continue;  // another test run's
+            jackServer = std::make_unique<ChildProcess>(
+                "/usr/bin/jackd",
+                std::vector<std::string>{"--no-realtime", "--sync", "-n", serverName, "-d", "dummy", "-r", "48000", "-p", "256"},
+                std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + workFolder.getFullPathName().toStdString(),
+                                         "JACK_NO_AUDIO_RESERVATION=1"},
+                log("jackd.log"));
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (! serverReady && jackServer->isRunning() && std::chrono::steady_clock::now() < deadline) {
+                serverReady = JackProbe::serverAnswers(serverName);
+                if (! serverReady)
+                    std::this_thread::sleep_for(100ms);
+            }
+        }
     }
 
     static void TearDownTestSuite()
     {
+        // Time to unregister cleanly, so its entry in JACK's table is freed.
+        if (jackServer != nullptr)
+            jackServer->stop(SIGTERM, 20s);
         jackServer = nullptr;
         desktop = nullptr;
         xServer = nullptr;
@@ -127,7 +147,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(xServer && xServer->isRunning()) << "Xvfb did not start: " << log("xvfb.log");
-        ASSERT_TRUE(serverReady && jackServer->isRunning()) << "jackd did not start: " << log("jackd.log");
+        ASSERT_TRUE(serverReady && jackServer != nullptr && jackServer->isRunning()) << "jackd did not start: " << log("jackd.log");
         home = workFolder.getChildFile(::testing::UnitTest::GetInstance()->current_test_info()->name());
         settingsFile().getParentDirectory().createDirectory();
         ASSERT_TRUE(settingsFile().replaceWithText(initialSettings));
