@@ -15,6 +15,7 @@
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/audio_files.h"
+#include "tests/support/parameters.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ struct ChainFixture : ::testing::Test {
     juce::String path(const char* name) const { return file(name).getFullPathName(); }
 
     void set(const char* id, float plainValue) {
-        auto* parameter = processor->getParameterTree()->getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+        vantrel::test::setPlainValue(*processor->getParameterTree(), id, plainValue);
     }
 
     // One stereo block of the given value on the left and another on the right.

@@ -7,6 +7,7 @@
 #include "processor/zelvo_nam_audio_processor.h"
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/parameters.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ struct ProcessorFixture : ::testing::Test {
 
     void setPlain(const char* id, float value)
     {
-        auto* parameter = processor.getParameterTree()->getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        vantrel::test::setPlainValue(*processor.getParameterTree(), id, value);
     }
 
     // A stereo block holding the same constant on both channels.
