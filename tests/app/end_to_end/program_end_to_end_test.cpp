@@ -86,6 +86,17 @@ protected:
     // small pool come back, and the entries of killed servers are reclaimed instead of piling up.
     static void startJackServer()
     {
+        // Other test runs' servers may fill the table for a while: keep trying until they stop.
+        const auto giveUp = std::chrono::steady_clock::now() + 120s;
+        while (! serverReady && std::chrono::steady_clock::now() < giveUp) {
+            tryEveryServerName();
+            if (! serverReady)
+                std::this_thread::sleep_for(1s);
+        }
+    }
+
+    static void tryEveryServerName()
+    {
         for (int slot = 0; slot < 8 && ! serverReady; ++slot) {
             serverName = "vantrel-e2e-" + std::to_string(slot);
             if (JackProbe::serverAnswers(serverName))
