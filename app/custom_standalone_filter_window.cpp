@@ -78,9 +78,13 @@ void CustomStandaloneFilterWindow::DecoratorConstrainer::checkBounds(
 CustomStandaloneFilterWindow::CustomStandaloneFilterWindow(const juce::String& title, juce::Colour backgroundColour,
                                                            std::unique_ptr<CustomStandalonePluginHolder> holder)
     : juce::DocumentWindow(title, backgroundColour,
-                           juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
+                           juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
+                           false),
       pluginHolder(std::move(holder))
 {
+    // The window goes on the desktop only once it is complete and placed. On the desktop, each of
+    // the settings below destroys the native window and shows a new one at once: the first showed
+    // at (0, 0) before it was placed, and a close request sent to it was lost with it.
     setConstrainer(&decoratorConstrainer);
     setTitleBarButtonsRequired(juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
     setLookAndFeel(&lookAndFeel);
@@ -96,6 +100,7 @@ CustomStandaloneFilterWindow::CustomStandaloneFilterWindow(const juce::String& t
     if (auto* editor = pluginHolder->getProcessor()->getActiveEditor())
         setResizable(editor->isResizable(), false);
 
+    addToDesktop();
     if (auto* peer = getPeer()) {
         peer->setConstrainer(&decoratorConstrainer);
         peer->setIcon(renderLogo(256));

@@ -5,6 +5,7 @@
 
 #include "app/custom_standalone_plugin_holder.h"
 #include "app/notification_area.h"
+#include "app/stranded_window_events_dispatcher.h"
 
 class CustomStandaloneFilterWindow : public juce::DocumentWindow {
 public:
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<CustomStandalonePluginHolder> pluginHolder;
     StandaloneWindowLookAndFeel lookAndFeel;
     DecoratorConstrainer decoratorConstrainer{*this};
+    StrandedWindowEventsDispatcher strandedEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CustomStandaloneFilterWindow)
 };

@@ -8,7 +8,7 @@
 class ZelvoNAMStandaloneApp : public juce::JUCEApplication {
 public:
     const juce::String getApplicationName() override { return "Vantrel"; }
-    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted(const juce::String&) override {}
 

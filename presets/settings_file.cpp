@@ -36,7 +36,8 @@ juce::File SettingsFile::Options::getDefaultFile() const
 SettingsFile::SettingsFile(const Options& optionsToUse)
     : juce::PropertySet(optionsToUse.ignoreCaseOfKeyNames),
       file(optionsToUse.getDefaultFile()),
-      options(optionsToUse)
+      options(optionsToUse),
+      saveTimer(optionsToUse.saveTimer != nullptr ? *optionsToUse.saveTimer : ownSaveTimer)
 {
     loadedOk = reload();
 }
@@ -46,6 +47,7 @@ SettingsFile::~SettingsFile()
     const juce::ScopedLock sl(saveLock);
     if (needsWriting)
         save();
+    saveTimer.stop();
 }
 
 bool SettingsFile::reload()
@@ -130,7 +132,7 @@ bool SettingsFile::loadAsJson()
 bool SettingsFile::save()
 {
     const juce::ScopedLock sl(saveLock);
-    stopTimer();
+    saveTimer.stop();
 
     if (options.doNotSave || file == juce::File() || file.isDirectory()
         || ! file.getParentDirectory().createDirectory().wasOk())
@@ -202,14 +204,9 @@ void SettingsFile::propertyChanged()
     setNeedsToBeSaved(true);
 
     if (options.millisecondsBeforeSaving > 0)
-        startTimer(options.millisecondsBeforeSaving);
+        saveTimer.start(options.millisecondsBeforeSaving, [this] { saveIfNeeded(); });
     else if (options.millisecondsBeforeSaving == 0)
         saveIfNeeded();
-}
-
-void SettingsFile::timerCallback()
-{
-    saveIfNeeded();
 }
 
 }  // namespace ZelvoSystem

@@ -7,9 +7,11 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include "presets/save_timer.h"
+
 namespace ZelvoSystem {
 
-class SettingsFile : public juce::PropertySet, public juce::ChangeBroadcaster, private juce::Timer {
+class SettingsFile : public juce::PropertySet, public juce::ChangeBroadcaster {
 public:
     struct Options {
         juce::String applicationName;
@@ -21,6 +23,7 @@ public:
         bool doNotSave = false;
         int millisecondsBeforeSaving = 3000;
         juce::InterProcessLock* processLock = nullptr;
+        SaveTimer* saveTimer = nullptr;  // null: a message-thread timer of the store's own
 
         // Where a store with these options lives.
         juce::File getDefaultFile() const;
@@ -44,7 +47,6 @@ protected:
     void propertyChanged() override;
 
 private:
-    void timerCallback() override;
     bool loadAsKeyValueStream();
     bool loadAsXml();
     bool loadAsJson();
@@ -55,6 +57,8 @@ private:
     bool loadedOk = false;
     bool needsWriting = false;
     juce::CriticalSection saveLock;
+    MessageThreadSaveTimer ownSaveTimer;
+    SaveTimer& saveTimer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SettingsFile)
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "processor/clip_limit.h"
+
 namespace {
 
 // Gate timing set in every block the gate is on.
@@ -17,8 +19,6 @@ constexpr float trebleFrequency = 1800.0f;
 constexpr float toneQ = 0.707f;
 // A cut in the middle is narrower than a boost.
 constexpr float middleCutQ = 1.5f;
-
-constexpr float clipLimit = 2.0f;
 
 std::string toStdString(const juce::String& text) { return text.toStdString(); }
 
@@ -194,5 +194,5 @@ void AmpChain::process(juce::AudioBuffer<float>& buffer, int numChannels) {
         mono = impulseResponse->process(&mono, 1, numFrames)[0];
 
     for (int c = 0; c < numChannels; ++c)
-        juce::FloatVectorOperations::clip(channels[c], mono, -clipLimit, clipLimit, numFrames);
+        juce::FloatVectorOperations::clip(channels[c], mono, -ZelvoDSP::clipLimit, ZelvoDSP::clipLimit, numFrames);
 }

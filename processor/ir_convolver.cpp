@@ -5,6 +5,8 @@
 #include <span>
 #include <stdexcept>
 
+#include "nam/catmull_rom.h"
+
 namespace {
 // 48 000 × 10^(-18/20): -18 dB at 48 kHz, and the same loudness at other rates.
 constexpr double gainTimesRate = 6042.841976612003;
@@ -36,12 +38,8 @@ std::vector<float> resampleCubic(const std::vector<float>& x, double inputRate, 
     for (double t = period + startTime; t < end; t += 1.0 / outputRate) {
         const long long k = std::min(static_cast<long long>(std::floor(t / period)), n - 1);
         const double u = (t - static_cast<double>(k) * period) / period;
-        const double p0 = at(k > 0 ? k - 1 : 0);
-        const double p1 = at(k);
-        const double p2 = at(std::min(k + 1, n - 1));
-        const double p3 = at(std::min(k + 2, n - 1));
-        const double value =
-            p1 + 0.5 * u * ((p2 - p0) + u * ((2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3) + u * (3.0 * (p1 - p2) + p3 - p0)));
+        const double value = nam::catmull_rom(at(k > 0 ? k - 1 : 0), at(k), at(std::min(k + 1, n - 1)),
+                                              at(std::min(k + 2, n - 1)), u);
         result.push_back(static_cast<float>(value));
     }
     return result;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "processor/clip_limit.h"
 #include "processor/level_control.h"
 
 namespace {
@@ -167,7 +168,7 @@ void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buff
     ZelvoDSP::applyLevel(buffer, inputLevel);
     for (int channel = 0; channel < channels; ++channel) {
         auto* samples = buffer.getWritePointer(channel);
-        juce::FloatVectorOperations::clip(samples, samples, -clipLimit, clipLimit, numSamples);
+        juce::FloatVectorOperations::clip(samples, samples, -ZelvoDSP::clipLimit, ZelvoDSP::clipLimit, numSamples);
     }
 
     // Without a model the level-adjusted, clipped input passes straight on.

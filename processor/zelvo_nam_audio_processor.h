@@ -58,9 +58,6 @@ public:
     void addStateProperties(juce::DynamicObject& state) override { chain.addStateProperties(state); }
     void readStateProperties(juce::DynamicObject& state) override { chain.readStateProperties(state); }
 
-    // Highest magnitude a sample may leave any stage with.
-    static constexpr float clipLimit = 2.0f;
-
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     // The per-block frame for a block of at most the prepared size.

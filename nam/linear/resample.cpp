@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "nam/catmull_rom.h"
+
 namespace nam::linear {
 
 std::vector<float> resample_impulse_response(const std::vector<float>& taps, double sourceRate, double targetRate)
@@ -27,9 +29,7 @@ std::vector<float> resample_impulse_response(const std::vector<float>& taps, dou
         const double whole = std::floor(position);
         const double d = position - whole;
         const auto j = static_cast<std::int64_t>(whole);
-        const double y0 = tap(j - 1), y1 = tap(j), y2 = tap(j + 1), y3 = tap(j + 2);
-        const double value =
-            y1 + 0.5 * d * ((y2 - y0) + d * ((2.0 * y0 - 5.0 * y1 + 4.0 * y2 - y3) + d * (3.0 * (y1 - y2) + y3 - y0)));
+        const double value = catmull_rom(tap(j - 1), tap(j), tap(j + 1), tap(j + 2), d);
         resampled[static_cast<std::size_t>(i)] = static_cast<float>(value * gain);
     }
     return resampled;

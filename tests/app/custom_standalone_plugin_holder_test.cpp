@@ -85,7 +85,6 @@ struct FakeDevice : juce::AudioIODevice {
 TEST_F(HolderFixture, MutedInputReachesTheProcessorAsExactZeros)
 {
     CustomStandalonePluginHolder holder(nullptr, false);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);  // the mute flag follows asynchronously
 
     FakeDevice device;
     holder.getDeviceManager().removeAudioCallback(&holder);
@@ -96,9 +95,17 @@ TEST_F(HolderFixture, MutedInputReachesTheProcessorAsExactZeros)
     const float* inputs[] = {input.data(), input.data()};
     float* outputs[] = {left.data(), right.data()};
 
+    const auto playsSilence = [&] {
+        holder.audioDeviceIOCallbackWithContext(inputs, 2, outputs, 2, 64, {});
+        return left[0] == 0.0f;
+    };
     for (const bool muted : {true, false}) {
         holder.getMuteInputValue() = muted;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        // The audio side learns of the choice from an asynchronous listener: pump messages
+        // until a block shows it, then every block must.
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (playsSilence() != muted && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         holder.audioDeviceIOCallbackWithContext(inputs, 2, outputs, 2, 64, {});
         holder.audioDeviceIOCallbackWithContext(inputs, 2, outputs, 2, 64, {});
         for (int i = 0; i < 64; ++i) {

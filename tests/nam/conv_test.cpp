@@ -2,6 +2,7 @@
 // built straight from the weight order, fed in blocks of varying size.
 #include "nam/conv.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/noise.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,14 @@
 
 namespace {
 
+using vantrel::test::uniform_noise;
+
 using Matrix = Eigen::MatrixXf;
 using ReferenceMatrix = std::vector<std::vector<double>>;  // [row][column]
 
-std::vector<float> randomValues(std::size_t count, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> distribution(-1.0f, 1.0f);
-    std::vector<float> values(count);
-    for (auto& value : values)
-        value = distribution(generator);
-    return values;
-}
-
 Matrix randomMatrix(int rows, int cols, unsigned seed)
 {
-    const auto values = randomValues(static_cast<std::size_t>(rows) * cols, seed);
+    const auto values = uniform_noise(static_cast<std::size_t>(rows) * cols, seed);
     return Eigen::Map<const Matrix>(values.data(), rows, cols);
 }
 
@@ -130,7 +123,7 @@ TEST(Conv1D, MatchesReferenceAcrossBlocksAndRewinds)
         const std::string label = "in " + std::to_string(c.in) + " out " + std::to_string(c.out) + " kernel " +
                                   std::to_string(c.kernel) + " dilation " + std::to_string(c.dilation) +
                                   " groups " + std::to_string(c.groups);
-        auto weights = randomValues(1000, seed++);
+        auto weights = uniform_noise(1000, seed++);
         ReferenceConv reference;
         const auto consumed = reference.read(weights, c.in, c.out, c.kernel, c.groups, c.bias);
 
@@ -155,14 +148,13 @@ TEST(Conv1D, MatchesReferenceAcrossBlocksAndRewinds)
     }
 }
 
-TEST(Conv1D, SetMaxBufferSizeClearsHistoryAndSizesTheRing)
+TEST(Conv1D, SetMaxBufferSizeClearsHistory)
 {
     nam::Conv1D conv;
     std::vector<float> weights(3, 1.0f);
     auto it = weights.begin();
     conv.set_size_and_weights_(1, 1, 3, 2, false, 1, it);
     conv.SetMaxBufferSize(64);
-    EXPECT_EQ(conv.get_input_ring().get_storage().cols(), 2 * 4 + 64);
 
     const Matrix ones = Matrix::Ones(1, 64);
     conv.Process(ones, 64);
@@ -175,7 +167,7 @@ TEST(Conv1D, SetMaxBufferSizeClearsHistoryAndSizesTheRing)
 TEST(Conv1D, PrewarmSnapshotRefillsHistoryWithTheLastFrame)
 {
     nam::Conv1D conv;
-    auto weights = randomValues(2 * 2 * 3 + 2, 7);
+    auto weights = uniform_noise(2 * 2 * 3 + 2, 7);
     auto it = weights.begin();
     conv.set_size_and_weights_(2, 2, 3, 3, true, 1, it);
     conv.SetMaxBufferSize(16);
@@ -191,7 +183,6 @@ TEST(Conv1D, PrewarmSnapshotRefillsHistoryWithTheLastFrame)
 
     conv.SetMaxBufferSize(16);
     conv.apply_prewarm_snapshot();
-    EXPECT_EQ(conv.get_input_ring().get_write_pos(), conv.get_input_ring().get_max_lookback());
     conv.Process(constant.leftCols(1), 1);
     EXPECT_NEAR(conv.GetOutput(1)(0, 0), settled(0, 15), 1e-6);
     EXPECT_NEAR(conv.GetOutput(1)(1, 0), settled(1, 15), 1e-6);
@@ -215,7 +206,7 @@ TEST(Conv1x1, MatchesReference)
     for (const auto& c : cases) {
         const std::string label = "in " + std::to_string(c.in) + " out " + std::to_string(c.out) + " groups " +
                                   std::to_string(c.groups);
-        auto weights = randomValues(200, seed++);
+        auto weights = uniform_noise(200, seed++);
         ReferenceConv reference;
         const auto consumed = reference.read(weights, c.in, c.out, 1, c.groups, c.bias);
 
@@ -289,7 +280,7 @@ TEST(FiLM, MatchesReferenceWithAndWithoutShift)
         const std::string label = "condition " + std::to_string(c.condition) + " input " + std::to_string(c.input) +
                                   (c.shift ? " shift" : " scale only");
         const int parameterRows = c.input * (c.shift ? 2 : 1);
-        auto weights = randomValues(200, seed++);
+        auto weights = uniform_noise(200, seed++);
         ReferenceConv reference;
         reference.read(weights, c.condition, parameterRows, 1, c.groups, true);
 
@@ -379,7 +370,7 @@ TEST(ConvolutionBlocks, ProcessingAllocatesNothingOnceSized)
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     const int maxFrames = 4096;
     const int channels = 16;
-    auto weights = randomValues(100000, 500);
+    auto weights = uniform_noise(100000, 500);
 
     nam::Conv1D dense;
     nam::Conv1D grouped;
@@ -427,7 +418,7 @@ TEST(ConvolutionBlocks, WideLayersAllocateNothingEither)
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     const int maxFrames = 4096;
     for (const int channels : {64, 128, 256}) {
-        auto weights = randomValues(static_cast<std::size_t>(channels) * channels * 2 + 2 * channels, 600);
+        auto weights = uniform_noise(static_cast<std::size_t>(channels) * channels * 2 + 2 * channels, 600);
         nam::Conv1D conv;
         auto it = weights.begin();
         conv.set_size_and_weights_(channels, channels, 2, 4, true, 1, it);

@@ -167,28 +167,19 @@ public:
         nam::Buffer::rewind_buffers();
     }
 
-    std::size_t historyLength() const { return input_buffers[0].size(); }
-    int64_t offset() const { return input_buffer_offset; }
-    const std::vector<float>& history() const { return input_buffers[0]; }
     int rewinds = 0;
 };
 
-TEST(Buffer, StartsWith32ReceptiveFieldsOfSilenceAndGrowsToAPowerOfTwo)
+TEST(Buffer, StartsWithSilenceAsLongAsTheReceptiveField)
 {
     DelayModel model(100);
-    EXPECT_EQ(model.historyLength(), 3200u);
-    EXPECT_EQ(model.offset(), 100);
-
     std::vector<float> block(128, 0.5f);
     std::vector<float> out(128);
     const float* in[] = {block.data()};
     float* outs[] = {out.data()};
     model.process(in, outs, 128);
-    EXPECT_EQ(model.historyLength(), 8192u);
-    EXPECT_EQ(model.history()[99], 0.0f);
-    EXPECT_EQ(model.history()[100], 0.5f);
-    EXPECT_EQ(model.history()[227], 0.5f);
-    EXPECT_EQ(model.offset(), 228);
+    for (int t = 0; t < 128; ++t)
+        ASSERT_EQ(out[static_cast<std::size_t>(t)], t < 100 ? 0.0f : 0.5f) << t;
 }
 
 TEST(Buffer, HistorySurvivesRewindsAcrossBlocksOfVaryingLength)

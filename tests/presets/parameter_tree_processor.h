@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/support/parameters.h"
+
 // A bare processor holding a real parameter tree (type "STATE") with a float, a level with a
 // non-zero default and a switch, for tests of code that works on the tree.
 class ParameterTreeProcessor : public juce::AudioProcessor {
@@ -16,8 +18,7 @@ public:
     // As a knob would: the parameter first, then the tree on the next flush (forced here).
     void set(const juce::String& id, float plainValue)
     {
-        auto* parameter = parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+        vantrel::test::setPlainValue(parameters, id, plainValue);
         parameters.copyState();
     }
 

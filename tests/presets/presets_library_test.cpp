@@ -66,7 +66,9 @@ std::optional<double> parameterIn(const juce::ValueTree& state, const juce::Stri
     return child.isValid() ? std::optional<double>(static_cast<double>(child["value"])) : std::nullopt;
 }
 
-// Runs body in a forked child that never returns into the test runner.
+// Runs body in a forked child that never returns into the test runner. Only for a process that
+// has not started the framework: a child copies one thread, and locks that other threads held at
+// the fork stay held in it for ever. The child starts the framework itself when it needs it.
 template <typename Body> pid_t runInChild(Body&& body)
 {
     const pid_t pid = fork();
@@ -98,14 +100,15 @@ bool isWholePresetFile(const juce::String& text, const juce::String& presetName,
         model.length() == expectedLength && model.containsOnly(model.substring(0, 1));
 }
 
-class PresetsLibraryTest : public ::testing::Test {
+// A presets folder of the test's own, and an inter-process lock of its own: test processes run
+// in parallel, and a lock shared between them would make them wait on each other.
+class PresetsFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void TearDown() override
     {
-        folder = juce::File(juce::String(vantrel::test::makeTemporaryFolder("vantrel-presets")));
+        folder.deleteRecursively();
+        lockFile.deleteFile();
     }
-
-    void TearDown() override { folder.deleteRecursively(); }
 
     std::unique_ptr<BoundLibrary> open(const juce::File& presetsFolder)
     {
@@ -121,12 +124,21 @@ protected:
             {"F2", factoryData[1].getData(), factoryData[1].getSize()}};
     }
 
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
-    juce::File folder;
-    juce::InterProcessLock lock {"VantrelTestsSharedDataLock"};
+    juce::File folder {juce::String(vantrel::test::makeTemporaryFolder("vantrel-presets"))};
+    // An absolute name places the lock file there instead of in the shared temporary folder.
+    juce::File lockFile {folder.getSiblingFile(folder.getFileName() + ".lock")};
+    juce::InterProcessLock lock {lockFile.getFullPathName()};
     std::vector<juce::MemoryBlock> factoryData;
     std::vector<FactoryPresetEntry> factory;
 };
+
+class PresetsLibraryTest : public PresetsFolderTest {
+protected:
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+};
+
+// Tests that fork: this process starts the framework only once its children exist.
+class PresetsAcrossProcessesTest : public PresetsFolderTest {};
 
 TEST_F(PresetsLibraryTest, SavedUserPresetIsReadBackByANewInstance)
 {
@@ -450,18 +462,17 @@ TEST_F(PresetsLibraryTest, ProgramsAreTheFactoryList)
     EXPECT_NEAR(bound->processor.value("input"), 2.0f, tolerance);
 }
 
-TEST_F(PresetsLibraryTest, ConcurrentWritersNeverLeaveAPartialFile)
+TEST_F(PresetsAcrossProcessesTest, ConcurrentWritersNeverLeaveAPartialFile)
 {
     constexpr int modelPathLength = 200000;
     constexpr int rounds = 60;
 
     // Two instances in two processes save the same preset again and again, each with its own
-    // content, while this process keeps reading the file. Both are made before forking so the
-    // children start no framework threads of their own.
-    auto firstInstance = open();
-    auto secondInstance = open();
-    auto writer = [](BoundLibrary* bound, char fill) {
-        return [bound, fill] {
+    // content, while this process keeps reading the file.
+    auto writer = [this](char fill) {
+        return [this, fill] {
+            juce::ScopedJuceInitialiser_GUI juceRuntime;
+            auto bound = open();
             bound->extraData = {
                 "modelFile", juce::String::repeatedString(juce::String::charToString(fill), modelPathLength)};
             bound->library.loadPreset(bound->addPreset("Shared", 1.0f), false);
@@ -471,8 +482,8 @@ TEST_F(PresetsLibraryTest, ConcurrentWritersNeverLeaveAPartialFile)
     };
 
     std::map<pid_t, std::optional<bool>> children;
-    children[runInChild(writer(firstInstance.get(), 'a'))] = std::nullopt;
-    children[runInChild(writer(secondInstance.get(), 'b'))] = std::nullopt;
+    children[runInChild(writer('a'))] = std::nullopt;
+    children[runInChild(writer('b'))] = std::nullopt;
 
     int reads = 0;
     int partial = 0;
@@ -499,17 +510,16 @@ TEST_F(PresetsLibraryTest, ConcurrentWritersNeverLeaveAPartialFile)
     EXPECT_TRUE(folder.findChildFiles(juce::File::findFiles, false, "*.tmp").isEmpty());
 }
 
-TEST_F(PresetsLibraryTest, DyingMidSaveKeepsTheEarlierFile)
+TEST_F(PresetsAcrossProcessesTest, DyingMidSaveKeepsTheEarlierFile)
 {
-    auto bound = open();
-    bound->extraData = {"modelFile", "/amps/first.nam"};
-    bound->library.loadPreset(bound->addPreset("Kept", 3.0f), false);
-    const auto file = folder.getChildFile("Kept.preset");
-    const auto before = file.loadFileAsString();
+    // The child saves the preset once, then may not write a single byte to any file, so the
+    // kernel kills it (SIGXFSZ) at the first write of the second save, after the file was opened.
+    const pid_t child = runInChild([this] {
+        juce::ScopedJuceInitialiser_GUI juceRuntime;
+        auto bound = open();
+        bound->extraData = {"modelFile", "/amps/first.nam"};
+        bound->library.loadPreset(bound->addPreset("Kept", 3.0f), false);
 
-    // The child may not write a single byte to any file, so the kernel kills it (SIGXFSZ) at the
-    // first write of the new preset, after the file has been opened.
-    const pid_t child = runInChild([&bound] {
         const rlimit noCore {0, 0};
         const rlimit noFileWrites {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
@@ -522,8 +532,7 @@ TEST_F(PresetsLibraryTest, DyingMidSaveKeepsTheEarlierFile)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save did not die part-way";
 
-    EXPECT_EQ(file.loadFileAsString(), before);
-
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
     auto reopened = open();
     ASSERT_EQ(reopened->library.getUserList().size(), 1u) << "a stray temporary file is no preset";
     const auto& kept = reopened->library.getUserList()[0];

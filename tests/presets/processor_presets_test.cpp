@@ -8,6 +8,7 @@
 #include "processor/zelvo_nam_audio_processor.h"
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/audio_files.h"
+#include "tests/support/parameters.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ struct ProcessorPresetsFixture : ::testing::Test {
 
     static void set(ZelvoNAMAudioProcessor& processor, const char* id, float plainValue)
     {
-        auto* parameter = processor.getParameterTree()->getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+        vantrel::test::setPlainValue(*processor.getParameterTree(), id, plainValue);
     }
 
     static float value(ZelvoNAMAudioProcessor& processor, const char* id)

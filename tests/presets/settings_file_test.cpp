@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <utility>
 #include <sys/resource.h>
 
 #include "presets/settings_file.h"
@@ -33,10 +35,23 @@ struct SettingsFileFixture : ::testing::Test {
         ASSERT_TRUE(file().replaceWithData(data, size));
     }
 
-    static void pumpMessages(int milliseconds)
+};
+
+// A save timer the test runs out by hand.
+struct ManualSaveTimer : ZelvoSystem::SaveTimer {
+    void start(int milliseconds, std::function<void()> expired) override
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+        ++starts;
+        delay = milliseconds;
+        pending = std::move(expired);
     }
+    void stop() override { pending = nullptr; }
+    bool running() const { return pending != nullptr; }
+    void runOut() { std::exchange(pending, nullptr)(); }
+
+    int starts = 0;
+    int delay = 0;
+    std::function<void()> pending;
 };
 
 juce::MemoryBlock keyValueStream(const char* magic, bool compress)
@@ -134,28 +149,42 @@ TEST_F(SettingsFileFixture, WritesNestedJsonAsObjectsAndReadsBackTheSameText)
     EXPECT_EQ(reread.getValue("Scale"), "1.25");
 }
 
-TEST_F(SettingsFileFixture, BurstOfChangesIsWrittenOnceAfterTheDelay)
+TEST_F(SettingsFileFixture, BurstOfChangesIsWrittenOnceWhenTheDelayRunsOut)
 {
-    // The delay is long against the burst, so a loaded machine cannot make the
-    // burst outlast it; the wait for the write is bounded generously instead.
-    ZelvoSystem::SettingsFile settings(options(1500));
-    for (int i = 0; i < 5; ++i) {
+    ManualSaveTimer timer;
+    auto withTimer = options(1500);
+    withTimer.saveTimer = &timer;
+    ZelvoSystem::SettingsFile settings(withTimer);
+    for (int i = 0; i < 5; ++i)
         settings.setValue("count", i);
-        pumpMessages(20);
-    }
+    EXPECT_EQ(timer.starts, 5) << "each change starts the delay again";
+    EXPECT_EQ(timer.delay, 1500);
     EXPECT_FALSE(file().exists());
     EXPECT_TRUE(settings.needsToBeSaved());
 
-    for (int waited = 0; waited < 10000 && !file().exists(); waited += 50)
-        pumpMessages(50);
+    ASSERT_TRUE(timer.running());
+    timer.runOut();
     ASSERT_TRUE(file().exists());
     EXPECT_EQ(juce::JSON::parse(file())["count"].toString(), "4");
     EXPECT_FALSE(settings.needsToBeSaved());
+    EXPECT_FALSE(timer.running()) << "nothing is written again without a new change";
 
-    // Nothing is written again without a new change.
-    ASSERT_TRUE(file().deleteFile());
-    pumpMessages(2000);
-    EXPECT_FALSE(file().exists());
+    // A save made before the delay runs out leaves no write pending.
+    settings.setValue("count", 5);
+    ASSERT_TRUE(settings.save());
+    EXPECT_FALSE(timer.running());
+}
+
+TEST_F(SettingsFileFixture, OwnTimerSavesFromTheMessageLoop)
+{
+    ZelvoSystem::SettingsFile settings(options(1));
+    settings.setValue("Scale", 2);
+    EXPECT_FALSE(file().exists()) << "written only from the message loop";
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (! file().exists() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_TRUE(file().exists());
+    EXPECT_EQ(juce::JSON::parse(file())["Scale"].toString(), "2");
 }
 
 TEST_F(SettingsFileFixture, DestructorWritesPendingChanges)

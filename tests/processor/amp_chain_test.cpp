@@ -4,16 +4,19 @@
 #include "processor/zelvo_nam_audio_processor.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
+#include <future>
 #include <thread>
 
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/audio_files.h"
+#include "tests/support/parameters.h"
 
 namespace {
 
@@ -59,8 +62,7 @@ struct ChainFixture : ::testing::Test {
     juce::String path(const char* name) const { return file(name).getFullPathName(); }
 
     void set(const char* id, float plainValue) {
-        auto* parameter = processor->getParameterTree()->getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+        vantrel::test::setPlainValue(*processor->getParameterTree(), id, plainValue);
     }
 
     // One stereo block of the given value on the left and another on the right.
@@ -206,27 +208,33 @@ TEST_F(ChainFixture, BadFilesLeaveTheCurrentModelAndImpulsePlaying) {
 
 TEST_F(ChainFixture, AudioKeepsPlayingTheOldModelWhileTheLoaderIsBusy) {
     loadModel("half.nam");
-    // Reading a named pipe blocks the loader until something writes to it, here a second later.
+    // Reading a named pipe holds the loader until the writing end closes. The writing end opens
+    // only once the loader has the pipe open, and stays silent until the blocks have played.
     const juce::File pipe = file("slow.nam");
     ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
     processor->setRequestedModelFile(pipe.getFullPathName());
-    std::thread writer([path = pipe.getFullPathName().toStdString()] {
-        std::this_thread::sleep_for(1s);
-        std::ofstream(path) << R"({"version": "0.5.0", "architecture": "Linear",
-            "config": {"receptive_field": 1, "bias": false}, "weights": [0.25]})";
-    });
-
-    // A block that waited for the load would take the rest of that second.
-    for (int i = 0; i < 50; ++i) {
-        const auto started = std::chrono::steady_clock::now();
-        const float sample = block(0.4f, 0.4f).getSample(0, 10);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms) << "block " << i;
-        EXPECT_FLOAT_EQ(sample, 0.2f) << "block " << i;
-        std::this_thread::sleep_for(5ms);
+    int writer = -1;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+        writer = open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);  // fails until a reader is there
+        if (writer < 0)
+            std::this_thread::sleep_for(5ms);
     }
+    ASSERT_GE(writer, 0) << "the loader never opened the file";
+
+    // A block that waited for the load would never finish.
+    auto audio = std::async(std::launch::async, [this] {
+        for (int i = 0; i < 50; ++i)
+            EXPECT_FLOAT_EQ(block(0.4f, 0.4f).getSample(0, 10), 0.2f) << "block " << i;
+    });
+    EXPECT_EQ(audio.wait_for(10s), std::future_status::ready) << "a block waited for the load";
     EXPECT_FALSE(processor->waitForPendingLoads(0ms));
 
-    writer.join();
+    const std::string quarter = R"({"version": "0.5.0", "architecture": "Linear",
+        "config": {"receptive_field": 1, "bias": false}, "weights": [0.25]})";
+    EXPECT_EQ(write(writer, quarter.data(), quarter.size()), static_cast<ssize_t>(quarter.size()));
+    close(writer);
+    audio.wait();
     ASSERT_TRUE(processor->waitForPendingLoads(5s));
     EXPECT_FLOAT_EQ(block(0.4f, 0.4f).getSample(0, 10), 0.1f);
 }

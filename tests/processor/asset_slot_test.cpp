@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -150,13 +151,16 @@ TEST_F(SlotFixture, AudioThreadNeverWaitsForALoadInFlight) {
     slot.request("slow");
     files.waitUntilHeld();
 
-    for (int block = 0; block < 100; ++block) {
-        const auto started = std::chrono::steady_clock::now();
-        ASSERT_EQ(playingPath(), "old");
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms);
-    }
-    EXPECT_FALSE(slot.waitUntilSettled(10ms));
+    // The build stays held until the audio side has played its blocks: a block that waited for
+    // the load would never finish.
+    auto audio = std::async(std::launch::async, [this] {
+        for (int block = 0; block < 100; ++block)
+            EXPECT_EQ(playingPath(), "old") << "block " << block;
+    });
+    EXPECT_EQ(audio.wait_for(10s), std::future_status::ready) << "a block waited for the load in flight";
+    EXPECT_FALSE(slot.waitUntilSettled(0ms));
     files.release();
+    audio.wait();
     ASSERT_TRUE(slot.waitUntilSettled(5s));
     EXPECT_EQ(playingPath(), "slow");
 }

@@ -6,13 +6,12 @@
 #include <stdexcept>
 
 #include "tests/support/audio_files.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
 struct IRFiles : ::testing::Test {
-    juce::TemporaryFile folderName;
-    juce::File folder = folderName.getFile();
-    void SetUp() override { folder.createDirectory(); }
+    juce::File folder{juce::String(vantrel::test::makeTemporaryFolder("vantrel-ir-files"))};
     void TearDown() override { folder.deleteRecursively(); }
 };
 

@@ -7,6 +7,7 @@
 #include "processor/zelvo_nam_audio_processor.h"
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/parameters.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ struct ProcessorFixture : ::testing::Test {
 
     void setPlain(const char* id, float value)
     {
-        auto* parameter = processor.getParameterTree()->getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        vantrel::test::setPlainValue(*processor.getParameterTree(), id, value);
     }
 
     // A stereo block holding the same constant on both channels.
@@ -177,6 +177,46 @@ TEST_F(ProcessorFixture, CpuLoadIsPublishedAfterABlock)
     processor.processBlock(block, midi);
     EXPECT_GT(processor.getCpuLoad(), 0.0f);
     EXPECT_GE(processor.getCpuPeakLoad(), processor.getCpuLoad());
+}
+
+// A processor whose block times the test chooses.
+struct ProcessorWithKnownBlockTimes : ZelvoNAMAudioProcessor {
+    using BaseAudioProcessor::recordCpuLoad;
+};
+
+// The load is a block's processing time over its length, averaged with a half-second time
+// constant whatever the block size; the peak follows a higher block at once and decays with a
+// two-second time constant.
+TEST(ProcessorCpuLoad, AveragesAndHoldsThePeakOverKnownBlockTimes)
+{
+    vantrel::test::IsolatedSettingsFolder settingsFolder;
+    juce::ScopedJuceInitialiser_GUI juce;
+    constexpr double rate = 48000.0;
+    for (const int samples : {64, 480, 2048}) {
+        ProcessorWithKnownBlockTimes processor;
+        const double length = samples / rate;
+        // Blocks at one load for about the given time; returns the time they covered.
+        const auto run = [&](double load, double seconds) {
+            const int blocks = static_cast<int>(std::lround(seconds / length));
+            for (int i = 0; i < blocks; ++i)
+                processor.recordCpuLoad(load * length, samples, rate);
+            return blocks * length;
+        };
+
+        const double busy = run(1.0, 0.5);
+        const double average = 1.0 - std::exp(-2.0 * busy);
+        EXPECT_NEAR(processor.getCpuLoad(), average, 1e-4) << samples;
+        EXPECT_NEAR(processor.getCpuPeakLoad(), 1.0, 1e-6) << samples;
+
+        processor.recordCpuLoad(3.0 * length, samples, rate);  // one block three times too slow
+        const double afterSlowBlock = average + (3.0 - average) * (1.0 - std::exp(-2.0 * length));
+        EXPECT_NEAR(processor.getCpuLoad(), afterSlowBlock, 1e-4) << samples;
+        EXPECT_NEAR(processor.getCpuPeakLoad(), 3.0, 1e-6) << samples;
+
+        const double idle = run(0.0, 1.0);
+        EXPECT_NEAR(processor.getCpuLoad(), afterSlowBlock * std::exp(-2.0 * idle), 1e-4) << samples;
+        EXPECT_NEAR(processor.getCpuPeakLoad(), 3.0 * std::exp(-0.5 * idle), 1e-4) << samples;
+    }
 }
 
 TEST(ProcessorLayouts, AcceptsMonoAndStereoButNotStereoIntoMono)

@@ -30,16 +30,23 @@ JackProbe::~JackProbe()
     jack_client_close(client);
 }
 
+bool JackProbe::serverAnswers(const std::string& serverName)
+{
+    jack_status_t status{};
+    auto* probe = jack_client_open("vantrel-wait", (jack_options_t) (JackNoStartServer | JackServerName), &status,
+                                   serverName.c_str());
+    if (probe == nullptr)
+        return false;
+    jack_client_close(probe);
+    return true;
+}
+
 bool JackProbe::waitForServer(const std::string& serverName, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        jack_status_t status{};
-        if (auto* probe = jack_client_open("vantrel-wait", (jack_options_t) (JackNoStartServer | JackServerName),
-                                           &status, serverName.c_str())) {
-            jack_client_close(probe);
+        if (serverAnswers(serverName))
             return true;
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -75,15 +82,13 @@ void JackProbe::connectTo(const std::string& name)
 
 bool JackProbe::record(std::chrono::milliseconds timeout)
 {
-    recorded = 0;
-    armed = true;
+    const unsigned number = recordingsRequested.fetch_add(1) + 1;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (recorded < (int) played.size()) {
+    while (recordingsFinished.load() != number) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    armed = false;
     return true;
 }
 
@@ -107,18 +112,24 @@ int JackProbe::process(jack_nframes_t frames)
     const auto* in2 = static_cast<const float*>(jack_port_get_buffer(inputs[1], frames));
     const double rate = jack_get_sample_rate(client);
 
-    int position = recorded.load();
+    const unsigned requested = recordingsRequested.load();
+    if (requested != recordingInProgress) {
+        recordingInProgress = requested;
+        recordedFrames = 0;
+    }
+    const bool recording = recordingInProgress != recordingsFinished.load();
     for (jack_nframes_t i = 0; i < frames; ++i) {
         const float sample = signalAt(frameCounter++, rate);
         out1[i] = out2[i] = sample;
-        if (armed && position < (int) played.size()) {
-            played[(size_t) position] = sample;
-            left[(size_t) position] = in1[i];
-            right[(size_t) position] = in2[i];
-            ++position;
+        if (recording && recordedFrames < played.size()) {
+            played[recordedFrames] = sample;
+            left[recordedFrames] = in1[i];
+            right[recordedFrames] = in2[i];
+            ++recordedFrames;
         }
     }
-    recorded = position;
+    if (recording && recordedFrames == played.size())
+        recordingsFinished.store(recordingInProgress);
     return 0;
 }
 

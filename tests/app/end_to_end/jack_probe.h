@@ -18,7 +18,8 @@ public:
     JackProbe(const JackProbe&) = delete;
     JackProbe& operator=(const JackProbe&) = delete;
 
-    // Waits until the named server accepts clients.
+    // Whether the named server accepts clients now, and waiting until it does.
+    static bool serverAnswers(const std::string& serverName);
     static bool waitForServer(const std::string& serverName, std::chrono::milliseconds timeout);
 
     double sampleRate() const;
@@ -43,8 +44,13 @@ private:
     jack_client_t* client = nullptr;
     jack_port_t* outputs[2] = {};
     jack_port_t* inputs[2] = {};
-    std::atomic<bool> armed{false};
-    std::atomic<int> recorded{0};
+    // The test thread asks for a recording by raising the count; the callback starts it at its
+    // next cycle and publishes the count once the recording is full. Only the callback touches
+    // the position, so a request can never meet a cycle half-way through.
+    std::atomic<unsigned> recordingsRequested{0};
+    std::atomic<unsigned> recordingsFinished{0};
+    unsigned recordingInProgress = 0;
+    size_t recordedFrames = 0;
     long frameCounter = 0;
 };
 

@@ -41,6 +41,10 @@ const char* initialSettings = R"({"ServiceURL": "http://127.0.0.1:9", "InternetP
   "pluginState": {"presetName": "default", "userPreset": false, "modifiedPreset": false,
                   "input": 12.0, "output": -6.0}}})";
 
+// The model test's settings on the renderer's command line: every stage on, as modelSettings() stores them.
+const char* const renderOptions = "--input 3 --output -2 --threshold -70 --gate on --eq on --bass 4 --middle -3"
+                                  " --treble 2.5 --ir-active on --rate 48000 --block 256";
+
 double gainFor(double decibels)
 {
     return std::pow(10.0, decibels / 20.0);
@@ -79,19 +83,50 @@ protected:
         workFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                          .getNonexistentChildFile("vantrel-end-to-end", "", false);
         workFolder.createDirectory();
-        serverName = "vantrel-e2e-" + std::to_string(getpid());
         startXServer();
-        jackServer = std::make_unique<ChildProcess>(
-            "/usr/bin/jackd",
-            std::vector<std::string>{"--no-realtime", "--sync", "-n", serverName, "-d", "dummy", "-r", "48000", "-p", "256"},
-            std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + workFolder.getFullPathName().toStdString(),
-                                     "JACK_NO_AUDIO_RESERVATION=1"},
-            log("jackd.log"));
-        serverReady = JackProbe::waitForServer(serverName, 20s);
+        startJackServer();
+    }
+
+    // JACK keeps a machine-wide table of eight servers and frees an entry only when a server of
+    // the same name starts again, so a server that was killed leaves its entry behind. Names from a
+    // small pool come back, and the entries of killed servers are reclaimed instead of piling up.
+    static void startJackServer()
+    {
+        // Other test runs' servers may fill the table for a while: keep trying until they stop.
+        const auto giveUp = std::chrono::steady_clock::now() + 120s;
+        while (! serverReady && std::chrono::steady_clock::now() < giveUp) {
+            tryEveryServerName();
+            if (! serverReady)
+                std::this_thread::sleep_for(1s);
+        }
+    }
+
+    static void tryEveryServerName()
+    {
+        for (int slot = 0; slot < 8 && ! serverReady; ++slot) {
+            serverName = "vantrel-e2e-" + std::to_string(slot);
+            if (JackProbe::serverAnswers(serverName))
+                continue;  // another test run's
+            jackServer = std::make_unique<ChildProcess>(
+                "/usr/bin/jackd",
+                std::vector<std::string>{"--no-realtime", "--sync", "-n", serverName, "-d", "dummy", "-r", "48000", "-p", "256"},
+                std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + workFolder.getFullPathName().toStdString(),
+                                         "JACK_NO_AUDIO_RESERVATION=1"},
+                log("jackd.log"));
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (! serverReady && jackServer->isRunning() && std::chrono::steady_clock::now() < deadline) {
+                serverReady = JackProbe::serverAnswers(serverName);
+                if (! serverReady)
+                    std::this_thread::sleep_for(100ms);
+            }
+        }
     }
 
     static void TearDownTestSuite()
     {
+        // Time to unregister cleanly, so its entry in JACK's table is freed.
+        if (jackServer != nullptr)
+            jackServer->stop(SIGTERM, 20s);
         jackServer = nullptr;
         desktop = nullptr;
         xServer = nullptr;
@@ -129,7 +164,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(xServer && xServer->isRunning()) << "Xvfb did not start: " << log("xvfb.log");
-        ASSERT_TRUE(serverReady && jackServer->isRunning()) << "jackd did not start: " << log("jackd.log");
+        ASSERT_TRUE(serverReady && jackServer != nullptr && jackServer->isRunning()) << "jackd did not start: " << log("jackd.log");
         home = workFolder.getChildFile(::testing::UnitTest::GetInstance()->current_test_info()->name());
         settingsFile().getParentDirectory().createDirectory();
         ASSERT_TRUE(settingsFile().replaceWithText(initialSettings));
@@ -157,30 +192,44 @@ protected:
                                               log("vantrel.log"));
     }
 
-    // Plays the test signal through the running program and records what comes back, after
-    // letting it play for `preroll` first. The program's ports appear before its device runs the
-    // processor, and until then it plays silence: when sound is expected, a recording that starts
-    // silent on either output is taken again for a while before it counts (the comparisons skip
-    // its first 4096 frames).
-    std::unique_ptr<JackProbe> playThrough(std::chrono::milliseconds preroll = 300ms, bool expectSound = true)
+    // Connects a probe to the running program's ports.
+    std::unique_ptr<JackProbe> connectProbe()
     {
         auto probe = std::make_unique<JackProbe>(serverName, recordedFrames);
         EXPECT_TRUE(probe->waitForClient("Vantrel", 30s)) << "the program's JACK ports did not appear";
         probe->connectTo("Vantrel");
-        std::this_thread::sleep_for(preroll);
-        EXPECT_TRUE(probe->record(20s)) << "the recording did not fill";
-        // The program may also reopen its device while starting, which drops connections: connect again.
-        const auto startsSilent = [&] {
-            const auto silent = [](const std::vector<float>& channel) {
+        return probe;
+    }
+
+    // Records until a recording shows the program settled, with a generous deadline, then takes
+    // the recording the test checks. The program's ports appear before its device runs the
+    // processor, and models and cabinets load in the background: how long either takes is no
+    // concern of these tests.
+    static void recordOnceSettled(JackProbe& probe, const std::function<bool(const JackProbe&)>& settled)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        bool isSettled = false;
+        while (! isSettled && std::chrono::steady_clock::now() < deadline) {
+            // The program may reopen its device while starting, which drops connections.
+            probe.connectTo("Vantrel");
+            ASSERT_TRUE(probe.record(20s)) << "the recording did not fill";
+            isSettled = settled(probe);
+        }
+        ASSERT_TRUE(isSettled) << "the program did not settle in time";
+        ASSERT_TRUE(probe.record(20s)) << "the recording did not fill";
+    }
+
+    // Plays the test signal through the running program once it plays sound on both outputs
+    // from the first frame on, and records what comes back.
+    std::unique_ptr<JackProbe> playThrough()
+    {
+        auto probe = connectProbe();
+        recordOnceSettled(*probe, [](const JackProbe& recording) {
+            const auto startsSilent = [](const std::vector<float>& channel) {
                 return std::all_of(channel.begin(), channel.begin() + 2048, [](float x) { return x == 0.0f; });
             };
-            return silent(probe->left) || silent(probe->right);
-        };
-        for (int retry = 0; expectSound && retry < 20 && startsSilent(); ++retry) {
-            probe->connectTo("Vantrel");
-            std::this_thread::sleep_for(100ms);
-            EXPECT_TRUE(probe->record(20s)) << "the recording did not fill";
-        }
+            return ! startsSilent(recording.left) && ! startsSilent(recording.right);
+        });
         return probe;
     }
 
@@ -203,6 +252,44 @@ protected:
         const auto status = program.waitForExit(20s);
         ASSERT_TRUE(status.has_value()) << "the program did not quit on a close request";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    }
+
+    struct Distance {
+        double worst;  // largest difference at the best lag
+        int lag;
+    };
+
+    // How far a recording of the program is from the same input through vantrel-render with the
+    // same settings. The program had heard the signal before the recording began and the renderer
+    // had not: past the model's, filters' and cabinet's memory the two must agree sample for sample.
+    Distance distanceFromRenderer(const JackProbe& recording, const juce::File& model, const juce::File& cabinet)
+    {
+        const juce::File played = home.getChildFile("played.wav");
+        const juce::File rendered = home.getChildFile("rendered-" + model.getFileNameWithoutExtension() + ".wav");
+        writeWav(played, {recording.played}, 48000.0);
+        writeWav(home.getChildFile("recorded-" + model.getFileNameWithoutExtension() + ".wav"), {recording.left},
+                 48000.0);
+        const std::string command = std::string(VANTREL_RENDER_PROGRAM) + " --model '" +
+                                    model.getFullPathName().toStdString() + "' --ir '" +
+                                    cabinet.getFullPathName().toStdString() + "' " + renderOptions + " '" +
+                                    played.getFullPathName().toStdString() + "' '" +
+                                    rendered.getFullPathName().toStdString() + "' 2>" + log("render.log");
+        EXPECT_EQ(std::system(command.c_str()), 0) << log("render.log");
+        const std::vector<float> expected = readWav(rendered).channels.at(0);
+        EXPECT_EQ(expected.size(), recording.played.size());
+        if (expected.size() != recording.played.size())
+            return {1e9, -1};
+
+        const int settled = 12000;
+        Distance best{1e9, -1};
+        for (int lag = 0; lag < longestLag; ++lag) {
+            double worst = 0.0;
+            for (int n = settled + lag; n < recordedFrames && worst < best.worst; ++n)
+                worst = std::max(worst, (double) std::abs(recording.left[(size_t) n] - expected[(size_t) (n - lag)]));
+            if (worst < best.worst)
+                best = {worst, lag};
+        }
+        return best;
     }
 
     static inline juce::File workFolder;
@@ -251,7 +338,10 @@ TEST_F(ProgramEndToEnd, PlaysThroughTheLevelsAndKeepsItsSettingsAcrossRestarts)
     ASSERT_TRUE(settingsFile().replaceWithText(juce::JSON::toString(file)));
     {
         auto program = startProgram(true);
-        const auto probe = playThrough(1s, false);
+        // The window shows once the device runs the processor.
+        ASSERT_TRUE(desktop->waitForWindow("Vantrel", 20s).has_value()) << "no main window";
+        const auto probe = connectProbe();
+        ASSERT_TRUE(probe->record(20s)) << "the recording did not fill";
         EXPECT_EQ(peakOf(probe->left), 0.0f);
         EXPECT_EQ(peakOf(probe->right), 0.0f);
         closeWindow(*program);
@@ -279,18 +369,9 @@ TEST_F(ProgramEndToEnd, PlacesTheWindowFromTheStoredPosition)
         auto program = startProgram(true);
         const auto window = desktop->waitForWindow("Vantrel", 20s);
         ASSERT_TRUE(window.has_value());
-        // The window may be mapped a moment before it takes the editor's size (800 x 358 at the
-        // default scale) and is moved into place.
-        for (int wait = 0; wait < 100 && desktop->sizeOf(*window) != std::pair{800, 358}; ++wait)
-            std::this_thread::sleep_for(50ms);
+        // In place from the moment it shows, and closing the instant it does.
         const auto [width, height] = desktop->sizeOf(*window);
-        for (int wait = 0; wait < 100 && desktop->positionOf(*window) != c.expected(width, height); ++wait)
-            std::this_thread::sleep_for(50ms);
         EXPECT_EQ(desktop->positionOf(*window), c.expected(width, height)) << "stored " << c.x << ", " << c.y;
-        // A close request sent the instant the window maps was seen to go unanswered; a user
-        // cannot click that fast, so wait for the audio and a moment more.
-        JackProbe(serverName, 1).waitForClient("Vantrel", 30s);
-        std::this_thread::sleep_for(500ms);
         closeWindow(*program);
     }
 }
@@ -348,44 +429,18 @@ TEST_F(ProgramEndToEnd, PlaysAModelAndCabinetExactlyAsTheRendererDoes)
         SCOPED_TRACE(model.getFileName().toStdString());
         ASSERT_TRUE(settingsFile().replaceWithText(modelSettings(model, cabinetFile)));
 
-        // Models and cabinets load off the audio thread: give them time to arrive before recording.
+        // Models and cabinets load off the audio thread: the program has settled once a recording
+        // agrees with the renderer, and the one after it must agree too.
         auto program = startProgram(false);
-        const auto probe = playThrough(3s);
+        const auto probe = connectProbe();
+        recordOnceSettled(*probe, [&](const JackProbe& recording) {
+            return distanceFromRenderer(recording, model, cabinetFile).worst < 1e-4;
+        });
         const auto status = program->stop(SIGINT, 20s);
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(probe->left, probe->right) << "both outputs carry the same signal";
-
-        // The same input through vantrel-render with the same settings.
-        const juce::File played = home.getChildFile("played.wav");
-        const juce::File rendered = home.getChildFile("rendered-" + model.getFileNameWithoutExtension() + ".wav");
-        writeWav(played, {probe->played}, 48000.0);
-        writeWav(home.getChildFile("recorded-" + model.getFileNameWithoutExtension() + ".wav"), {probe->left}, 48000.0);
-        const std::string command =
-            std::string(VANTREL_RENDER_PROGRAM) + " --model '" + model.getFullPathName().toStdString() + "' --ir '" +
-            cabinetFile.getFullPathName().toStdString() +
-            "' --input 3 --output -2 --threshold -70 --gate on --eq on --bass 4 --middle -3"
-            " --treble 2.5 --ir-active on --rate 48000 --block 256 '" +
-            played.getFullPathName().toStdString() + "' '" + rendered.getFullPathName().toStdString() + "' 2>" +
-            log("render.log");
-        ASSERT_EQ(std::system(command.c_str()), 0) << log("render.log");
-        const std::vector<float> expected = readWav(rendered).channels.at(0);
-        ASSERT_EQ(expected.size(), probe->played.size());
-
-        // The program had heard the signal before the recording began and the renderer had not:
-        // past the model's, filters' and cabinet's memory the two must agree sample for sample.
-        const int settled = 12000;
-        double best = 1e9;
-        int bestLag = -1;
-        for (int lag = 0; lag < longestLag; ++lag) {
-            double worst = 0.0;
-            for (int n = settled + lag; n < recordedFrames && worst < best; ++n)
-                worst = std::max(worst, (double) std::abs(probe->left[(size_t) n] - expected[(size_t) (n - lag)]));
-            if (worst < best) {
-                best = worst;
-                bestLag = lag;
-            }
-        }
-        EXPECT_LT(best, 1e-4) << "best lag " << bestLag;
+        const auto distance = distanceFromRenderer(*probe, model, cabinetFile);
+        EXPECT_LT(distance.worst, 1e-4) << "best lag " << distance.lag;
         // And the chain did change the sound: it is not the levelled input.
         EXPECT_GT(worstErrorAtBestLag(*probe, probe->left, 3.0, -2.0), 0.05);
     }

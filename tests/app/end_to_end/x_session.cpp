@@ -70,7 +70,8 @@ std::optional<Window> XSession::waitForWindow(const std::string& className, std:
     while (std::chrono::steady_clock::now() < deadline) {
         if (auto window = find(DefaultRootWindow(display), className))
             return window;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Often, so that a window shown only for a moment is seen too.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return std::nullopt;
 }

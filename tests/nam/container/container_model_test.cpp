@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
@@ -158,7 +159,10 @@ TEST(ContainerModel, SwitchingWhileAnotherThreadProcesses)
     float* out[] = {output.data()};
     int mixedBlocks = 0, blocksAtOne = 0, blocksAtTwo = 0;
     std::size_t allocations = 0, frees = 0;
-    for (int block = 0; block < 20000; ++block) {
+    // Until both sizes have been heard, however late the switching thread gets to run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto bothHeard = [&] { return blocksAtOne > 0 && blocksAtTwo > 0; };
+    for (int block = 0; block < 20000 || (!bothHeard() && std::chrono::steady_clock::now() < deadline); ++block) {
         vantrel::test::AllocationCounter counter;
         container.process(in, out, 64);
         allocations += counter.count();
@@ -177,7 +181,8 @@ TEST(ContainerModel, SwitchingWhileAnotherThreadProcesses)
         EXPECT_EQ(allocations, 0u);
         EXPECT_EQ(frees, 0u);
     }
-    EXPECT_GT(blocksAtOne + blocksAtTwo, 0);
+    EXPECT_GT(blocksAtOne, 0);
+    EXPECT_GT(blocksAtTwo, 0);
 }
 
 }  // namespace

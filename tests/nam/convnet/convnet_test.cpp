@@ -11,19 +11,12 @@
 #include "nam/convnet/convnet.h"
 #include "nam/loader.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/noise.h"
 
 namespace nam::convnet {
 namespace {
 
-std::vector<float> random_values(std::size_t count, unsigned seed, float scale = 0.5f)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> distribution(-scale, scale);
-    std::vector<float> values(count);
-    for (float& value : values)
-        value = distribution(generator);
-    return values;
-}
+using vantrel::test::uniform_noise;
 
 long weight_count(int in, int out, int channels, const std::vector<int>& dilations, bool batchnorm, int groups)
 {
@@ -117,7 +110,7 @@ TEST(ConvNet, MatchesThePlainLoopReference)
     };
     for (const Case& c : cases) {
         std::vector<float> weights =
-            random_values(weight_count(c.in, c.out, c.channels, c.dilations, c.batchnorm, c.groups), 5);
+            uniform_noise(weight_count(c.in, c.out, c.channels, c.dilations, c.batchnorm, c.groups), 5, 0.5f);
         // Running variances drawn from [-0.5, 0.5] would be negative: make them positive.
         if (c.batchnorm) {
             std::size_t at = 0;
@@ -138,7 +131,7 @@ TEST(ConvNet, MatchesThePlainLoopReference)
         Signal input(c.in, std::vector<double>(frames));
         std::vector<std::vector<float>> floatInput(c.in, std::vector<float>(frames));
         for (int ch = 0; ch < c.in; ++ch) {
-            const auto noise = random_values(frames, 50 + ch, 1.0f);
+            const auto noise = uniform_noise(frames, 50 + ch, 1.0f);
             for (std::size_t t = 0; t < frames; ++t)
                 floatInput[ch][t] = noise[t], input[ch][t] = noise[t];
         }
@@ -201,12 +194,12 @@ TEST(ConvNet, LoadsFromAModelFileAndProcessesWithoutAllocating)
                                  {"architecture", "ConvNet"},
                                  {"config", {{"channels", 8}, {"dilations", {1, 2, 4, 8, 16, 32, 64, 128}},
                                              {"batchnorm", true}, {"activation", "Tanh"}}},
-                                 {"weights", random_values(weight_count(1, 1, 8, {1, 2, 4, 8, 16, 32, 64, 128}, true, 1), 3, 0.1f)}};
+                                 {"weights", uniform_noise(weight_count(1, 1, 8, {1, 2, 4, 8, 16, 32, 64, 128}, true, 1), 3, 0.1f)}};
     auto model = load_model_from_json(file);
     ASSERT_NE(dynamic_cast<ConvNet*>(model.get()), nullptr);
     EXPECT_EQ(model->PrewarmSamples(), 256);
     model->Reset(48000.0, 256);
-    const auto input = random_values(256, 1, 1.0f);
+    const auto input = uniform_noise(256, 1, 1.0f);
     std::vector<float> output(256);
     const float* in[] = {input.data()};
     float* out[] = {output.data()};

@@ -2,15 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "nam/linear/linear.h"
 #include "nam/loader.h"
+#include "tests/support/temporary_folder.h"
+#include "tests/support/wav_bytes.h"
 
 namespace nam {
 namespace {
@@ -42,34 +42,18 @@ TEST(LinearConfig, ReadsKeysAndDefaults)
                  std::runtime_error);
 }
 
-void write_stereo_wav(const std::filesystem::path& path, const std::vector<std::int16_t>& interleaved, int rate)
-{
-    std::ofstream file(path, std::ios::binary);
-    auto put32 = [&](std::uint32_t v) { file.write(reinterpret_cast<const char*>(&v), 4); };
-    auto put16 = [&](std::uint16_t v) { file.write(reinterpret_cast<const char*>(&v), 2); };
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(interleaved.size() * 2);
-    file.write("RIFF", 4);
-    put32(36 + dataBytes);
-    file.write("WAVEfmt ", 8);
-    put32(16);
-    put16(1);
-    put16(2);
-    put32(static_cast<std::uint32_t>(rate));
-    put32(static_cast<std::uint32_t>(rate * 4));
-    put16(4);
-    put16(16);
-    file.write("data", 4);
-    put32(dataBytes);
-    file.write(reinterpret_cast<const char*>(interleaved.data()), dataBytes);
-}
-
 TEST(LinearConfig, WavFileBecomesOneInputLinearWithAChannelPerOutput)
 {
-    const auto path = std::filesystem::temp_directory_path() / "vantrel_linear_config_test.WAV";
+    const std::filesystem::path folder = vantrel::test::makeTemporaryFolder("vantrel-linear-config");
+    const auto path = folder / "impulse.WAV";
     // Left: a unit impulse at tap 0; right: half at tap 1.
-    write_stereo_wav(path, {32767, 0, 0, 16384, 0, 0}, 44100);
+    vantrel::test::wav_bytes::Format stereo;
+    stereo.channels = 2;
+    stereo.sampleRate = 44100;
+    vantrel::test::wav_bytes::writeBytes(path, vantrel::test::wav_bytes::wavFile(
+        {{"fmt ", stereo.body()}, {"data", vantrel::test::wav_bytes::samples16({32767, 0, 0, 16384, 0, 0})}}));
     auto model = load_model(path);
-    std::filesystem::remove(path);
+    std::filesystem::remove_all(folder);
     ASSERT_NE(dynamic_cast<Linear*>(model.get()), nullptr);
     EXPECT_EQ(model->NumInputChannels(), 1);
     EXPECT_EQ(model->NumOutputChannels(), 2);

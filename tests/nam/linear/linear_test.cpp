@@ -13,21 +13,14 @@
 #include "nam/linear/linear.h"
 #include "nam/linear/resample.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/noise.h"
 
 namespace nam {
 namespace {
 
-using linear::LinearImplementation;
+using vantrel::test::uniform_noise;
 
-std::vector<float> noise(std::size_t count, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> distribution(-1.0f, 1.0f);
-    std::vector<float> values(count);
-    for (float& value : values)
-        value = distribution(generator);
-    return values;
-}
+using linear::LinearImplementation;
 
 // Runs `model` over channel-major signals in blocks of `block` frames.
 std::vector<std::vector<float>> run(DSP& model, const std::vector<std::vector<float>>& inputs, int block)
@@ -119,10 +112,10 @@ TEST(Linear, BothPathsMatchThePlainDotProductInEveryLayout)
     for (Layout layout : {Layout{1, 1}, Layout{2, 2}, Layout{1, 2}, Layout{2, 1}}) {
         const int responses = layout.in == layout.out ? 1 : std::max(layout.in, layout.out);
         const int biasCount = layout.in == 1 && layout.out > 1 ? layout.out : 1;
-        std::vector<float> weights = noise(static_cast<std::size_t>(responses) * taps + biasCount, 21);
+        std::vector<float> weights = uniform_noise(static_cast<std::size_t>(responses) * taps + biasCount, 21);
         std::vector<std::vector<float>> inputs;
         for (int c = 0; c < layout.in; ++c)
-            inputs.push_back(noise(5000, 100 + c));
+            inputs.push_back(uniform_noise(5000, 100 + c));
 
         std::vector<std::vector<double>> expected(layout.out, std::vector<double>(5000, 0.0));
         for (int k = 0; k < std::max(layout.in, layout.out); ++k) {
@@ -155,7 +148,7 @@ TEST(Linear, UnitImpulseReturnsInputPlusBiasBeforeAnyReset)
     std::vector<float> weights(300, 0.0f);
     weights[0] = 1.0f;
     weights.push_back(0.25f);
-    const std::vector<std::vector<float>> inputs{noise(700, 3)};
+    const std::vector<std::vector<float>> inputs{uniform_noise(700, 3)};
     for (LinearImplementation implementation : {LinearImplementation::Direct, LinearImplementation::PartitionedFft}) {
         Linear model(1, 1, 300, true, weights, implementation, -1.0);
         const auto outputs = run(model, inputs, 100);
@@ -166,7 +159,7 @@ TEST(Linear, UnitImpulseReturnsInputPlusBiasBeforeAnyReset)
 
 TEST(Linear, ResetResamplesFromTheStoredResponse)
 {
-    const std::vector<float> taps = noise(200, 8);
+    const std::vector<float> taps = uniform_noise(200, 8);
     Linear model(1, 1, 200, false, taps, LinearImplementation::Auto, 48000.0);
     EXPECT_TRUE(model.ResamplesInternally());
 
@@ -198,7 +191,7 @@ TEST(Linear, CatmullRomInterpolatesBetweenTaps)
 
 TEST(Linear, InvalidResetChangesNothing)
 {
-    const std::vector<float> taps = noise(50, 2);
+    const std::vector<float> taps = uniform_noise(50, 2);
     struct Case {
         double processRate;
         int maxBuffer;
@@ -233,12 +226,12 @@ TEST(Linear, InvalidResetChangesNothing)
 TEST(Linear, ProcessingAllocatesNothingAfterReset)
 {
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
-    const std::vector<std::vector<float>> inputs{noise(512, 1), noise(512, 2)};
+    const std::vector<std::vector<float>> inputs{uniform_noise(512, 1), uniform_noise(512, 2)};
     std::vector<std::vector<float>> outputs(2, std::vector<float>(512));
     const float* in[] = {inputs[0].data(), inputs[1].data()};
     float* out[] = {outputs[0].data(), outputs[1].data()};
     for (int taps : {800, 20000}) {
-        Linear model(2, 2, taps, true, noise(static_cast<std::size_t>(taps) + 1, 5), LinearImplementation::Auto,
+        Linear model(2, 2, taps, true, uniform_noise(static_cast<std::size_t>(taps) + 1, 5), LinearImplementation::Auto,
                      44100.0);
         model.Reset(48000.0, 512);
         vantrel::test::AllocationCounter counter;

@@ -13,19 +13,12 @@
 #include "nam/activations.h"
 #include "nam/lstm/lstm.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/noise.h"
 
 namespace nam::lstm {
 namespace {
 
-std::vector<float> random_values(std::size_t count, unsigned seed, float scale)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> distribution(-scale, scale);
-    std::vector<float> values(count);
-    for (float& value : values)
-        value = distribution(generator);
-    return values;
-}
+using vantrel::test::uniform_noise;
 
 // A plain reading of the weight list and the cell formulas, in double precision.
 class ReferenceLSTM {
@@ -103,12 +96,12 @@ private:
 double worst_difference(int layers, int channelsIn, int hidden, int channelsOut, int frames, int block = 64)
 {
     const std::vector<float> weights =
-        random_values(lstm_weight_count(layers, channelsIn, hidden, channelsOut), 17u + hidden, 0.6f);
+        uniform_noise(lstm_weight_count(layers, channelsIn, hidden, channelsOut), 17u + hidden, 0.6f);
     LSTM model(channelsIn, channelsOut, layers, channelsIn, hidden, weights, 48000.0);
     ReferenceLSTM reference(layers, channelsIn, hidden, channelsOut, weights);
     std::vector<std::vector<float>> inputs;
     for (int c = 0; c < channelsIn; ++c)
-        inputs.push_back(random_values(frames, 40u + c, 1.0f));
+        inputs.push_back(uniform_noise(frames, 40u + c, 1.0f));
     std::vector<std::vector<float>> outputs(channelsOut, std::vector<float>(frames));
     for (int start = 0; start < frames; start += block) {
         std::vector<const float*> in;
@@ -212,9 +205,9 @@ TEST(LSTM, PrewarmLengthAndPassThroughWithoutLayers)
 TEST(LSTM, ProcessingAllocatesNothingAfterReset)
 {
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
-    LSTM model(1, 1, 2, 1, 16, random_values(lstm_weight_count(2, 1, 16, 1), 3, 0.5f), 48000.0);
+    LSTM model(1, 1, 2, 1, 16, uniform_noise(lstm_weight_count(2, 1, 16, 1), 3, 0.5f), 48000.0);
     model.Reset(48000.0, 256);
-    const std::vector<float> input = random_values(256, 4, 1.0f);
+    const std::vector<float> input = uniform_noise(256, 4, 1.0f);
     std::vector<float> output(256);
     const float* in[] = {input.data()};
     float* out[] = {output.data()};

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <set>
 #include <csignal>
 #include <nlohmann/json.hpp>
 #include <pthread.h>
@@ -289,33 +291,80 @@ TEST(SlimmableWavenet, SwappingInAStagedModelAllocatesNothing)
     }
 }
 
-// Sizes chosen on another thread while blocks are processed: every block runs on a complete model.
+bool nearlyEqual(const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::abs(a[i] - b[i]) > 1e-5f)
+            return false;
+    return true;
+}
+
+// Sizes chosen on another thread while blocks are processed: every block is what a model of the
+// size in force alone makes of it.
 TEST(SlimmableWavenet, ResizingWhileAnotherThreadProcesses)
 {
     const WaveNetSpec shape = test_shape();
-    auto model = load_model_from_json(
-        slimmable_file(shape, vantrel::test::random_weights(vantrel::test::weight_count(shape), 5), {{2, 4, 8}, nullptr}));
+    const nlohmann::json file =
+        slimmable_file(shape, vantrel::test::random_weights(vantrel::test::weight_count(shape), 5), {{2, 4, 8}, nullptr});
+    const double sizes[] = {0.0, 0.25, 0.5, 0.75, 1.0};
+    const auto input = vantrel::test::random_signal(1, 64, 6);
+    const float* in[] = {input[0].data()};
+
+    // The same block again and again through each size alone: a new size starts from a reset
+    // history, and as the receptive field is shorter than a block, every later block repeats the
+    // second one.
+    struct SizeOutputs {
+        std::vector<float> first, repeated;
+    };
+    std::map<std::vector<int>, SizeOutputs> bySize;
+    for (double size : sizes) {
+        auto reference = load_model_from_json(file);
+        reference->Reset(48000.0, 64);
+        auto& slim = dynamic_cast<SlimmableWavenet&>(*reference);
+        slim.SetSlimmableSize(size);
+        std::vector<std::vector<float>> blocks(3, std::vector<float>(64));
+        for (auto& block : blocks) {
+            float* out[] = {block.data()};
+            reference->process(in, out, 64);
+        }
+        ASSERT_EQ(blocks[1], blocks[2]) << "size " << size;
+        bySize[slim.GetCurrentChannels()] = {blocks[0], blocks[1]};
+    }
+
+    auto model = load_model_from_json(file);
     model->Reset(48000.0, 64);
     auto& slim = dynamic_cast<SlimmableWavenet&>(*model);
     std::atomic<bool> stop{false};
     std::atomic<int> resizes{0};
     std::thread resizer([&] {
         for (int i = 0; !stop.load(); ++i, ++resizes)
-            slim.SetSlimmableSize((i % 5) / 4.0);
+            slim.SetSlimmableSize(sizes[i % 5]);
     });
-    const auto input = vantrel::test::random_signal(1, 64, 6);
     std::vector<float> output(64);
-    const float* in[] = {input[0].data()};
     float* out[] = {output.data()};
-    bool finite = true;
-    for (int block = 0; block < 3000 || resizes.load() < 20; ++block) {
+    int blocks = 0, mismatched = 0;
+    std::set<std::vector<int>> heard;
+    // Until several sizes have been heard, however late the resizing thread gets to run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto enough = [&] {
+        return blocks >= 3000 && resizes.load() >= 20 && (heard.size() >= 3 || std::chrono::steady_clock::now() > deadline);
+    };
+    while (!enough()) {
         model->process(in, out, 64);
-        for (float sample : output)
-            finite = finite && std::isfinite(sample);
+        ++blocks;
+        const auto inForce = bySize.find(slim.GetCurrentChannels());
+        if (inForce == bySize.end()) {
+            ++mismatched;
+            continue;
+        }
+        heard.insert(inForce->first);
+        if (!nearlyEqual(output, inForce->second.first) && !nearlyEqual(output, inForce->second.repeated))
+            ++mismatched;
     }
     stop.store(true);
     resizer.join();
-    EXPECT_TRUE(finite);
+    EXPECT_EQ(mismatched, 0) << "of " << blocks << " blocks";
+    EXPECT_GE(heard.size(), 3u) << "sizes heard";
 }
 
 // SIGUSR1 stops the resizing thread wherever it finds it, in its handler, until SIGUSR2 (held

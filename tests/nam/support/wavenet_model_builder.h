@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/noise.h"
+
 namespace vantrel::test {
 
 // Index of each FiLM position, in the order the weights store them.
@@ -256,11 +258,7 @@ inline nlohmann::json model_file_json(const WaveNetSpec& net, const std::vector<
 
 // Uniform weights in [-scale, scale]; small enough that deep stacks stay in range.
 inline std::vector<float> random_weights(std::size_t count, unsigned seed, float scale = 0.3f) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-scale, scale);
-    std::vector<float> w(count);
-    for (auto& v : w) v = dist(rng);
-    return w;
+    return uniform_noise(count, seed, scale);
 }
 
 // A layer array with n layers of the same kind.
