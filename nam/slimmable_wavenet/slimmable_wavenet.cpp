@@ -129,9 +129,10 @@ void SlimmableWavenet::Reset(double sampleRate, int maxBufferSize)
 void SlimmableWavenet::SetMaxBufferSize(int maxBufferSize)
 {
     // A WaveNet sizes its condition model this way (Reset records the size for later switches).
+    std::lock_guard<std::mutex> lock(control_mutex);
     DSP::SetMaxBufferSize(maxBufferSize);
-    active->model->SetMaxBufferSize(maxBufferSize);
-    if (std::shared_ptr<StagedSlimModel> waiting = staged.load())
+    models.current()->model->SetMaxBufferSize(maxBufferSize);
+    if (const StagedSlimModel* waiting = models.waiting())
         waiting->model->SetMaxBufferSize(maxBufferSize);
 }
 

@@ -618,7 +618,19 @@ TEST_F(ProgramEndToEnd, AModelChosenInTheSelectorPlays)
 
     auto program = startProgram(true, VANTREL_SELECTOR_HOST);
     // Each probe goes once it has recorded, or two test signals would add up in the program.
-    const std::vector<float> before = playThrough(3s)->left;
+    // The restored model has settled once two recordings in a row play at the same level.
+    std::vector<float> before;
+    {
+        const auto probe = connectProbe();
+        double previousLevel = -1.0;
+        recordOnceSettled(*probe, [&](const JackProbe& recording) {
+            const double level = rmsOf(recording.left);
+            const bool steady = level > 0.01 && std::abs(level - previousLevel) < 0.005 * level;
+            previousLevel = level;
+            return steady;
+        });
+        before = probe->left;
+    }
 
     // The selector fills the window from its top-left corner, 734 × 64: the next arrow is the
     // 30 px square at the right end of the lower row.
@@ -626,7 +638,15 @@ TEST_F(ProgramEndToEnd, AModelChosenInTheSelectorPlays)
     ASSERT_TRUE(window.has_value()) << "no selector window";
     const auto [left, top] = desktop->positionOf(*window);
     XUser(displayName).clickAt({left + 734 - 15, top + 34 + 15});
-    const std::vector<float> after = playThrough(3s)->left;
+    // The chosen model loads in the background: wait for its level, then check a fresh recording.
+    std::vector<float> after;
+    {
+        const auto probe = connectProbe();
+        recordOnceSettled(*probe, [&](const JackProbe& recording) {
+            return std::abs(rmsOf(recording.left) / rmsOf(before) - 0.25) < 0.02;
+        });
+        after = probe->left;
+    }
 
     ASSERT_EQ(recordedFrames, 48000) << "one envelope period at 48 kHz";
     const double levelBefore = rmsOf(before), levelAfter = rmsOf(after);
