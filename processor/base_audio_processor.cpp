@@ -98,6 +98,18 @@ void BaseAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
         parameter.setProperty("value", member.value, nullptr);
         state.appendChild(parameter, nullptr);
     }
+    // A parameter the state leaves out takes its default, written into the tree: the framework
+    // would set the default but leave its "value" empty, and every later copy (a saved preset,
+    // the next stored state) would read it as 0.
+    for (auto* processorParameter : getParameters()) {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(processorParameter);
+        if (parameter == nullptr || object->hasProperty(parameter->paramID))
+            continue;
+        juce::ValueTree child("PARAM");
+        child.setProperty("id", parameter->paramID, nullptr);
+        child.setProperty("value", parameter->convertFrom0to1(parameter->getDefaultValue()), nullptr);
+        state.appendChild(child, nullptr);
+    }
     parameterTree->replaceState(state);
 }
 

@@ -144,6 +144,19 @@ TEST_F(ProcessorFixture, StateRoundTripsAndToleratesReorderedOrMissingMembers)
     auto& tree = *restored.getParameterTree();
     EXPECT_FLOAT_EQ(tree.getRawParameterValue("input")->load(), -2.0f);
     EXPECT_FLOAT_EQ(tree.getRawParameterValue("treble")->load(), 3.0f);
+    // A member left out takes its default, and the state written next (as a preset is) says so:
+    // it once read 0 for every parameter the restored state did not name.
+    const auto written = juce::JSON::parse([&] {
+        juce::MemoryBlock state;
+        restored.getStateInformation(state);
+        return state.toString();
+    }());
+    for (const char* id : {"threshold", "noiseGateActive", "irActive", "eqActive"}) {
+        auto* parameter = tree.getParameter(id);
+        const float defaultValue = parameter->convertFrom0to1(parameter->getDefaultValue());
+        EXPECT_FLOAT_EQ(tree.getRawParameterValue(id)->load(), defaultValue) << id;
+        EXPECT_FLOAT_EQ((float) written[id], defaultValue) << id;
+    }
 }
 
 TEST_F(ProcessorFixture, NonObjectStateIsIgnored)
