@@ -1,13 +1,8 @@
 #include "online/download_address.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstring>
-#include <thread>
-#include <vector>
 
-extern char** environ;
+#include "online/detached_process.h"
 
 namespace DownloadAddress {
 namespace {
@@ -41,22 +36,7 @@ bool openInBrowser(const juce::String& address)
     if (!isAcceptable(address))
         return false;
 
-    juce::StringArray arguments{"xdg-open", address};
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.toRawUTF8()));
-    argv.push_back(nullptr);
-
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-
-    // The opener hands over to the browser and ends; reap it so no zombie stays behind.
-    std::thread([child] {
-        int status = 0;
-        waitpid(child, &status, 0);
-    }).detach();
-    return true;
+    return ZelvoSystem::launchDetached("xdg-open", {address});
 }
 
 }  // namespace DownloadAddress

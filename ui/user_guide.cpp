@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "ui/detached_process.h"
+#include "online/detached_process.h"
 
 namespace ZelvoUI {
 namespace {
@@ -47,7 +47,7 @@ void openUserGuide()
         return;
     }
     // The path is one argument of its own: no shell ever reads it.
-    if (! launchDetached("xdg-open", {guide.getFullPathName()}))
+    if (! ZelvoSystem::launchDetached("xdg-open", {guide.getFullPathName()}))
         showWarning("Can't open " + guide.getFullPathName() + "\n\nxdg-open could not be started.");
 }
 

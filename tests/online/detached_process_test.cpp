@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "tests/support/temporary_folder.h"
-#include "ui/detached_process.h"
+#include "online/detached_process.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST_F(DetachedLaunch, PassesHostilePathsAsOneArgumentAndRunsNothingInThem)
     const juce::String hostile = folder.getFullPathName() + "/a \"b\" $(touch " + marker.getFullPathName() +
                                  ") `touch " + marker.getFullPathName() + "`; touch " + marker.getFullPathName() +
                                  " & 'c'.pdf";
-    ASSERT_TRUE(ZelvoUI::launchDetached(writeRecorder().getFullPathName(), {hostile, "second"}));
+    ASSERT_TRUE(ZelvoSystem::launchDetached(writeRecorder().getFullPathName(), {hostile, "second"}));
     ASSERT_TRUE(waitForReceived());
     EXPECT_EQ(received.loadFileAsString(), hostile + "\nsecond\n");
     EXPECT_FALSE(marker.exists());
@@ -51,20 +51,20 @@ TEST_F(DetachedLaunch, PassesHostilePathsAsOneArgumentAndRunsNothingInThem)
 
 TEST_F(DetachedLaunch, ReportsAProgramThatCannotRun)
 {
-    EXPECT_FALSE(ZelvoUI::launchDetached("vantrel-no-such-program", {}));
-    EXPECT_FALSE(ZelvoUI::launchDetached(folder.getChildFile("missing").getFullPathName(), {}));
+    EXPECT_FALSE(ZelvoSystem::launchDetached("vantrel-no-such-program", {}));
+    EXPECT_FALSE(ZelvoSystem::launchDetached(folder.getChildFile("missing").getFullPathName(), {}));
     // Marked executable but no program: the exec itself fails, in the detached child.
     const auto notAProgram = folder.getChildFile("plain.txt");
     ASSERT_TRUE(notAProgram.replaceWithText("text"));
     ASSERT_TRUE(notAProgram.setExecutePermission(true));
-    EXPECT_FALSE(ZelvoUI::launchDetached(notAProgram.getFullPathName(), {}));
+    EXPECT_FALSE(ZelvoSystem::launchDetached(notAProgram.getFullPathName(), {}));
 }
 
 TEST_F(DetachedLaunch, FindsTheProgramThroughPath)
 {
     // sh from PATH, given a script: the same no-shell rule holds for the script's own argument.
     const auto script = writeRecorder();
-    ASSERT_TRUE(ZelvoUI::launchDetached("sh", {script.getFullPathName(), "$HOME"}));
+    ASSERT_TRUE(ZelvoSystem::launchDetached("sh", {script.getFullPathName(), "$HOME"}));
     ASSERT_TRUE(waitForReceived());
     EXPECT_EQ(received.loadFileAsString(), "$HOME\n");
 }

@@ -6,10 +6,10 @@
 // functions alone, so it is safe while other threads run.
 #include <juce_core/juce_core.h>
 
-namespace ZelvoUI {
+namespace ZelvoSystem {
 
 // `program` is looked up in PATH unless it contains a slash. True when the program was started;
 // false when it was not found or could not be executed.
 bool launchDetached(const juce::String& program, const juce::StringArray& arguments);
 
-}  // namespace ZelvoUI
+}  // namespace ZelvoSystem

@@ -1,4 +1,4 @@
-#include "ui/detached_process.h"
+#include "online/detached_process.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace ZelvoUI {
+namespace ZelvoSystem {
 namespace {
 
 // The executable file that PATH gives for `program`, or empty when there is none.
@@ -95,4 +95,4 @@ bool launchDetached(const juce::String& program, const juce::StringArray& argume
     return started;
 }
 
-}  // namespace ZelvoUI
+}  // namespace ZelvoSystem
