@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "nam/linear/partitioned_convolver.h"
+#include "nam/partitioned_convolver.h"
 
 class IRConvolver {
 public:

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "nam/container/slimmable_model.h"
+#include "nam/slimmable_model.h"
 #include "nam/dsp.h"
 
 namespace nam::container {

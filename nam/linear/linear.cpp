@@ -9,7 +9,7 @@
 #include <string>
 
 #include "nam/config_values.h"
-#include "nam/linear/partition_plan.h"
+#include "nam/partition_plan.h"
 #include "nam/linear/resample.h"
 
 namespace nam {

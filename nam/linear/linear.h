@@ -9,7 +9,7 @@
 
 #include "nam/dsp.h"
 #include "nam/linear/linear_implementation.h"
-#include "nam/linear/partitioned_convolver.h"
+#include "nam/partitioned_convolver.h"
 
 namespace nam {
 

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "nam/container/slimmable_model.h"
+#include "nam/slimmable_model.h"
 #include "nam/dsp.h"
 #include "nam/hand_over.h"
 #include "nam/wavenet/params.h"

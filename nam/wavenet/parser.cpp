@@ -4,7 +4,7 @@
 #include <string>
 
 #include "nam/slimmable_wavenet/slimmable_wavenet_config.h"
-#include "nam/wavenet/a2_fast_config.h"
+#include "nam/a2/a2_fast_config.h"
 #include "nam/wavenet/config.h"
 
 namespace nam::wavenet {

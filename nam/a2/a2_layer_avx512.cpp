@@ -1,4 +1,4 @@
-#include "nam/wavenet/a2_layer_avx512.h"
+#include "nam/a2/a2_layer_avx512.h"
 
 #include "nam/frame_pairs_avx512.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "nam/loader.h"
-#include "nam/wavenet/a2_fast_config.h"
-#include "nam/wavenet/a2_fast_model.h"
+#include "nam/a2/a2_fast_config.h"
+#include "nam/a2/a2_fast_model.h"
 #include "nam/wavenet/config.h"
 #include "nam/wavenet/wavenet.h"
 #include "tests/nam/support/block_runner.h"

@@ -1,4 +1,4 @@
-#include "nam/linear/partitioned_convolver.h"
+#include "nam/partitioned_convolver.h"
 
 #include <Eigen/Core>
 

@@ -1,11 +1,11 @@
-#include "nam/wavenet/a2_fast_model.h"
+#include "nam/a2/a2_fast_model.h"
 
 #include <bit>
 #include <cassert>
 #include <stdexcept>
 #include <string>
 
-#include "nam/wavenet/a2_layer_avx512.h"
+#include "nam/a2/a2_layer_avx512.h"
 #include "nam/wide_kernels.h"
 
 namespace nam::wavenet {

@@ -1,4 +1,4 @@
-#include "nam/linear/real_fft.h"
+#include "nam/real_fft.h"
 
 #include <fftw3.h>
 

@@ -1,4 +1,4 @@
-#include "nam/linear/partition_plan.h"
+#include "nam/partition_plan.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "nam/wavenet/a2_fast_config.h"
+#include "nam/a2/a2_fast_config.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "nam/wavenet/a2_fast_model.h"
+#include "nam/a2/a2_fast_model.h"
 
 namespace nam::wavenet {
 

@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "nam/linear/partition_plan.h"
-#include "nam/linear/real_fft.h"
+#include "nam/partition_plan.h"
+#include "nam/real_fft.h"
 
 namespace nam::linear {
 

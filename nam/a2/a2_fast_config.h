@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "nam/model_config.h"
-#include "nam/wavenet/a2_shape.h"
+#include "nam/a2/a2_shape.h"
 
 namespace nam::wavenet {
 

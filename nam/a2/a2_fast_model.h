@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "nam/dsp.h"
-#include "nam/wavenet/a2_layout.h"
+#include "nam/a2/a2_layout.h"
 
 namespace nam::wavenet {
 

@@ -1,6 +1,6 @@
-#include "nam/wavenet/a2_shape.h"
+#include "nam/a2/a2_shape.h"
 #include "nam/config_values.h"
-#include "nam/wavenet/a2_layout.h"
+#include "nam/a2/a2_layout.h"
 
 #include <array>
 #include <climits>
