@@ -13,8 +13,8 @@ CustomAudioDeviceSelectorComponent::CustomAudioDeviceSelectorComponent(juce::Aud
                                                                        int minOutputChannels, int maxOutputChannels,
                                                                        bool showChannelsAsStereoPairs)
     : deviceManager(manager),
-      setupDetails{&manager, minInputChannels, maxInputChannels, minOutputChannels, maxOutputChannels,
-                   showChannelsAsStereoPairs, itemHeight}
+      setupDetails {&manager,          minInputChannels,          maxInputChannels, minOutputChannels,
+                    maxOutputChannels, showChannelsAsStereoPairs, itemHeight}
 {
     const auto& types = deviceManager.getAvailableDeviceTypes();
     if (types.size() > 1) {
@@ -40,7 +40,8 @@ CustomAudioDeviceSelectorComponent::~CustomAudioDeviceSelectorComponent()
 void CustomAudioDeviceSelectorComponent::resized()
 {
     const int space = itemHeight / 4;
-    juce::Rectangle<int> column(proportionOfWidth(settingsColumnStart), top, proportionOfWidth(settingsColumnWidth), layoutHeight);
+    juce::Rectangle<int> column(proportionOfWidth(settingsColumnStart), top, proportionOfWidth(settingsColumnWidth),
+                                layoutHeight);
 
     if (deviceTypeBox != nullptr) {
         deviceTypeBox->setBounds(column.removeFromTop(itemHeight));

@@ -25,7 +25,8 @@ std::unique_ptr<juce::Label> labelFor(juce::Component& control, const juce::Stri
 
 CustomAudioDeviceSettingsPanel::CustomAudioDeviceSettingsPanel(juce::AudioIODeviceType& deviceType,
                                                                const AudioDeviceSetupDetails& setupDetails)
-    : type(deviceType), setup(setupDetails)
+    : type(deviceType),
+      setup(setupDetails)
 {
     type.scanForDevices();
     setup.manager->addChangeListener(this);
@@ -40,7 +41,8 @@ void CustomAudioDeviceSettingsPanel::resized()
 {
     const int itemHeight = setup.itemHeight;
     const int space = itemHeight / 4;
-    juce::Rectangle<int> column(proportionOfWidth(settingsColumnStart), 0, proportionOfWidth(settingsColumnWidth), layoutHeight);
+    juce::Rectangle<int> column(proportionOfWidth(settingsColumnStart), 0, proportionOfWidth(settingsColumnWidth),
+                                layoutHeight);
 
     if (outputDeviceBox != nullptr) {
         auto row = column.removeFromTop(itemHeight);
@@ -55,14 +57,15 @@ void CustomAudioDeviceSettingsPanel::resized()
 
     if (inputDeviceBox != nullptr) {
         auto row = column.removeFromTop(itemHeight);
-        inputLevelMeter->setBounds(row.removeFromRight(testButton != nullptr ? testButton->getWidth() : row.getWidth() / 6));
+        inputLevelMeter->setBounds(
+            row.removeFromRight(testButton != nullptr ? testButton->getWidth() : row.getWidth() / 6));
         row.removeFromRight(space);
         inputDeviceBox->setBounds(row);
         column.removeFromTop(space);
     }
 
-    for (auto [list, label] : {std::pair{outputChannelList.get(), outputChannelLabel.get()},
-                               std::pair{inputChannelList.get(), inputChannelLabel.get()}}) {
+    for (auto [list, label] : {std::pair {outputChannelList.get(), outputChannelLabel.get()},
+                               std::pair {inputChannelList.get(), inputChannelLabel.get()}}) {
         if (list == nullptr)
             continue;
         list->setBounds(column.removeFromTop(list->getBestHeight(longestChannelListHeight)));
@@ -116,7 +119,7 @@ void CustomAudioDeviceSettingsPanel::changeListenerCallback(juce::ChangeBroadcas
 
 void CustomAudioDeviceSettingsPanel::updateOutputDeviceBox()
 {
-    if (setup.maxNumOutputChannels > 0 || ! type.hasSeparateInputsAndOutputs()) {
+    if (setup.maxNumOutputChannels > 0 || !type.hasSeparateInputsAndOutputs()) {
         if (outputDeviceBox == nullptr) {
             outputDeviceBox = std::make_unique<juce::ComboBox>();
             outputDeviceBox->onChange = [this] { applyChange(Change::outputDevice); };
@@ -164,11 +167,12 @@ void CustomAudioDeviceSettingsPanel::updateChannelList(std::unique_ptr<CustomCha
 
     if (list == nullptr) {
         using Direction = CustomChannelSelectorListBox::Direction;
-        list = std::make_unique<CustomChannelSelectorListBox>(
-            *this, isInput ? Direction::input : Direction::output,
-            isInput ? "(no audio input channels found)" : "(no audio output channels found)");
+        list = std::make_unique<CustomChannelSelectorListBox>(*this, isInput ? Direction::input : Direction::output,
+                                                              isInput ? "(no audio input channels found)"
+                                                                      : "(no audio output channels found)");
         addAndMakeVisible(*list);
-        label = std::make_unique<juce::Label>(juce::String(), isInput ? "Active input channels:" : "Active output channels:");
+        label = std::make_unique<juce::Label>(juce::String(),
+                                              isInput ? "Active input channels:" : "Active output channels:");
         label->setJustificationType(juce::Justification::centredRight);
         addAndMakeVisible(*label);
     }
@@ -204,7 +208,8 @@ void CustomAudioDeviceSettingsPanel::updateBufferSizeBox(juce::AudioIODevice& de
         rate = fallbackSampleRate;
     bufferSizeBox->clear(juce::dontSendNotification);
     for (const int size : device.getAvailableBufferSizes())
-        bufferSizeBox->addItem(juce::String(size) + " samples (" + juce::String(size * 1000.0 / rate, 1) + " ms)", size);
+        bufferSizeBox->addItem(juce::String(size) + " samples (" + juce::String(size * 1000.0 / rate, 1) + " ms)",
+                               size);
     bufferSizeBox->setSelectedId(device.getCurrentBufferSizeSamples(), juce::dontSendNotification);
 }
 
@@ -224,7 +229,7 @@ void CustomAudioDeviceSettingsPanel::showCurrentDevice(juce::ComboBox* box, bool
         return;
     const int index = type.getIndexOfDevice(setup.manager->getCurrentAudioDevice(), isInput);
     box->setSelectedId(index < 0 ? -1 : index + 1, juce::dontSendNotification);
-    if (testButton != nullptr && ! isInput)
+    if (testButton != nullptr && !isInput)
         testButton->setEnabled(index >= 0);
 }
 
@@ -242,7 +247,7 @@ void CustomAudioDeviceSettingsPanel::applyChange(Change change)
     case Change::inputDevice:
         newSetup.outputDeviceName = chosenName(outputDeviceBox.get(), newSetup.outputDeviceName);
         newSetup.inputDeviceName = chosenName(inputDeviceBox.get(), newSetup.inputDeviceName);
-        if (! type.hasSeparateInputsAndOutputs())
+        if (!type.hasSeparateInputsAndOutputs())
             newSetup.inputDeviceName = newSetup.outputDeviceName;
         // The new device's own channels are the sensible start for the side that changed.
         if (change == Change::inputDevice)

@@ -4,8 +4,9 @@
 
 namespace ZelvoUI {
 
-CustomAudioSettingsComponent::CustomAudioSettingsComponent(juce::AudioDeviceManager& deviceManager, int maxInputChannels,
-                                                           int maxOutputChannels, bool potentialFeedbackLoop,
+CustomAudioSettingsComponent::CustomAudioSettingsComponent(juce::AudioDeviceManager& deviceManager,
+                                                           int maxInputChannels, int maxOutputChannels,
+                                                           bool potentialFeedbackLoop,
                                                            const juce::Value& muteInputValue)
     : deviceSelector(deviceManager, 0, maxInputChannels, 0, maxOutputChannels, true),
       hasPotentialFeedbackLoop(potentialFeedbackLoop)
@@ -44,7 +45,8 @@ void CustomAudioSettingsComponent::resized()
     auto area = getLocalBounds();
     if (hasPotentialFeedbackLoop) {
         const int itemHeight = deviceSelector.getItemHeight();
-        muteInputButton.setBounds(proportionOfWidth(settingsColumnStart), itemHeight / 2, proportionOfWidth(settingsColumnWidth), itemHeight);
+        muteInputButton.setBounds(proportionOfWidth(settingsColumnStart), itemHeight / 2,
+                                  proportionOfWidth(settingsColumnWidth), itemHeight);
         area.removeFromTop(feedbackRowHeight());
     }
     deviceSelector.setBounds(area);
@@ -53,7 +55,7 @@ void CustomAudioSettingsComponent::resized()
 void CustomAudioSettingsComponent::childBoundsChanged(juce::Component* child)
 {
     // The selector sets its own height whenever the device changes; the dialog follows it.
-    if (child == &deviceSelector && ! isResizing)
+    if (child == &deviceSelector && !isResizing)
         setToRecommendedSize();
 }
 

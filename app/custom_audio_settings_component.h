@@ -26,8 +26,8 @@ private:
     int feedbackRowHeight() const;
 
     CustomAudioDeviceSelectorComponent deviceSelector;
-    juce::Label feedbackLoopLabel{"Feedback Loop:", "Feedback Loop:"};
-    juce::ToggleButton muteInputButton{"Mute audio input"};
+    juce::Label feedbackLoopLabel {"Feedback Loop:", "Feedback Loop:"};
+    juce::ToggleButton muteInputButton {"Mute audio input"};
     const bool hasPotentialFeedbackLoop;
     bool isResizing = false;
 

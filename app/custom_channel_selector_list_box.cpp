@@ -16,7 +16,10 @@ constexpr float cornerRadius = 4.0f;
 
 CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::CustomChannelSelectorListBox(
     CustomAudioDeviceSettingsPanel& ownerPanel, Direction listDirection, const juce::String& emptyText)
-    : juce::ListBox({}, nullptr), owner(ownerPanel), direction(listDirection), noItemsText(emptyText)
+    : juce::ListBox({}, nullptr),
+      owner(ownerPanel),
+      direction(listDirection),
+      noItemsText(emptyText)
 {
     setRowHeight(std::min(longestRowHeight, owner.setup.itemHeight));
     setOutlineThickness(1);
@@ -29,11 +32,13 @@ void CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::refresh()
     itemNames.clear();
     channelCount = 0;
     if (auto* device = owner.setup.manager->getCurrentAudioDevice()) {
-        const auto channels = direction == Direction::input ? device->getInputChannelNames() : device->getOutputChannelNames();
+        const auto channels =
+            direction == Direction::input ? device->getInputChannelNames() : device->getOutputChannelNames();
         channelCount = channels.size();
         if (owner.setup.useStereoPairs) {
             for (int i = 0; i < channels.size(); i += 2)
-                itemNames.add(i + 1 < channels.size() ? nameForChannelPair(channels[i], channels[i + 1]) : channels[i].trim());
+                itemNames.add(i + 1 < channels.size() ? nameForChannelPair(channels[i], channels[i + 1])
+                                                      : channels[i].trim());
         } else {
             itemNames = channels;
         }
@@ -45,7 +50,8 @@ void CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::refresh()
 int CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::getBestHeight(int maximumHeight)
 {
     const int rowHeight = getRowHeight();
-    const int visibleRows = itemNames.size() < 2 ? 2 : std::min(itemNames.size(), std::max(2, maximumHeight / rowHeight));
+    const int visibleRows =
+        itemNames.size() < 2 ? 2 : std::min(itemNames.size(), std::max(2, maximumHeight / rowHeight));
     return rowHeight * visibleRows + 2 * getOutlineThickness();
 }
 
@@ -58,8 +64,9 @@ bool CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::isItemActive(
     return channels[row];
 }
 
-juce::String CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::nameForChannelPair(const juce::String& first,
-                                                                                              const juce::String& second)
+juce::String
+CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::nameForChannelPair(const juce::String& first,
+                                                                                 const juce::String& second)
 {
     // Words the second name shares with the start of the first are said once.
     auto firstWords = juce::StringArray::fromTokens(first.trim(), false);
@@ -88,18 +95,18 @@ void CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::paint(juce::G
     }
 }
 
-void CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::paintListBoxItem(int row, juce::Graphics& g, int width,
-                                                                                   int height, bool)
+void CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::paintListBoxItem(int row, juce::Graphics& g,
+                                                                                    int width, int height, bool)
 {
-    if (! juce::isPositiveAndBelow(row, itemNames.size()))
+    if (!juce::isPositiveAndBelow(row, itemNames.size()))
         return;
 
     g.fillAll(Theme::get().listBackgroundColour);
     const bool active = isItemActive(row);
     const float tickSize = tickBoxShare * (float) height;
     const int tickAreaWidth = getTickAreaWidth();
-    getLookAndFeel().drawTickBox(g, *this, (float) tickAreaWidth - tickSize, ((float) height - tickSize) * 0.5f, tickSize,
-                                 tickSize, active, true, true, false);
+    getLookAndFeel().drawTickBox(g, *this, (float) tickAreaWidth - tickSize, ((float) height - tickSize) * 0.5f,
+                                 tickSize, tickSize, active, true, true, false);
 
     g.setColour(findColour(juce::ListBox::textColourId, true).withMultipliedAlpha(active ? 1.0f : inactiveTextAlpha));
     g.setFont(fontShare * (float) height);
@@ -107,7 +114,8 @@ void CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::paintListBoxI
                juce::Justification::centredLeft, true);
 }
 
-void CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::listBoxItemClicked(int row, const juce::MouseEvent& event)
+void CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::listBoxItemClicked(int row,
+                                                                                      const juce::MouseEvent& event)
 {
     selectRow(row);
     if (event.x < getTickAreaWidth())
@@ -116,12 +124,12 @@ void CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::listBoxItemCl
 
 void CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::toggleItem(int row)
 {
-    if (! juce::isPositiveAndBelow(row, itemNames.size()))
+    if (!juce::isPositiveAndBelow(row, itemNames.size()))
         return;
 
     auto newSetup = owner.setup.manager->getAudioDeviceSetup();
     auto& channels = direction == Direction::input ? newSetup.inputChannels : newSetup.outputChannels;
-    const bool switchOn = ! isItemActive(row);
+    const bool switchOn = !isItemActive(row);
     if (owner.setup.useStereoPairs) {
         channels.setBit(2 * row, switchOn);
         if (2 * row + 1 < channelCount)  // an odd last channel stands alone

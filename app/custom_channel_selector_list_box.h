@@ -9,7 +9,8 @@ class CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox : public juce
 public:
     enum class Direction { input, output };
 
-    CustomChannelSelectorListBox(CustomAudioDeviceSettingsPanel& owner, Direction direction, const juce::String& noItemsText);
+    CustomChannelSelectorListBox(CustomAudioDeviceSettingsPanel& owner, Direction direction,
+                                 const juce::String& noItemsText);
 
     // Reads the channel names of the current device again.
     void refresh();

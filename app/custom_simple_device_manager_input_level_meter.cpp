@@ -12,11 +12,12 @@ constexpr int pollsPerSecond = 20;
 constexpr float repaintThreshold = 0.005f;
 constexpr float edge = 2.0f;
 // The top segment warns of clipping.
-const juce::Colour topSegmentColour{0xffff0000};
+const juce::Colour topSegmentColour {0xffff0000};
 
 }  // namespace
 
-CustomSimpleDeviceManagerInputLevelMeter::CustomSimpleDeviceManagerInputLevelMeter(juce::AudioDeviceManager& deviceManager)
+CustomSimpleDeviceManagerInputLevelMeter::CustomSimpleDeviceManagerInputLevelMeter(
+    juce::AudioDeviceManager& deviceManager)
     : inputLevel(deviceManager.getInputLevelGetter())
 {
     startTimerHz(pollsPerSecond);
@@ -24,7 +25,7 @@ CustomSimpleDeviceManagerInputLevelMeter::CustomSimpleDeviceManagerInputLevelMet
 
 void CustomSimpleDeviceManagerInputLevelMeter::timerCallback()
 {
-    if (! isShowing()) {
+    if (!isShowing()) {
         shownLevel = 0.0f;
         return;
     }
@@ -50,7 +51,7 @@ void CustomSimpleDeviceManagerInputLevelMeter::drawLevel(juce::Graphics& g, juce
     for (int i = 0; i < numberOfSegments; ++i) {
         const bool lit = litSegments > i;
         const bool isTop = i == numberOfSegments - 1;
-        g.setColour(! lit ? segmentColour.withMultipliedAlpha(0.2f) : isTop ? topSegmentColour : segmentColour);
+        g.setColour(!lit ? segmentColour.withMultipliedAlpha(0.2f) : isTop ? topSegmentColour : segmentColour);
         g.fillRoundedRectangle((float) area.getX() + edge + (float) i * segmentWidth + 0.03f * segmentWidth,
                                (float) area.getY() + edge, 0.94f * segmentWidth, (float) area.getHeight() - 2.0f * edge,
                                0.3f * segmentWidth);

@@ -29,10 +29,10 @@ void CustomStandaloneFilterWindow::StandaloneWindowLookAndFeel::fillResizableWin
     g.fillAll(juce::Colours::transparentBlack);
 }
 
-void CustomStandaloneFilterWindow::StandaloneWindowLookAndFeel::drawResizableWindowBorder(
-    juce::Graphics&, int, int, const juce::BorderSize<int>&, juce::ResizableWindow&)
-{
-}
+void CustomStandaloneFilterWindow::StandaloneWindowLookAndFeel::drawResizableWindowBorder(juce::Graphics&, int, int,
+                                                                                          const juce::BorderSize<int>&,
+                                                                                          juce::ResizableWindow&)
+{ }
 
 //==============================================================================
 juce::ComponentBoundsConstrainer* CustomStandaloneFilterWindow::DecoratorConstrainer::getWrappedConstrainer() const
@@ -59,9 +59,11 @@ juce::BorderSize<int> CustomStandaloneFilterWindow::DecoratorConstrainer::getAdd
     return border;
 }
 
-void CustomStandaloneFilterWindow::DecoratorConstrainer::checkBounds(
-    juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds, const juce::Rectangle<int>& limits,
-    bool isStretchingTop, bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight)
+void CustomStandaloneFilterWindow::DecoratorConstrainer::checkBounds(juce::Rectangle<int>& bounds,
+                                                                     const juce::Rectangle<int>& previousBounds,
+                                                                     const juce::Rectangle<int>& limits,
+                                                                     bool isStretchingTop, bool isStretchingLeft,
+                                                                     bool isStretchingBottom, bool isStretchingRight)
 {
     auto* wrapped = getWrappedConstrainer();
     if (wrapped == nullptr)
@@ -69,8 +71,8 @@ void CustomStandaloneFilterWindow::DecoratorConstrainer::checkBounds(
 
     const auto border = getAdditionalBorder();
     auto requested = border.subtractedFrom(bounds);
-    wrapped->checkBounds(requested, border.subtractedFrom(previousBounds), limits, isStretchingTop,
-                         isStretchingLeft, isStretchingBottom, isStretchingRight);
+    wrapped->checkBounds(requested, border.subtractedFrom(previousBounds), limits, isStretchingTop, isStretchingLeft,
+                         isStretchingBottom, isStretchingRight);
     bounds = border.addedTo(requested);
 }
 
@@ -78,8 +80,7 @@ void CustomStandaloneFilterWindow::DecoratorConstrainer::checkBounds(
 CustomStandaloneFilterWindow::CustomStandaloneFilterWindow(const juce::String& title, juce::Colour backgroundColour,
                                                            std::unique_ptr<CustomStandalonePluginHolder> holder)
     : juce::DocumentWindow(title, backgroundColour,
-                           juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
-                           false),
+                           juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false),
       pluginHolder(std::move(holder))
 {
     // The window goes on the desktop only once it is complete and placed. On the desktop, each of
@@ -135,9 +136,9 @@ void CustomStandaloneFilterWindow::placeWindow()
     if (x != noStoredPosition && y != noStoredPosition) {
         const auto wanted = juce::Rectangle<int>(x, y, getWidth(), getHeight());
         const auto area = displays.getDisplayForRect(wanted)->userArea;
-        bounds = wanted.withPosition(
-            juce::jlimit(area.getX(), std::max(area.getX(), area.getRight() - getWidth()), x),
-            juce::jlimit(area.getY(), std::max(area.getY(), area.getBottom() - getHeight()), y));
+        bounds =
+            wanted.withPosition(juce::jlimit(area.getX(), std::max(area.getX(), area.getRight() - getWidth()), x),
+                                juce::jlimit(area.getY(), std::max(area.getY(), area.getBottom() - getHeight()), y));
     } else {
         const auto area = displays.getPrimaryDisplay()->userArea;
         bounds = juce::Rectangle<int>(area.getCentreX() - getWidth() / 2, area.getCentreY() - getHeight() / 2,
@@ -201,7 +202,7 @@ void CustomStandaloneFilterWindow::CustomMainContentComponent::resized()
 
 void CustomStandaloneFilterWindow::CustomMainContentComponent::layoutNotification()
 {
-    if (! shouldShowNotification)
+    if (!shouldShowNotification)
         return;
 
     // The strip sits under the editor's toolbar and overlays the editor without moving it.

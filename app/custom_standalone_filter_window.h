@@ -30,7 +30,9 @@ private:
     // Applies the editor's size limits to the window, allowing for the frame and the strip.
     class DecoratorConstrainer : public juce::ComponentBoundsConstrainer {
     public:
-        explicit DecoratorConstrainer(CustomStandaloneFilterWindow& owner) : window(owner) {}
+        explicit DecoratorConstrainer(CustomStandaloneFilterWindow& owner)
+            : window(owner)
+        { }
         void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
                          const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                          bool isStretchingBottom, bool isStretchingRight) override;
@@ -46,7 +48,7 @@ private:
 
     std::unique_ptr<CustomStandalonePluginHolder> pluginHolder;
     StandaloneWindowLookAndFeel lookAndFeel;
-    DecoratorConstrainer decoratorConstrainer{*this};
+    DecoratorConstrainer decoratorConstrainer {*this};
     StrandedWindowEventsDispatcher strandedEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CustomStandaloneFilterWindow)
@@ -75,7 +77,7 @@ private:
     void layoutNotification();
 
     CustomStandaloneFilterWindow& owner;
-    NotificationArea notification{*this};
+    NotificationArea notification {*this};
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::Value inputMutedValue;
     bool shouldShowNotification = false;

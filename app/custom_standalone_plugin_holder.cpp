@@ -171,7 +171,8 @@ void CustomStandalonePluginHolder::showAudioSettingsDialog()
         return bus != nullptr ? std::max(0, bus->getDefaultLayout().size()) : 0;
     };
     auto content = std::make_unique<ZelvoUI::CustomAudioSettingsComponent>(
-        deviceManager, mainBusChannels(true), mainBusChannels(false), processorHasPotentialFeedbackLoop, shouldMuteInput);
+        deviceManager, mainBusChannels(true), mainBusChannels(false), processorHasPotentialFeedbackLoop,
+        shouldMuteInput);
     content->setSize(dialogWidth, dialogHeight);
     content->setToRecommendedSize();
 
@@ -195,9 +196,11 @@ void CustomStandalonePluginHolder::valueChanged(juce::Value& value)
     muteInput = (bool) value.getValue();
 }
 
-void CustomStandalonePluginHolder::audioDeviceIOCallbackWithContext(
-    const float* const* inputChannelData, int numInputChannels, float* const* outputChannelData,
-    int numOutputChannels, int numSamples, const juce::AudioIODeviceCallbackContext& context)
+void CustomStandalonePluginHolder::audioDeviceIOCallbackWithContext(const float* const* inputChannelData,
+                                                                    int numInputChannels,
+                                                                    float* const* outputChannelData,
+                                                                    int numOutputChannels, int numSamples,
+                                                                    const juce::AudioIODeviceCallbackContext& context)
 {
     // Muted, the player is given no input channels and feeds the processor zeros on every
     // input itself, for a block of any length: a silent buffer sized when the device started
@@ -207,8 +210,8 @@ void CustomStandalonePluginHolder::audioDeviceIOCallbackWithContext(
         numInputChannels = 0;
     }
 
-    player.audioDeviceIOCallbackWithContext(inputChannelData, numInputChannels, outputChannelData,
-                                            numOutputChannels, numSamples, context);
+    player.audioDeviceIOCallbackWithContext(inputChannelData, numInputChannels, outputChannelData, numOutputChannels,
+                                            numSamples, context);
 }
 
 void CustomStandalonePluginHolder::audioDeviceAboutToStart(juce::AudioIODevice* device)

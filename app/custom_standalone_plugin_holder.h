@@ -58,8 +58,8 @@ public:
     static CustomStandalonePluginHolder* getInstance();
 
     void audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
-                                          float* const* outputChannelData, int numOutputChannels,
-                                          int numSamples, const juce::AudioIODeviceCallbackContext& context) override;
+                                          float* const* outputChannelData, int numOutputChannels, int numSamples,
+                                          const juce::AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
 
@@ -76,9 +76,9 @@ private:
     juce::Array<PluginInOuts> channelConfiguration;
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::AudioDeviceManager deviceManager;
-    juce::AudioProcessorPlayer player{false};
+    juce::AudioProcessorPlayer player {false};
     bool processorHasPotentialFeedbackLoop = true;
-    std::atomic<bool> muteInput{false};
+    std::atomic<bool> muteInput {false};
     juce::Value shouldMuteInput;
     std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> preferredSetup;
     juce::Component::SafePointer<juce::Component> settingsDialog;

@@ -23,7 +23,7 @@ juce::var elementRecordFor(const juce::XmlElement& element)
 std::unique_ptr<juce::XmlElement> elementFromRecord(const juce::var& record)
 {
     auto* object = record.getDynamicObject();
-    if (object == nullptr || ! object->hasProperty("tag"))
+    if (object == nullptr || !object->hasProperty("tag"))
         return nullptr;
 
     auto element = std::make_unique<juce::XmlElement>(object->getProperty("tag").toString());

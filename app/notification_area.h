@@ -18,8 +18,8 @@ private:
     };
 
     ScalingButtonLookAndFeel buttonLookAndFeel;
-    juce::Label notification{"notification", "Audio input is muted to avoid feedback loop"};
-    juce::TextButton settingsButton{"Settings..."};
+    juce::Label notification {"notification", "Audio input is muted to avoid feedback loop"};
+    juce::TextButton settingsButton {"Settings..."};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(NotificationArea)
 };

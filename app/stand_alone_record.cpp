@@ -66,7 +66,7 @@ juce::MemoryBlock StandAloneRecord::loadPluginState() const
     if (pluginState.getDynamicObject() != nullptr) {
         const auto text = juce::JSON::toString(pluginState, true, decimalPlaces);
         state.append(text.toRawUTF8(), text.getNumBytesAsUTF8());
-    } else if (! state.fromBase64Encoding(getValue("filterState").toString())) {
+    } else if (!state.fromBase64Encoding(getValue("filterState").toString())) {
         state.reset();
     }
     return state;

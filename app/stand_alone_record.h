@@ -5,7 +5,9 @@
 
 class StandAloneRecord {
 public:
-    explicit StandAloneRecord(juce::PropertySet& settingsToUse) : settings(settingsToUse) {}
+    explicit StandAloneRecord(juce::PropertySet& settingsToUse)
+        : settings(settingsToUse)
+    { }
 
     // Void when the record or the member is missing, or the record is not a JSON object.
     juce::var getValue(const juce::String& key) const;

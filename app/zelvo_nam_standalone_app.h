@@ -10,7 +10,7 @@ public:
     const juce::String getApplicationName() override { return "Vantrel"; }
     const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
     bool moreThanOneInstanceAllowed() override { return true; }
-    void anotherInstanceStarted(const juce::String&) override {}
+    void anotherInstanceStarted(const juce::String&) override { }
 
     void initialise(const juce::String&) override;
     void shutdown() override;

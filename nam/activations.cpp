@@ -60,28 +60,31 @@ Registry& registry()
     static ActivationSwish swishSingleton;
     static ActivationHardSwish hardSwishSingleton;
     static ActivationLeakyHardTanh leakyHardTanhSingleton(-1.0f, 1.0f, 0.01f, 0.01f);
-    static ActivationPReLU preluSingleton(std::vector<float>{0.01f});
+    static ActivationPReLU preluSingleton(std::vector<float> {0.01f});
     static ActivationSoftsign softsignSingleton;
 
-    static Registry instance{{
-        {"Tanh", make_singleton_ptr(tanhSingleton)},
-        {"Hardtanh", make_singleton_ptr(hardTanhSingleton)},
-        {"Fasttanh", make_singleton_ptr(fastTanhSingleton)},
-        {"ReLU", make_singleton_ptr(reluSingleton)},
-        {"LeakyReLU", make_singleton_ptr(leakyReluSingleton)},
-        {"Sigmoid", make_singleton_ptr(sigmoidSingleton)},
-        {"SiLU", make_singleton_ptr(swishSingleton)},
-        {"Hardswish", make_singleton_ptr(hardSwishSingleton)},
-        {"LeakyHardtanh", make_singleton_ptr(leakyHardTanhSingleton)},
-        {"PReLU", make_singleton_ptr(preluSingleton)},
-        {"Softsign", make_singleton_ptr(softsignSingleton)},
-    }, nullptr, nullptr, nullptr};
+    static Registry instance {{
+                                  {"Tanh", make_singleton_ptr(tanhSingleton)},
+                                  {"Hardtanh", make_singleton_ptr(hardTanhSingleton)},
+                                  {"Fasttanh", make_singleton_ptr(fastTanhSingleton)},
+                                  {"ReLU", make_singleton_ptr(reluSingleton)},
+                                  {"LeakyReLU", make_singleton_ptr(leakyReluSingleton)},
+                                  {"Sigmoid", make_singleton_ptr(sigmoidSingleton)},
+                                  {"SiLU", make_singleton_ptr(swishSingleton)},
+                                  {"Hardswish", make_singleton_ptr(hardSwishSingleton)},
+                                  {"LeakyHardtanh", make_singleton_ptr(leakyHardTanhSingleton)},
+                                  {"PReLU", make_singleton_ptr(preluSingleton)},
+                                  {"Softsign", make_singleton_ptr(softsignSingleton)},
+                              },
+                              nullptr,
+                              nullptr,
+                              nullptr};
     return instance;
 }
 
 const std::unordered_map<std::string, ActivationType>& typesByName()
 {
-    static const std::unordered_map<std::string, ActivationType> table{
+    static const std::unordered_map<std::string, ActivationType> table {
         {"Tanh", ActivationType::Tanh},
         {"Hardtanh", ActivationType::Hardtanh},
         {"Fasttanh", ActivationType::Fasttanh},
@@ -174,7 +177,8 @@ void ActivationLeakyReLU::apply(float* data, long size)
         data[i] = data[i] > 0.0f ? data[i] : data[i] * slope;
 }
 
-ActivationPReLU::ActivationPReLU(std::vector<float> negative_slopes_) : negative_slopes(std::move(negative_slopes_))
+ActivationPReLU::ActivationPReLU(std::vector<float> negative_slopes_)
+    : negative_slopes(std::move(negative_slopes_))
 {
     if (negative_slopes.empty())
         throw std::invalid_argument("PReLU needs at least one negative slope");
@@ -235,9 +239,11 @@ void ActivationHardSwish::apply(float* data, long size)
 }
 
 ActivationLeakyHardTanh::ActivationLeakyHardTanh(float min_val_, float max_val_, float min_slope_, float max_slope_)
-    : min_val(min_val_), max_val(max_val_), min_slope(min_slope_), max_slope(max_slope_)
-{
-}
+    : min_val(min_val_),
+      max_val(max_val_),
+      min_slope(min_slope_),
+      max_slope(max_slope_)
+{ }
 
 void ActivationLeakyHardTanh::apply(float* data, long size)
 {
@@ -256,7 +262,9 @@ void ActivationSoftsign::apply(float* data, long size)
 }
 
 FastLUTActivation::FastLUTActivation(float min_x_, float max_x_, std::size_t size_, float (*function)(float))
-    : min_x(min_x_), max_x(max_x_), table_size(size_)
+    : min_x(min_x_),
+      max_x(max_x_),
+      table_size(size_)
 {
     if (size_ < 2)
         throw std::invalid_argument("A lookup table needs at least 2 entries");
@@ -373,8 +381,8 @@ Activation::Ptr get_activation(const ActivationConfig& config)
         if (config.negative_slopes)
             return std::make_shared<ActivationPReLU>(*config.negative_slopes);
         if (config.negative_slope)
-            return std::make_shared<ActivationPReLU>(std::vector<float>{*config.negative_slope});
-        return std::make_shared<ActivationPReLU>(std::vector<float>{0.01f});
+            return std::make_shared<ActivationPReLU>(std::vector<float> {*config.negative_slope});
+        return std::make_shared<ActivationPReLU>(std::vector<float> {0.01f});
     case ActivationType::LeakyHardtanh:
         return std::make_shared<ActivationLeakyHardTanh>(config.min_val.value_or(-1.0f), config.max_val.value_or(1.0f),
                                                          config.min_slope.value_or(0.01f),

@@ -61,7 +61,9 @@ public:
 
 class ActivationLeakyReLU : public Activation {
 public:
-    explicit ActivationLeakyReLU(float negative_slope_) : negative_slope(negative_slope_) {}
+    explicit ActivationLeakyReLU(float negative_slope_)
+        : negative_slope(negative_slope_)
+    { }
     using Activation::apply;
     void apply(float* data, long size) override;
     float get_negative_slope() const { return negative_slope; }
@@ -178,8 +180,7 @@ struct ActivationConfig {
 };
 
 // Wraps a static instance in a shared pointer that never deletes it.
-template <typename T>
-Activation::Ptr make_singleton_ptr(T& singleton)
+template <typename T> Activation::Ptr make_singleton_ptr(T& singleton)
 {
     return Activation::Ptr(&singleton, [](Activation*) {});
 }

@@ -43,8 +43,7 @@ int config_int(const nlohmann::json& value, const std::string& what, int min, in
     return static_cast<int>(*number);
 }
 
-int config_int(const nlohmann::json& object, const char* key, int fallback, const std::string& what, int min,
-               int max)
+int config_int(const nlohmann::json& object, const char* key, int fallback, const std::string& what, int min, int max)
 {
     if (!object.is_object())
         return object.value(key, fallback);  // raises the library's type_error

@@ -20,7 +20,7 @@ inline constexpr int kMaxChannels = 1024;
 inline constexpr int kMaxLayers = 1024;
 // The longest history a convolutional model (WaveNet, ConvNet) may keep, in samples: about 22 s at
 // 48 kHz, several hundred times what trained models use. Its prewarm runs this many samples.
-inline constexpr int64_t kMaxReceptiveField = int64_t{1} << 20;
+inline constexpr int64_t kMaxReceptiveField = int64_t {1} << 20;
 // The highest sample rate a model may state (besides -1, unknown).
 inline constexpr double kMaxSampleRate = 1e6;
 // Models nested in models (condition models, sequences, containers), the outermost counting as one.
@@ -35,8 +35,8 @@ std::optional<int64_t> whole_number(const nlohmann::json& value);
 // std::runtime_error: "<what> must be a whole number from <min> to <max>, not <value>".
 int config_int(const nlohmann::json& value, const std::string& what, int min = INT_MIN, int max = INT_MAX);
 // object[key] read as above, or fallback when the key is absent (like the library's value()).
-int config_int(const nlohmann::json& object, const char* key, int fallback, const std::string& what,
-               int min = INT_MIN, int max = INT_MAX);
+int config_int(const nlohmann::json& object, const char* key, int fallback, const std::string& what, int min = INT_MIN,
+               int max = INT_MAX);
 // Every entry of a JSON array read as above.
 std::vector<int> config_ints(const nlohmann::json& array, const std::string& what, int min = INT_MIN,
                              int max = INT_MAX);

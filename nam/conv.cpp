@@ -127,8 +127,7 @@ void Conv1x1::set_weights_(WeightsIterator& weights)
 
 long Conv1x1::get_num_weights() const
 {
-    const long matrixWeights =
-        is_depthwise ? channels : static_cast<long>(out_channels) * in_channels / num_groups;
+    const long matrixWeights = is_depthwise ? channels : static_cast<long>(out_channels) * in_channels / num_groups;
     return matrixWeights + (do_bias ? out_channels : 0);
 }
 
@@ -248,8 +247,8 @@ void Conv1D::set_weights_(WeightsIterator& weights)
     prewarm_snapshot_valid = false;
 }
 
-void Conv1D::set_size_and_weights_(int in_channels_, int out_channels_, int kernel_size_, int dilation_,
-                                   bool do_bias, int num_groups_, WeightsIterator& weights)
+void Conv1D::set_size_and_weights_(int in_channels_, int out_channels_, int kernel_size_, int dilation_, bool do_bias,
+                                   int num_groups_, WeightsIterator& weights)
 {
     set_size_(in_channels_, out_channels_, kernel_size_, do_bias, dilation_, num_groups_);
     set_weights_(weights);
@@ -306,9 +305,10 @@ void Conv1D::apply_prewarm_snapshot()
 }
 
 FiLM::FiLM(int condition_dim, int input_dim_, bool shift_, int num_groups)
-    : conv(condition_dim, input_dim_ * (shift_ ? 2 : 1), true, num_groups), shift(shift_), input_dim(input_dim_)
-{
-}
+    : conv(condition_dim, input_dim_ * (shift_ ? 2 : 1), true, num_groups),
+      shift(shift_),
+      input_dim(input_dim_)
+{ }
 
 void FiLM::SetMaxBufferSize(int max_buffer_size)
 {
@@ -349,7 +349,9 @@ ColumnsView FiLM::GetOutput(int num_frames)
 
 GatingActivation::GatingActivation(activations::Activation::Ptr primary_, activations::Activation::Ptr secondary_,
                                    int channels_)
-    : primary(std::move(primary_)), secondary(std::move(secondary_)), channels(channels_)
+    : primary(std::move(primary_)),
+      secondary(std::move(secondary_)),
+      channels(channels_)
 {
     if (channels < 1)
         throw std::invalid_argument("GatingActivation: number of input channels must be positive");
@@ -371,9 +373,11 @@ void GatingActivation::apply(MatrixView z, int num_frames)
     }
 }
 
-BlendingActivation::BlendingActivation(activations::Activation::Ptr primary_,
-                                       activations::Activation::Ptr secondary_, int channels_)
-    : primary(std::move(primary_)), secondary(std::move(secondary_)), channels(channels_)
+BlendingActivation::BlendingActivation(activations::Activation::Ptr primary_, activations::Activation::Ptr secondary_,
+                                       int channels_)
+    : primary(std::move(primary_)),
+      secondary(std::move(secondary_)),
+      channels(channels_)
 {
     const int rows = std::max(channels, 0);
     rawScratch.resize(rows, activationChunk);

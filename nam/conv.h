@@ -94,8 +94,7 @@ private:
 // over the whole block.
 class Conv1D {
 public:
-    void set_size_(int in_channels, int out_channels, int kernel_size, bool do_bias, int dilation,
-                   int num_groups = 1);
+    void set_size_(int in_channels, int out_channels, int kernel_size, bool do_bias, int dilation, int num_groups = 1);
     // Depthwise: per channel, per tap. Dense: per group, per output channel,
     // per input channel of the group, per tap. Then the biases.
     void set_weights_(WeightsIterator& weights);

@@ -9,7 +9,8 @@ namespace {
 thread_local bool threadPrewarmOnResetDefault = true;
 }
 
-PrewarmOnResetScope::PrewarmOnResetScope(bool prewarmOnReset) : previous(threadPrewarmOnResetDefault)
+PrewarmOnResetScope::PrewarmOnResetScope(bool prewarmOnReset)
+    : previous(threadPrewarmOnResetDefault)
 {
     threadPrewarmOnResetDefault = prewarmOnReset;
 }

@@ -13,8 +13,7 @@
 
 namespace nam {
 
-template <typename T>
-class HandOver {
+template <typename T> class HandOver {
 public:
     HandOver() = default;
     ~HandOver()
@@ -63,9 +62,9 @@ public:
     T* current() const { return playing; }
 
 private:
-    std::atomic<T*> pending{nullptr};
-    std::atomic<T*> retired{nullptr};
-    std::atomic<const T*> taken{nullptr};
+    std::atomic<T*> pending {nullptr};
+    std::atomic<T*> retired {nullptr};
+    std::atomic<const T*> taken {nullptr};
     T* playing = nullptr;
 };
 

@@ -334,8 +334,8 @@ void model_data_from_json(const nlohmann::json& json, ModelData& data)
     // Models turn rates into sample counts (the LSTM's prewarm is half a second of them).
     if (expectedSampleRate != -1.0 && !(expectedSampleRate > 0.0 && expectedSampleRate <= kMaxSampleRate))
         throw std::runtime_error("Invalid model: sample_rate must be above 0 and at most " +
-                                 std::to_string(static_cast<int>(kMaxSampleRate)) +
-                                 " Hz, or -1 when unknown; got " + sampleRate->dump());
+                                 std::to_string(static_cast<int>(kMaxSampleRate)) + " Hz, or -1 when unknown; got " +
+                                 sampleRate->dump());
 
     // Everything above can throw; the caller's description changes only once all is read.
     data.version = version;

@@ -8,7 +8,7 @@ namespace nam::linear {
 
 namespace {
 
-constexpr std::array<PartitionTableRow, 7> kPartitionTable{{
+constexpr std::array<PartitionTableRow, 7> kPartitionTable {{
     {1024, LinearImplementation::Direct, 128, 256},
     {2048, LinearImplementation::PartitionedFft, 128, 512},
     {4096, LinearImplementation::PartitionedFft, 128, 1024},

@@ -28,9 +28,9 @@ struct PartitionStage {
 };
 
 struct PartitionPlan {
-    int head_length = 0;                 // taps 0 .. head_length - 1 are convolved directly
+    int head_length = 0;  // taps 0 .. head_length - 1 are convolved directly
     std::vector<PartitionStage> stages;  // in order of increasing offset
-    int largest_block() const;           // 0 without stages
+    int largest_block() const;  // 0 without stages
 };
 
 // Plan for a response of `length` taps (length >= 0).

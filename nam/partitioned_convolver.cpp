@@ -207,7 +207,8 @@ void PartitionedConvolver::advanceWork(Stage& stage, std::int64_t slices)
         const float* __restrict responseImaginary = stage.responseImaginary.data() + partition * bins;
         for (int bin = firstBin; bin < lastBin; ++bin) {
             accumulatorReal[bin] += signalReal[bin] * responseReal[bin] - signalImaginary[bin] * responseImaginary[bin];
-            accumulatorImaginary[bin] += signalReal[bin] * responseImaginary[bin] + signalImaginary[bin] * responseReal[bin];
+            accumulatorImaginary[bin] +=
+                signalReal[bin] * responseImaginary[bin] + signalImaginary[bin] * responseReal[bin];
         }
         index += lastBin - firstBin;
     }

@@ -37,10 +37,13 @@ public:
 private:
     struct Stage {
         Stage(const PartitionStage& planned, bool first)
-            : offset(planned.offset), blockSize(planned.block_size), partitions(planned.partitions),
-              bins(planned.block_size + 1), isFirst(first), fft(2 * planned.block_size)
-        {
-        }
+            : offset(planned.offset),
+              blockSize(planned.block_size),
+              partitions(planned.partitions),
+              bins(planned.block_size + 1),
+              isFirst(first),
+              fft(2 * planned.block_size)
+        { }
 
         int offset;
         int blockSize;
@@ -49,9 +52,9 @@ private:
         bool isFirst;
         RealFft fft;
         std::vector<float> responseReal, responseImaginary;  // partitions x bins
-        std::vector<float> block;                            // 2 * blockSize, second half stays 0
+        std::vector<float> block;  // 2 * blockSize, second half stays 0
         int fill = 0;
-        std::vector<float> delayReal, delayImaginary;        // partitions x bins, a ring of spectra
+        std::vector<float> delayReal, delayImaginary;  // partitions x bins, a ring of spectra
         int delayWrite = 0;
         int newest = 0;
         std::vector<float> accumulatorReal, accumulatorImaginary;

@@ -58,7 +58,8 @@ void RealFft::AlignedFree::operator()(void* pointer) const
     fftwf_free(pointer);
 }
 
-RealFft::RealFft(int size) : fftSize(size)
+RealFft::RealFft(int size)
+    : fftSize(size)
 {
     if (size < 2 || (size & (size - 1)) != 0)
         throw std::invalid_argument("FFT size must be a power of two of at least 2");

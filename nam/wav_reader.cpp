@@ -17,8 +17,8 @@ constexpr uint16_t formatPcm = 1;
 constexpr uint16_t formatFloat = 3;
 constexpr uint16_t formatExtensible = 0xFFFE;
 // The sub-format identifier after its leading 32-bit format code.
-constexpr std::array<uint8_t, 12> extensibleGuidTail{0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                                     0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr std::array<uint8_t, 12> extensibleGuidTail {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                                      0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 uint32_t readU16(const uint8_t* bytes)
 {
@@ -40,7 +40,9 @@ struct Format {
 
 class WavReader {
 public:
-    explicit WavReader(const std::filesystem::path& path_) : path(path_) {}
+    explicit WavReader(const std::filesystem::path& path_)
+        : path(path_)
+    { }
 
     std::vector<float> read(double& sampleRateOut, int& channelsOut)
     {
@@ -57,7 +59,7 @@ public:
         if (fileSize < 12)
             fail("missing RIFF/WAVE header");
 
-        std::array<uint8_t, 12> header{};
+        std::array<uint8_t, 12> header {};
         readAt(0, header.data(), header.size());
         if (std::memcmp(header.data(), "RIFF", 4) != 0 || std::memcmp(header.data() + 8, "WAVE", 4) != 0)
             fail("expected RIFF/WAVE");
@@ -72,7 +74,7 @@ public:
         if (!dataSeen || dataSize == 0 || dataSize % format.blockAlign != 0)
             fail("missing, empty, or incomplete sample data");
         const uint64_t frames = dataSize / format.blockAlign;
-        if (frames >= (uint64_t{1} << 31))
+        if (frames >= (uint64_t {1} << 31))
             fail("impulse response is too long");
 
         std::vector<float> samples = decodeSamples(frames);
@@ -102,7 +104,7 @@ private:
         while (position < riffSize + 8) {
             if (position > riffSize)
                 fail("incomplete chunk header");
-            std::array<uint8_t, 8> chunkHeader{};
+            std::array<uint8_t, 8> chunkHeader {};
             readAt(position, chunkHeader.data(), chunkHeader.size());
             const uint64_t size = readU32(chunkHeader.data() + 4);
             const uint64_t padded = size + (size % 2);
@@ -126,7 +128,7 @@ private:
     {
         if (size < 16 || formatSeen)
             fail("invalid or duplicate format chunk");
-        std::array<uint8_t, 40> body{};
+        std::array<uint8_t, 40> body {};
         readAt(bodyPosition, body.data(), static_cast<std::size_t>(std::min<uint64_t>(size, body.size())));
 
         const uint32_t tag = readU16(body.data());
@@ -164,7 +166,7 @@ private:
             static_cast<uint64_t>(blockAlign) * sampleRate != byteRate)
             fail("invalid sample rate or block alignment");
 
-        format = Format{channels, sampleRate, blockAlign, bitsPerSample, effectiveFormat};
+        format = Format {channels, sampleRate, blockAlign, bitsPerSample, effectiveFormat};
         formatSeen = true;
     }
 
@@ -189,8 +191,8 @@ private:
                 for (uint32_t b = 0; b < bytesPerSample; ++b)
                     unsignedValue |= static_cast<uint64_t>(bytes[b]) << (8 * b);
                 auto signedValue = static_cast<int64_t>(unsignedValue);
-                if (unsignedValue & (uint64_t{1} << (format.bitsPerSample - 1)))
-                    signedValue -= int64_t{1} << format.bitsPerSample;
+                if (unsignedValue & (uint64_t {1} << (format.bitsPerSample - 1)))
+                    signedValue -= int64_t {1} << format.bitsPerSample;
                 value = static_cast<float>(static_cast<double>(signedValue) * pcmScale);
             }
             const uint64_t channel = i % format.channels;

@@ -5,11 +5,12 @@
 namespace nam::wide_kernels {
 namespace {
 
-std::atomic<bool> allowed{true};
+std::atomic<bool> allowed {true};
 
 }  // namespace
 
-bool cpu_supports() {
+bool cpu_supports()
+{
 #if defined(__x86_64__) && defined(VANTREL_WIDE_KERNELS)
     static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                                   __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
@@ -19,8 +20,14 @@ bool cpu_supports() {
 #endif
 }
 
-bool in_use() { return allowed.load(std::memory_order_relaxed) && cpu_supports(); }
+bool in_use()
+{
+    return allowed.load(std::memory_order_relaxed) && cpu_supports();
+}
 
-void allow(bool allowed_) { allowed.store(allowed_, std::memory_order_relaxed); }
+void allow(bool allowed_)
+{
+    allowed.store(allowed_, std::memory_order_relaxed);
+}
 
 }  // namespace nam::wide_kernels

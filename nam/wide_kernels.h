@@ -8,8 +8,8 @@ namespace nam::wide_kernels {
 // Template tags for kernels compiled once per instruction set: every
 // instantiation then has a distinct symbol, so the linker can never keep the
 // AVX-512 copy of a function that baseline code calls.
-struct Avx2 {};
-struct Avx512 {};
+struct Avx2 { };
+struct Avx512 { };
 
 // True when the processor runs AVX-512 F, BW, DQ and VL.
 bool cpu_supports();

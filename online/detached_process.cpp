@@ -54,7 +54,7 @@ bool launchDetached(const juce::String& program, const juce::StringArray& argume
     if (path.empty())
         return false;
 
-    std::vector<std::string> words{program.toStdString()};
+    std::vector<std::string> words {program.toStdString()};
     for (const auto& argument : arguments)
         words.push_back(argument.toStdString());
     std::vector<char*> argv;
@@ -85,10 +85,10 @@ bool launchDetached(const juce::String& program, const juce::StringArray& argume
     bool started = false;
     if (child > 0) {
         int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
         int error = 0;
         ssize_t count;
-        while ((count = read(errorPipe[0], &error, sizeof error)) < 0 && errno == EINTR) {}
+        while ((count = read(errorPipe[0], &error, sizeof error)) < 0 && errno == EINTR) { }
         started = count == 0;
     }
     close(errorPipe[0]);

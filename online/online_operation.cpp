@@ -2,8 +2,7 @@
 
 OnlineOperation::OnlineOperation()
     : juce::Thread("Vantrel online request")
-{
-}
+{ }
 
 OnlineOperation::~OnlineOperation()
 {
@@ -19,8 +18,7 @@ OnlineOperation::~OnlineOperation()
     stopTimer();
 }
 
-void OnlineOperation::start(const juce::URL& newRequest,
-                            std::function<void(const juce::String& reply)> newOnDownloaded,
+void OnlineOperation::start(const juce::URL& newRequest, std::function<void(const juce::String& reply)> newOnDownloaded,
                             std::function<void()> newOnFinished)
 {
     jassert(!isTimerRunning());

@@ -15,8 +15,14 @@ namespace {
 constexpr int instanceCountOffset = 0;
 constexpr int primarySlotOffset = 4;
 constexpr int lastUpdateCheckOffset = 8;
-constexpr int slotTimeOffset(int slot) { return 16 * slot; }
-constexpr int slotProcessOffset(int slot) { return 16 * slot + 8; }
+constexpr int slotTimeOffset(int slot)
+{
+    return 16 * slot;
+}
+constexpr int slotProcessOffset(int slot)
+{
+    return 16 * slot + 8;
+}
 
 // No symbolic link is followed, and a planted FIFO or device cannot block the open.
 constexpr int openFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -123,9 +129,8 @@ void SharedInstanceData::mapFile()
     const int fd = openOrCreate(file.getFullPathName().toRawUTF8());
     if (fd < 0)
         return;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
-        && info.st_size >= fileSize) {
+    struct stat info { };
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_size >= fileSize) {
         void* address = ::mmap(nullptr, fileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (address != MAP_FAILED) {
             shared = static_cast<std::uint8_t*>(address);
@@ -161,7 +166,7 @@ void SharedInstanceData::registerInstance(juce::int64 now)
         if (readInt32(slotProcessOffset(slot)) != 0)
             continue;
         writeInt64(slotTimeOffset(slot), now);
-        writeInt32(slotProcessOffset(slot), (std::int32_t) ::getpid());
+        writeInt32(slotProcessOffset(slot), (std::int32_t)::getpid());
         registeredAt = now;
         ownSlot = slot;
         writeInt32(instanceCountOffset, readInt32(instanceCountOffset) + 1);
@@ -177,8 +182,8 @@ void SharedInstanceData::unregisterInstance()
         return;
     // Another instance's sweep may have cleared a registration older than a day and given the
     // slot to a newer instance: only a slot still holding this registration is ours to clear.
-    const bool stillOurs = readInt32(slotProcessOffset(ownSlot)) == (std::int32_t) ::getpid()
-                           && readInt64(slotTimeOffset(ownSlot)) == registeredAt;
+    const bool stillOurs = readInt32(slotProcessOffset(ownSlot)) == (std::int32_t)::getpid() &&
+                           readInt64(slotTimeOffset(ownSlot)) == registeredAt;
     if (stillOurs) {
         if (readInt32(primarySlotOffset) == ownSlot)
             writeInt32(primarySlotOffset, 0);
@@ -191,9 +196,9 @@ void SharedInstanceData::unregisterInstance()
 
 bool SharedInstanceData::isStillTheMappedFile() const
 {
-    struct stat info {};
-    return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0 && info.st_dev == mappedDevice
-           && info.st_ino == mappedInode;
+    struct stat info { };
+    return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0 && info.st_dev == mappedDevice &&
+           info.st_ino == mappedInode;
 }
 
 std::int32_t SharedInstanceData::readInt32(int offset) const

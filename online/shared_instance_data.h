@@ -16,7 +16,7 @@ class SharedInstanceData {
 public:
     static constexpr int fileSize = 528;
     static constexpr int slotCount = 32;
-    static constexpr juce::int64 staleAfter = 86'400'000;           // 24 hours in ms
+    static constexpr juce::int64 staleAfter = 86'400'000;  // 24 hours in ms
     static constexpr juce::int64 updateCheckInterval = 21'600'000;  // 6 hours in ms
 
     // "VantrelShared.dat" in the system's temporary folder.

@@ -13,22 +13,20 @@ juce::String withDefaultServiceAddress(const juce::String& text)
 
 juce::String corruptedReplyMessage()
 {
-    return withDefaultServiceAddress("Unexpected or corrupted reply from XYZ")
-           + "Please try again in a few minutes, and contact us for support if this message appears again.";
+    return withDefaultServiceAddress("Unexpected or corrupted reply from XYZ") +
+           "Please try again in a few minutes, and contact us for support if this message appears again.";
 }
 
 juce::String connectionFailureMessage(bool internetReachable)
 {
     auto message = withDefaultServiceAddress("Couldn't connect to XYZ");
     if (internetReachable)
-        return message
-               + "Your internet connection seems to be OK, but our webserver didn't respond... This is most "
-                 "likely a temporary problem, so try again in a few minutes, but if it persists, please "
-                 "contact us for support!";
-    return message
-           + "No internet sites seem to be accessible from your computer.. Before trying again, please check "
-             "that your network is working correctly, and make sure that any firewall/security software "
-             "installed on your machine isn't blocking your web connection.";
+        return message + "Your internet connection seems to be OK, but our webserver didn't respond... This is most "
+                         "likely a temporary problem, so try again in a few minutes, but if it persists, please "
+                         "contact us for support!";
+    return message + "No internet sites seem to be accessible from your computer.. Before trying again, please check "
+                     "that your network is working correctly, and make sure that any firewall/security software "
+                     "installed on your machine isn't blocking your web connection.";
 }
 
 VersionChecking::VersionResult parseVersionReply(const juce::var& reply)

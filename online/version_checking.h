@@ -11,10 +11,10 @@
 class VersionChecking {
 public:
     struct VersionResult {
-        juce::String message;      // text for the user
+        juce::String message;  // text for the user
         juce::String downloadUrl;  // an acceptable http or https address, or empty
-        bool isLatest = false;     // the service says this version is current
-        bool success = false;      // the service answered with a usable reply
+        bool isLatest = false;  // the service says this version is current
+        bool success = false;  // the service answered with a usable reply
     };
 
     VersionChecking() = default;

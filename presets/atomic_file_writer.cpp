@@ -13,7 +13,7 @@ namespace {
 juce::File temporarySiblingOf(const juce::File& target)
 {
     const auto suffix = juce::String(static_cast<int>(getpid())) + "-" +
-        juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
+                        juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
     return target.getSiblingFile("." + target.getFileName() + "." + suffix + ".tmp");
 }
 

@@ -106,8 +106,7 @@ PresetsLibrary::PresetsLibrary(const juce::String& defaultPresetName, const juce
     defaultPreset.state = juce::ValueTree(stateType);
 }
 
-void PresetsLibrary::init(
-    juce::AudioProcessorValueTreeState& parameterTree, juce::InterProcessLock& processLock)
+void PresetsLibrary::init(juce::AudioProcessorValueTreeState& parameterTree, juce::InterProcessLock& processLock)
 {
     parameters = &parameterTree;
     lock = &processLock;
@@ -172,8 +171,7 @@ void PresetsLibrary::cleanPreset(Preset& preset) const
     for (int i = preset.state.getNumChildren(); --i >= 0;) {
         auto child = preset.state.getChild(i);
 
-        if (!child.hasType(parameterType) || !child.hasProperty(idProperty) ||
-            !child.hasProperty(valueProperty))
+        if (!child.hasType(parameterType) || !child.hasProperty(idProperty) || !child.hasProperty(valueProperty))
             continue;
 
         auto* parameter = parameters->getParameter(child[idProperty].toString());
@@ -182,8 +180,7 @@ void PresetsLibrary::cleanPreset(Preset& preset) const
             preset.state.removeChild(i, nullptr);
         else if (child[valueProperty].isVoid())
             // Tree values are plain values, so the default is converted out of 0…1.
-            child.setProperty(
-                valueProperty, parameter->convertFrom0to1(parameter->getDefaultValue()), nullptr);
+            child.setProperty(valueProperty, parameter->convertFrom0to1(parameter->getDefaultValue()), nullptr);
     }
 }
 
@@ -292,8 +289,8 @@ void PresetsLibrary::previousPreset()
     loadPreset(neighbourPresetId(-1), true);
 }
 
-int PresetsLibrary::addUserPreset(
-    const juce::String& name, const juce::ValueTree& state, const juce::StringArray& extraData)
+int PresetsLibrary::addUserPreset(const juce::String& name, const juce::ValueTree& state,
+                                  const juce::StringArray& extraData)
 {
     int id = firstUserPresetId + 1;
 
@@ -399,8 +396,7 @@ void PresetsLibrary::readStateMembers(juce::DynamicObject& state)
     if (state.hasProperty(presetNameMember)) {
         const auto name = state.getProperty(presetNameMember).toString();
         const auto& list = wasUserPreset ? userPresets : factoryPresets;
-        const auto found =
-            std::find_if(list.begin(), list.end(), [&name](const auto& p) { return p.name == name; });
+        const auto found = std::find_if(list.begin(), list.end(), [&name](const auto& p) { return p.name == name; });
 
         // A preset deleted since the state was saved, or the default, keeps the current one.
         if (found != list.end() && found->id != 0)
@@ -422,8 +418,7 @@ int PresetsLibrary::getNumPrograms() const
 
 int PresetsLibrary::getCurrentProgram() const
 {
-    return currentPresetId < firstUserPresetId && findPreset(currentPresetId) != nullptr ? currentPresetId
-                                                                                         : 0;
+    return currentPresetId < firstUserPresetId && findPreset(currentPresetId) != nullptr ? currentPresetId : 0;
 }
 
 void PresetsLibrary::setCurrentProgram(int index)

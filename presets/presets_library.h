@@ -45,8 +45,8 @@ public:
     // The documents folder's "Zelvo engineering/Vantrel/Presets".
     static juce::File getDefaultPresetsFolder();
 
-    explicit PresetsLibrary(
-        const juce::String& defaultPresetName, const juce::File& presetsFolder = getDefaultPresetsFolder());
+    explicit PresetsLibrary(const juce::String& defaultPresetName,
+                            const juce::File& presetsFolder = getDefaultPresetsFolder());
     ~PresetsLibrary() override = default;
 
     // Takes the tree's current state as the built-in default, reads the user presets from the
@@ -74,8 +74,7 @@ public:
 
     // Returns the new preset's id. The file is written atomically; when it cannot be written the
     // preset still stays in the list for this session.
-    int addUserPreset(
-        const juce::String& name, const juce::ValueTree& state, const juce::StringArray& extraData);
+    int addUserPreset(const juce::String& name, const juce::ValueTree& state, const juce::StringArray& extraData);
     void updateCurrentUserPreset(const juce::ValueTree& state, const juce::StringArray& extraData);
     bool deleteCurrentPreset();
 

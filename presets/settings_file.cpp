@@ -12,7 +12,7 @@ constexpr int jsonDecimalPlaces = 15;
 juce::var storedValueFor(const juce::String& text)
 {
     auto trimmed = text.trimStart();
-    if (! trimmed.startsWithChar('{') && ! trimmed.startsWithChar('['))
+    if (!trimmed.startsWithChar('{') && !trimmed.startsWithChar('['))
         return text;
 
     juce::var parsed;
@@ -55,11 +55,11 @@ bool SettingsFile::reload()
     std::unique_ptr<juce::InterProcessLock::ScopedLockType> processLock;
     if (options.processLock != nullptr) {
         processLock = std::make_unique<juce::InterProcessLock::ScopedLockType>(*options.processLock);
-        if (! processLock->isLocked())
+        if (!processLock->isLocked())
             return false;
     }
 
-    if (! file.exists())
+    if (!file.exists())
         return true;
 
     return loadAsKeyValueStream() || loadAsXml() || loadAsJson();
@@ -68,7 +68,7 @@ bool SettingsFile::reload()
 bool SettingsFile::loadAsKeyValueStream()
 {
     juce::FileInputStream fileStream(file);
-    if (! fileStream.openedOk())
+    if (!fileStream.openedOk())
         return false;
 
     const int magic = fileStream.readInt();
@@ -82,7 +82,7 @@ bool SettingsFile::loadAsKeyValueStream()
         return false;
     }
 
-    for (int remaining = in->readInt(); --remaining >= 0 && ! in->isExhausted();) {
+    for (int remaining = in->readInt(); --remaining >= 0 && !in->isExhausted();) {
         auto key = in->readString();
         auto value = in->readString();
         if (key.isNotEmpty())
@@ -113,17 +113,16 @@ bool SettingsFile::loadAsXml()
 bool SettingsFile::loadAsJson()
 {
     juce::FileInputStream in(file);
-    if (! in.openedOk())
+    if (!in.openedOk())
         return false;
 
     auto parsed = juce::JSON::parse(in.readEntireStreamAsString());
     if (auto* object = parsed.getDynamicObject()) {
         for (auto& member : object->getProperties()) {
             const auto& value = member.value;
-            getAllProperties().set(member.name.toString(),
-                                   (value.isObject() || value.isArray())
-                                       ? juce::JSON::toString(value, true, jsonDecimalPlaces)
-                                       : value.toString());
+            getAllProperties().set(member.name.toString(), (value.isObject() || value.isArray())
+                                                               ? juce::JSON::toString(value, true, jsonDecimalPlaces)
+                                                               : value.toString());
         }
     }
     return true;
@@ -134,8 +133,8 @@ bool SettingsFile::save()
     const juce::ScopedLock sl(saveLock);
     saveTimer.stop();
 
-    if (options.doNotSave || file == juce::File() || file.isDirectory()
-        || ! file.getParentDirectory().createDirectory().wasOk())
+    if (options.doNotSave || file == juce::File() || file.isDirectory() ||
+        !file.getParentDirectory().createDirectory().wasOk())
         return false;
 
     return writeAsJson();
@@ -146,7 +145,7 @@ bool SettingsFile::writeAsJson()
     std::unique_ptr<juce::InterProcessLock::ScopedLockType> processLock;
     if (options.processLock != nullptr) {
         processLock = std::make_unique<juce::InterProcessLock::ScopedLockType>(*options.processLock);
-        if (! processLock->isLocked())
+        if (!processLock->isLocked())
             return false;
     }
 
@@ -166,14 +165,14 @@ bool SettingsFile::writeAsJson()
     {
         // Unbuffered and in one call: a buffered stream drops the result of a short write.
         juce::FileOutputStream out(temporary.getFile(), 0);
-        if (! out.openedOk())
+        if (!out.openedOk())
             return false;
         const bool written = out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
         out.flush();
-        if (! written || out.getStatus().failed())
+        if (!written || out.getStatus().failed())
             return false;
     }
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.overwriteTargetFileWithTemporary())
         return false;
 
     needsWriting = false;
@@ -183,7 +182,7 @@ bool SettingsFile::writeAsJson()
 bool SettingsFile::saveIfNeeded()
 {
     const juce::ScopedLock sl(saveLock);
-    return ! needsWriting || save();
+    return !needsWriting || save();
 }
 
 bool SettingsFile::needsToBeSaved() const

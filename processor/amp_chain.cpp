@@ -20,37 +20,66 @@ constexpr float toneQ = 0.707f;
 // A cut in the middle is narrower than a boost.
 constexpr float middleCutQ = 1.5f;
 
-std::string toStdString(const juce::String& text) { return text.toStdString(); }
+std::string toStdString(const juce::String& text)
+{
+    return text.toStdString();
+}
 
-bool namesExistingFile(const juce::String& path) {
+bool namesExistingFile(const juce::String& path)
+{
     return path.isNotEmpty() && juce::File::isAbsolutePath(path) && juce::File(path).existsAsFile();
 }
 
 }  // namespace
 
-AmpChain::AmpChain(Controls chainControls) : controls(chainControls) {
+AmpChain::AmpChain(Controls chainControls)
+    : controls(chainControls)
+{
     gateTrigger.addGainListener(&gateGain);
 }
 
-void AmpChain::setRequestedModelFile(const juce::String& path) { modelSlot.request(toStdString(path)); }
+void AmpChain::setRequestedModelFile(const juce::String& path)
+{
+    modelSlot.request(toStdString(path));
+}
 
-void AmpChain::setRequestedIRFile(const juce::String& path) { irSlot.request(toStdString(path)); }
+void AmpChain::setRequestedIRFile(const juce::String& path)
+{
+    irSlot.request(toStdString(path));
+}
 
-juce::String AmpChain::getLoadedModelPath() const { return juce::String::fromUTF8(modelSlot.getLoadedPath().c_str()); }
+juce::String AmpChain::getLoadedModelPath() const
+{
+    return juce::String::fromUTF8(modelSlot.getLoadedPath().c_str());
+}
 
-juce::String AmpChain::getLoadedIRPath() const { return juce::String::fromUTF8(irSlot.getLoadedPath().c_str()); }
+juce::String AmpChain::getLoadedIRPath() const
+{
+    return juce::String::fromUTF8(irSlot.getLoadedPath().c_str());
+}
 
-juce::String AmpChain::getRequestedModelPath() const {
+juce::String AmpChain::getRequestedModelPath() const
+{
     return juce::String::fromUTF8(modelSlot.getRequestedPath().c_str());
 }
 
-juce::String AmpChain::getRequestedIRPath() const { return juce::String::fromUTF8(irSlot.getRequestedPath().c_str()); }
+juce::String AmpChain::getRequestedIRPath() const
+{
+    return juce::String::fromUTF8(irSlot.getRequestedPath().c_str());
+}
 
-juce::String AmpChain::getModelError() const { return juce::String::fromUTF8(modelSlot.getLastError().c_str()); }
+juce::String AmpChain::getModelError() const
+{
+    return juce::String::fromUTF8(modelSlot.getLastError().c_str());
+}
 
-juce::String AmpChain::getIRError() const { return juce::String::fromUTF8(irSlot.getLastError().c_str()); }
+juce::String AmpChain::getIRError() const
+{
+    return juce::String::fromUTF8(irSlot.getLastError().c_str());
+}
 
-bool AmpChain::waitForPendingLoads(std::chrono::milliseconds timeout) const {
+bool AmpChain::waitForPendingLoads(std::chrono::milliseconds timeout) const
+{
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const auto remaining = [&] {
         return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -60,11 +89,13 @@ bool AmpChain::waitForPendingLoads(std::chrono::milliseconds timeout) const {
     return irSlot.waitUntilSettled(remaining()) && modelSettled;
 }
 
-juce::StringArray AmpChain::getPresetExtraData() const {
+juce::StringArray AmpChain::getPresetExtraData() const
+{
     return {"modelFile", getRequestedModelPath(), "irFile", getRequestedIRPath()};
 }
 
-void AmpChain::setPresetExtraData(const juce::StringArray& keysAndValues) {
+void AmpChain::setPresetExtraData(const juce::StringArray& keysAndValues)
+{
     bool requestChanged = false;
     for (int i = 0; i + 1 < keysAndValues.size(); i += 2) {
         const juce::String& key = keysAndValues[i];
@@ -81,12 +112,14 @@ void AmpChain::setPresetExtraData(const juce::StringArray& keysAndValues) {
         onFileChange();
 }
 
-void AmpChain::addStateProperties(juce::DynamicObject& state) const {
+void AmpChain::addStateProperties(juce::DynamicObject& state) const
+{
     state.setProperty("modelFile", getRequestedModelPath());
     state.setProperty("irFile", getRequestedIRPath());
 }
 
-void AmpChain::readStateProperties(juce::DynamicObject& state) {
+void AmpChain::readStateProperties(juce::DynamicObject& state)
+{
     const juce::String modelFile = state.getProperty("modelFile").toString();
     const juce::String irFile = state.getProperty("irFile").toString();
     state.removeProperty("modelFile");
@@ -99,7 +132,8 @@ void AmpChain::readStateProperties(juce::DynamicObject& state) {
         onFileChange();
 }
 
-void AmpChain::prepare(double newSampleRate, int newMaximumBlockSize, int numChannels) {
+void AmpChain::prepare(double newSampleRate, int newMaximumBlockSize, int numChannels)
+{
     sampleRate = newSampleRate;
     maximumBlockSize = std::max(1, newMaximumBlockSize);
     outputPointers.assign(static_cast<size_t>(numChannels), nullptr);
@@ -107,7 +141,7 @@ void AmpChain::prepare(double newSampleRate, int newMaximumBlockSize, int numCha
         stageOutput.setSize(numChannels, maximumBlockSize);
     stageOutput.clear();
 
-    const PlaybackSettings settings{sampleRate, maximumBlockSize, numChannels};
+    const PlaybackSettings settings {sampleRate, maximumBlockSize, numChannels};
     modelSlot.prepare(settings);
     irSlot.prepare(settings);
 
@@ -126,12 +160,14 @@ void AmpChain::prepare(double newSampleRate, int newMaximumBlockSize, int numCha
     gateGain.setGainReduction(gateTrigger.gainReduction());
 }
 
-void AmpChain::swapInLoaded() {
+void AmpChain::swapInLoaded()
+{
     modelSlot.swapInReady();
     irSlot.swapInReady();
 }
 
-void AmpChain::applyToneControls(bool onlyChanged) {
+void AmpChain::applyToneControls(bool onlyChanged)
+{
     if (!onlyChanged || controls.bass.changed)
         toneFilters.tuneBand(0, bassFrequency, toneQ, controls.bass.currentPlain);
     if (!onlyChanged || controls.middle.changed) {
@@ -142,7 +178,8 @@ void AmpChain::applyToneControls(bool onlyChanged) {
         toneFilters.tuneBand(2, trebleFrequency, toneQ, controls.treble.currentPlain);
 }
 
-void AmpChain::process(juce::AudioBuffer<float>& buffer, int numChannels) {
+void AmpChain::process(juce::AudioBuffer<float>& buffer, int numChannels)
+{
     // Tone bands follow their knobs even with the EQ off or no model yet (a model still
     // loading), so the first block that uses them has the current settings.
     applyToneControls(true);
@@ -177,8 +214,8 @@ void AmpChain::process(juce::AudioBuffer<float>& buffer, int numChannels) {
     }
 
     model->process(modelInput, outputPointers.data(), numFrames);
-    float* const* signal = gateOn ? gateGain.process(outputPointers.data(), numChannels, numFrames)
-                                  : outputPointers.data();
+    float* const* signal =
+        gateOn ? gateGain.process(outputPointers.data(), numChannels, numFrames) : outputPointers.data();
 
     // From here the chain is mono: only channel 0 reaches the outputs.
     float* mono = outputPointers[0];

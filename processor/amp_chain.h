@@ -70,7 +70,7 @@ private:
     Controls controls;
     ModelSlot modelSlot;
     IRSlot irSlot;
-    BackgroundLoader loader{{&modelSlot, &irSlot}};  // after the slots it serves
+    BackgroundLoader loader {{&modelSlot, &irSlot}};  // after the slots it serves
     nam_dsp::Trigger gateTrigger;
     nam_dsp::Gain gateGain;
     ZelvoDSP::FilterBank toneFilters;

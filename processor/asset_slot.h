@@ -30,19 +30,22 @@ struct PlaybackSettings {
     bool operator==(const PlaybackSettings&) const = default;
 };
 
-template <typename Asset>
-class AssetSlot : public BackgroundTask {
+template <typename Asset> class AssetSlot : public BackgroundTask {
 public:
     // Reads and builds the asset at path for the settings; throws on failure.
     using Builder = std::function<std::unique_ptr<Asset>(const std::string& path, const PlaybackSettings&)>;
     // Adapts an asset to new settings, in place or by replacing it.
     using Preparer = std::function<void(std::unique_ptr<Asset>&, const PlaybackSettings&)>;
 
-    AssetSlot(Builder builder, Preparer preparer) : build(std::move(builder)), adapt(std::move(preparer)) {}
+    AssetSlot(Builder builder, Preparer preparer)
+        : build(std::move(builder)),
+          adapt(std::move(preparer))
+    { }
 
     // Message thread. Asks for path to be played; the same path as the one playing cancels
     // any load in flight. A repeated request for a failed path tries it again.
-    void request(const std::string& path) {
+    void request(const std::string& path)
+    {
         std::unique_ptr<Loaded> superseded;
         {
             std::lock_guard lock(mutex);
@@ -60,7 +63,8 @@ public:
     // Message thread, while the audio thread is not processing: adapts the playing asset
     // (and one waiting to be swapped in) to new settings.
     // An asset that cannot adapt is dropped: the chain plays on without it.
-    void prepare(const PlaybackSettings& newSettings) {
+    void prepare(const PlaybackSettings& newSettings)
+    {
         std::lock_guard lock(mutex);
         settings = newSettings;
         ++settingsSerial;
@@ -75,39 +79,46 @@ public:
 
     // Audio thread (or a thread that owns the slot exclusively, as the processor's
     // preparation does). Valid until the next swapInReady().
-    Asset* playing() const {
+    Asset* playing() const
+    {
         const Loaded* playingNow = assets.current();
         return playingNow != nullptr ? playingNow->asset.get() : nullptr;
     }
 
-    std::string getLoadedPath() const {
+    std::string getLoadedPath() const
+    {
         std::lock_guard lock(mutex);
         return loadedPathLocked();
     }
     // What the user chose: the newest request, even while it loads, or the loaded path when
     // that request failed (the failed file is not what plays).
-    std::string getRequestedPath() const {
+    std::string getRequestedPath() const
+    {
         std::lock_guard lock(mutex);
         return failedPath.empty() ? requestedPath : loadedPathLocked();
     }
     // The path of the latest request when it failed to load, else empty.
-    std::string getFailedPath() const {
+    std::string getFailedPath() const
+    {
         std::lock_guard lock(mutex);
         return failedPath;
     }
-    std::string getLastError() const {
+    std::string getLastError() const
+    {
         std::lock_guard lock(mutex);
         return lastError;
     }
 
     // Message thread: waits until the latest request is built (or failed or superseded).
     // The audio thread still has to swap a built asset in.
-    bool waitUntilSettled(std::chrono::milliseconds timeout) const {
+    bool waitUntilSettled(std::chrono::milliseconds timeout) const
+    {
         std::unique_lock lock(mutex);
         return settled.wait_for(lock, timeout, [this] { return resolvedSerial == requestSerial; });
     }
 
-    void runPendingWork() override {
+    void runPendingWork() override
+    {
         std::unique_ptr<Loaded> garbage;
         std::string path;
         std::uint64_t serial = 0;
@@ -164,7 +175,7 @@ public:
             // Whatever the audio thread swapped out since the start of this run goes too, so
             // that the next swap can take the new asset.
             staleRetired = assets.collect();
-            staleReady = assets.publish(std::make_unique<Loaded>(Loaded{std::move(asset), path}));
+            staleReady = assets.publish(std::make_unique<Loaded>(Loaded {std::move(asset), path}));
         } else {
             failedPath = path;
             lastError = error.empty() ? "Could not load " + path : error;
@@ -181,13 +192,15 @@ private:
 
     // The path of the asset the audio thread took last; under the mutex, which every collect
     // is made under, so the record cannot be freed while it is read.
-    std::string loadedPathLocked() const {
+    std::string loadedPathLocked() const
+    {
         const Loaded* taken = assets.lastTaken();
         return taken != nullptr && taken->asset ? taken->path : std::string();
     }
 
     // Marks the path failed when the asset cannot adapt, so that asking for it again retries.
-    bool adapted(std::unique_ptr<Asset>& asset, const std::string& path) {
+    bool adapted(std::unique_ptr<Asset>& asset, const std::string& path)
+    {
         try {
             adapt(asset, settings);
             return true;
@@ -201,7 +214,8 @@ private:
         return false;
     }
 
-    void resolve(std::uint64_t serial) {
+    void resolve(std::uint64_t serial)
+    {
         resolvedSerial = serial;
         settled.notify_all();
     }

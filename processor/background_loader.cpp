@@ -2,13 +2,16 @@
 
 #include <chrono>
 
-BackgroundLoader::BackgroundLoader(std::vector<BackgroundTask*> loaderTasks) : tasks(std::move(loaderTasks)) {
+BackgroundLoader::BackgroundLoader(std::vector<BackgroundTask*> loaderTasks)
+    : tasks(std::move(loaderTasks))
+{
     for (BackgroundTask* task : tasks)
         task->setWakeUp([this] { wake(); });
     thread = std::thread([this] { run(); });
 }
 
-BackgroundLoader::~BackgroundLoader() {
+BackgroundLoader::~BackgroundLoader()
+{
     {
         std::lock_guard lock(mutex);
         stopping = true;
@@ -19,7 +22,8 @@ BackgroundLoader::~BackgroundLoader() {
         task->setWakeUp(nullptr);
 }
 
-void BackgroundLoader::wake() {
+void BackgroundLoader::wake()
+{
     {
         std::lock_guard lock(mutex);
         woken = true;
@@ -27,7 +31,8 @@ void BackgroundLoader::wake() {
     condition.notify_one();
 }
 
-void BackgroundLoader::run() {
+void BackgroundLoader::run()
+{
     std::unique_lock lock(mutex);
     while (!stopping) {
         woken = false;

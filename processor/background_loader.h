@@ -20,7 +20,8 @@ public:
     void setWakeUp(std::function<void()> callback) { wakeUp = std::move(callback); }
 
 protected:
-    void wakeLoader() const {
+    void wakeLoader() const
+    {
         if (wakeUp)
             wakeUp();
     }

@@ -21,10 +21,10 @@ public:
 
     // Subclass hooks.
     virtual juce::StringArray getPresetExtraData() { return {}; }
-    virtual void setPresetExtraData(const juce::StringArray&) {}
+    virtual void setPresetExtraData(const juce::StringArray&) { }
     virtual std::pair<const FactoryPreset*, int> getFactoryPresets() = 0;
-    virtual void addStateProperties(juce::DynamicObject&) {}
-    virtual void readStateProperties(juce::DynamicObject&) {}
+    virtual void addStateProperties(juce::DynamicObject&) { }
+    virtual void readStateProperties(juce::DynamicObject&) { }
 
     juce::AudioProcessorValueTreeState* getParameterTree() { return parameterTree.get(); }
     PresetsLibrary& getPresetsLibrary() { return presetsLibrary; }
@@ -43,7 +43,7 @@ public:
     int getCurrentProgram() override { return presetsLibrary.getCurrentProgram(); }
     void setCurrentProgram(int index) override { presetsLibrary.setCurrentProgram(index); }
     const juce::String getProgramName(int index) override { return presetsLibrary.getProgramName(index); }
-    void changeProgramName(int, const juce::String&) override {}
+    void changeProgramName(int, const juce::String&) override { }
 
 protected:
     // Called by the subclass as the last step of its constructor, once the parameter tree exists.
@@ -57,11 +57,11 @@ protected:
 private:
     void createSettingsFile();
 
-    PresetsLibrary presetsLibrary{"default"};
+    PresetsLibrary presetsLibrary {"default"};
     juce::InterProcessLock sharedDataLock;
     // After the lock it uses: one lock object per process, as two objects of one name would
     // release each other's hold on the lock file.
-    SharedInstanceData sharedInstanceData{sharedDataLock};
+    SharedInstanceData sharedInstanceData {sharedDataLock};
     std::unique_ptr<ZelvoSystem::SettingsFile> settingsFile;
 
     float cpuLoad = 0.0f;

@@ -4,13 +4,15 @@
 
 namespace ZelvoDSP {
 
-void FilterBank::reset(int numChannels, double newSampleRate) {
+void FilterBank::reset(int numChannels, double newSampleRate)
+{
     sampleRate = newSampleRate;
     channels.clear();
     channels.resize(static_cast<size_t>(numChannels));
 }
 
-void FilterBank::addBand(int order, int type, float frequency, float q, float gainDb) {
+void FilterBank::addBand(int order, int type, float frequency, float q, float gainDb)
+{
     if (order != SecondOrder && order != FirstOrder)
         return;
     for (auto& bands : channels) {
@@ -24,19 +26,22 @@ void FilterBank::addBand(int order, int type, float frequency, float q, float ga
     }
 }
 
-void FilterBank::tuneBand(int band, float frequency, float q, float gainDb) {
+void FilterBank::tuneBand(int band, float frequency, float q, float gainDb)
+{
     for (auto& bands : channels)
         if (band >= 0 && band < static_cast<int>(bands.size()))
             bands[static_cast<size_t>(band)]->tune(frequency, q, gainDb, sampleRate);
 }
 
-float FilterBank::processSample(int channel, float sample) {
+float FilterBank::processSample(int channel, float sample)
+{
     for (auto& filter : channels[static_cast<size_t>(channel)])
         sample = filter->process(sample);
     return sample;
 }
 
-void FilterBank::processBlock(int channel, const float* input, float* output, int numSamples) {
+void FilterBank::processBlock(int channel, const float* input, float* output, int numSamples)
+{
     if (input != output)
         std::copy_n(input, numSamples, output);
     // Each band over the whole block in turn: the same arithmetic as sample by sample.

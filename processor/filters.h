@@ -109,9 +109,9 @@ protected:
     void computeLowPass() override;
     void computeHighPass() override;
     void computeAllPass() override;
-    void computeLowShelf() override {}
-    void computeHighShelf() override {}
-    void computePeaking() override {}
+    void computeLowShelf() override { }
+    void computeHighShelf() override { }
+    void computePeaking() override { }
 
 private:
     double warpedFrequency() const;

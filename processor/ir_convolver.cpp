@@ -11,7 +11,8 @@ namespace {
 // 48 000 × 10^(-18/20): -18 dB at 48 kHz, and the same loudness at other rates.
 constexpr double gainTimesRate = 6042.841976612003;
 
-std::vector<float> resampleToTarget(const std::vector<float>& raw, double rawRate, double targetRate) {
+std::vector<float> resampleToTarget(const std::vector<float>& raw, double rawRate, double targetRate)
+{
     if (rawRate == targetRate)
         return raw;
     // The zero before and after give the interpolation a neighbour at both ends.
@@ -24,7 +25,8 @@ std::vector<float> resampleToTarget(const std::vector<float>& raw, double rawRat
 }
 }  // namespace
 
-std::vector<float> resampleCubic(const std::vector<float>& x, double inputRate, double outputRate, double startTime) {
+std::vector<float> resampleCubic(const std::vector<float>& x, double inputRate, double outputRate, double startTime)
+{
     if (startTime < 0.0)
         throw std::runtime_error("Starting time must be non-negative");
     std::vector<float> result;
@@ -38,19 +40,19 @@ std::vector<float> resampleCubic(const std::vector<float>& x, double inputRate, 
     for (double t = period + startTime; t < end; t += 1.0 / outputRate) {
         const long long k = std::min(static_cast<long long>(std::floor(t / period)), n - 1);
         const double u = (t - static_cast<double>(k) * period) / period;
-        const double value = nam::catmull_rom(at(k > 0 ? k - 1 : 0), at(k), at(std::min(k + 1, n - 1)),
-                                              at(std::min(k + 2, n - 1)), u);
+        const double value =
+            nam::catmull_rom(at(k > 0 ? k - 1 : 0), at(k), at(std::min(k + 1, n - 1)), at(std::min(k + 2, n - 1)), u);
         result.push_back(static_cast<float>(value));
     }
     return result;
 }
 
-IRConvolver::IRConvolver(std::vector<float> raw, double rawRate, double targetRate, int numChannels,
-                         int maxBlock)
+IRConvolver::IRConvolver(std::vector<float> raw, double rawRate, double targetRate, int numChannels, int maxBlock)
     : rawSamples(std::move(raw)),
       rawSampleRate(rawRate),
       targetSampleRate(targetRate),
-      maxBlockSize(std::max(1, maxBlock)) {
+      maxBlockSize(std::max(1, maxBlock))
+{
     std::vector<float> resampled = resampleToTarget(rawSamples, rawSampleRate, targetSampleRate);
     const size_t length = std::min<size_t>(maximumLength, resampled.size());
     const double gain = gainTimesRate / targetSampleRate;
@@ -60,14 +62,17 @@ IRConvolver::IRConvolver(std::vector<float> raw, double rawRate, double targetRa
     if (!weights.empty())
         convolver = std::make_unique<nam::linear::PartitionedConvolver>(std::span<const float>(weights), maxBlockSize);
 
-    outputs.assign(static_cast<size_t>(std::max(1, numChannels)), std::vector<float>(static_cast<size_t>(maxBlockSize)));
+    outputs.assign(static_cast<size_t>(std::max(1, numChannels)),
+                   std::vector<float>(static_cast<size_t>(maxBlockSize)));
     outputPointers.resize(outputs.size());
 }
 
 IRConvolver::IRConvolver(const IRConvolver& other, double targetRate, int numChannels, int maxBlock)
-    : IRConvolver(other.rawSamples, other.rawSampleRate, targetRate, numChannels, maxBlock) {}
+    : IRConvolver(other.rawSamples, other.rawSampleRate, targetRate, numChannels, maxBlock)
+{ }
 
-float** IRConvolver::process(float** inputs, int numChannels, int numFrames) {
+float** IRConvolver::process(float** inputs, int numChannels, int numFrames)
+{
     float* first = outputs[0].data();
     if (convolver)
         convolver->process(inputs[0], first, numFrames);

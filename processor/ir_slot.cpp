@@ -7,22 +7,26 @@
 
 namespace {
 
-std::unique_ptr<IRConvolver> buildConvolver(const std::string& path, const PlaybackSettings& settings) {
+std::unique_ptr<IRConvolver> buildConvolver(const std::string& path, const PlaybackSettings& settings)
+{
     MonoImpulseResponse impulse = readImpulseResponse(path);
     return std::make_unique<IRConvolver>(std::move(impulse.samples), impulse.sampleRate, settings.sampleRate,
                                          settings.numChannels, settings.maxBlockSize);
 }
 
-void retarget(std::unique_ptr<IRConvolver>& convolver, const PlaybackSettings& settings) {
-    if (convolver->getTargetSampleRate() == settings.sampleRate && convolver->getNumChannels() >= settings.numChannels &&
-        convolver->getMaxBlockSize() >= settings.maxBlockSize)
+void retarget(std::unique_ptr<IRConvolver>& convolver, const PlaybackSettings& settings)
+{
+    if (convolver->getTargetSampleRate() == settings.sampleRate &&
+        convolver->getNumChannels() >= settings.numChannels && convolver->getMaxBlockSize() >= settings.maxBlockSize)
         return;
-    convolver = std::make_unique<IRConvolver>(*convolver, settings.sampleRate, settings.numChannels, settings.maxBlockSize);
+    convolver =
+        std::make_unique<IRConvolver>(*convolver, settings.sampleRate, settings.numChannels, settings.maxBlockSize);
 }
 
 }  // namespace
 
-MonoImpulseResponse readImpulseResponse(const std::string& path) {
+MonoImpulseResponse readImpulseResponse(const std::string& path)
+{
     const juce::File file(juce::String::fromUTF8(path.c_str()));
     if (!file.existsAsFile())
         throw std::runtime_error("Impulse response file not found: " + path);
@@ -58,4 +62,6 @@ MonoImpulseResponse readImpulseResponse(const std::string& path) {
     return impulse;
 }
 
-IRSlot::IRSlot() : AssetSlot(buildConvolver, retarget) {}
+IRSlot::IRSlot()
+    : AssetSlot(buildConvolver, retarget)
+{ }

@@ -8,7 +8,8 @@
 
 namespace {
 
-std::unique_ptr<nam::DSP> loadModel(const std::string& path, const PlaybackSettings& settings) {
+std::unique_ptr<nam::DSP> loadModel(const std::string& path, const PlaybackSettings& settings)
+{
     if (!std::filesystem::exists(path) || std::filesystem::is_directory(path))
         throw std::runtime_error("Model file not found: " + path);
     std::unique_ptr<nam::DSP> model = nam::load_model(path);
@@ -21,10 +22,13 @@ std::unique_ptr<nam::DSP> loadModel(const std::string& path, const PlaybackSetti
     return model;
 }
 
-void resetModel(std::unique_ptr<nam::DSP>& model, const PlaybackSettings& settings) {
+void resetModel(std::unique_ptr<nam::DSP>& model, const PlaybackSettings& settings)
+{
     model->Reset(settings.sampleRate, settings.maxBlockSize);
 }
 
 }  // namespace
 
-ModelSlot::ModelSlot() : AssetSlot(loadModel, resetModel) {}
+ModelSlot::ModelSlot()
+    : AssetSlot(loadModel, resetModel)
+{ }

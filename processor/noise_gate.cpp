@@ -13,7 +13,8 @@ constexpr double minimumLoudness = -120.0;
 constexpr double fullyOpenTolerance = -1.0e-6;
 }  // namespace
 
-void ProcessorBase::prepareBuffers(int numChannels, int numFrames) {
+void ProcessorBase::prepareBuffers(int numChannels, int numFrames)
+{
     if (numChannels != preparedChannels()) {
         outputs.resize(static_cast<size_t>(numChannels));
         outputPointers.assign(static_cast<size_t>(numChannels), nullptr);
@@ -22,20 +23,23 @@ void ProcessorBase::prepareBuffers(int numChannels, int numFrames) {
         channel.resize(static_cast<size_t>(numFrames), 0.0f);
 }
 
-float** ProcessorBase::refreshOutputPointers() {
+float** ProcessorBase::refreshOutputPointers()
+{
     for (size_t c = 0; c < outputs.size(); ++c)
         outputPointers[c] = outputs[c].data();
     return outputPointers.data();
 }
 
-double Trigger::maxGainReduction() const {
+double Trigger::maxGainReduction() const
+{
     if (threshold <= minimumLoudness)
         return 0.0;
     const double depth = minimumLoudness - threshold;
     return -ratio * depth * depth;
 }
 
-void Trigger::prepareBuffers(int numChannels, int numFrames) {
+void Trigger::prepareBuffers(int numChannels, int numFrames)
+{
     const int previousChannels = preparedChannels();
     const int previousFrames = preparedFrames();
     ProcessorBase::prepareBuffers(numChannels, numFrames);
@@ -56,7 +60,8 @@ void Trigger::prepareBuffers(int numChannels, int numFrames) {
         row.assign(static_cast<size_t>(numFrames), closed);
 }
 
-float** Trigger::process(const float* const* inputs, int numChannels, int numFrames) {
+float** Trigger::process(const float* const* inputs, int numChannels, int numFrames)
+{
     prepareBuffers(numChannels, numFrames);
 
     const double alpha = std::pow(2.0, -1.0 / (time * sampleRate));
@@ -129,11 +134,12 @@ float** Trigger::process(const float* const* inputs, int numChannels, int numFra
     return refreshOutputPointers();
 }
 
-float** Gain::process(const float* const* inputs, int numChannels, int numFrames) {
+float** Gain::process(const float* const* inputs, int numChannels, int numFrames)
+{
     prepareBuffers(numChannels, numFrames);
 
     const bool matchesReduction = static_cast<size_t>(numChannels) == reduction.size() &&
-        (numChannels == 0 || static_cast<size_t>(numFrames) == reduction[0].size());
+                                  (numChannels == 0 || static_cast<size_t>(numFrames) == reduction[0].size());
     if (!matchesReduction) {
         for (int c = 0; c < numChannels; ++c)
             std::copy_n(inputs[c], numFrames, outputs[static_cast<size_t>(c)].data());

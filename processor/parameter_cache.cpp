@@ -23,7 +23,7 @@ void AbstractParameterCache::bindTo(juce::RangedAudioParameter& parameterToCache
 bool AbstractParameterCache::pollNormalised()
 {
     const float normalised = parameter->getValue();
-    if (! force && normalised == currentNormalised) {
+    if (!force && normalised == currentNormalised) {
         changed = false;
         return false;
     }

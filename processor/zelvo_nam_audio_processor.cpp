@@ -18,13 +18,13 @@ std::unique_ptr<juce::AudioParameterFloat> levelParameter(const char* id, const 
                                                           float maximum, float defaultValue)
 {
     return std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id, 1}, name, juce::NormalisableRange<float>(minimum, maximum, 0.1f), defaultValue,
+        juce::ParameterID {id, 1}, name, juce::NormalisableRange<float>(minimum, maximum, 0.1f), defaultValue,
         juce::AudioParameterFloatAttributes().withLabel("dB").withStringFromValueFunction(decibelText));
 }
 
 std::unique_ptr<juce::AudioParameterBool> switchParameter(const char* id, const char* name, bool defaultValue)
 {
-    return std::make_unique<juce::AudioParameterBool>(juce::ParameterID{id, 1}, name, defaultValue);
+    return std::make_unique<juce::AudioParameterBool>(juce::ParameterID {id, 1}, name, defaultValue);
 }
 
 }  // namespace
@@ -34,8 +34,8 @@ ZelvoNAMAudioProcessor::ZelvoNAMAudioProcessor()
                              .withInput("Input", juce::AudioChannelSet::stereo(), true)
                              .withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
-    parameterTree = std::make_unique<juce::AudioProcessorValueTreeState>(*this, nullptr, "STATE",
-                                                                         createParameterLayout());
+    parameterTree =
+        std::make_unique<juce::AudioProcessorValueTreeState>(*this, nullptr, "STATE", createParameterLayout());
     bindCaches();
     postConstructor();
 }
@@ -51,10 +51,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout ZelvoNAMAudioProcessor::crea
     layout.add(levelParameter("input", "Input", -20.0f, 20.0f, 0.0f),
                levelParameter("output", "Output", -20.0f, 20.0f, 0.0f),
                levelParameter("threshold", "Threshold", -100.0f, 0.0f, -80.0f),
-               switchParameter("noiseGateActive", "Noise Gate", true),
-               switchParameter("eqActive", "EQ", false),
-               switchParameter("irActive", "IR", true),
-               levelParameter("bass", "Bass", -20.0f, 20.0f, 0.0f),
+               switchParameter("noiseGateActive", "Noise Gate", true), switchParameter("eqActive", "EQ", false),
+               switchParameter("irActive", "IR", true), levelParameter("bass", "Bass", -20.0f, 20.0f, 0.0f),
                levelParameter("middle", "Middle", -20.0f, 20.0f, 0.0f),
                levelParameter("treble", "Treble", -20.0f, 20.0f, 0.0f));
     return layout;
@@ -120,9 +118,9 @@ bool ZelvoNAMAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) 
     const auto monoOrStereo = [](const juce::AudioChannelSet& set) {
         return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
     };
-    if (! monoOrStereo(input) || ! monoOrStereo(output))
+    if (!monoOrStereo(input) || !monoOrStereo(output))
         return false;
-    return ! (output == juce::AudioChannelSet::mono() && input == juce::AudioChannelSet::stereo());
+    return !(output == juce::AudioChannelSet::mono() && input == juce::AudioChannelSet::stereo());
 }
 
 void ZelvoNAMAudioProcessor::prepareToPlay(double sampleRate, int blockSize)

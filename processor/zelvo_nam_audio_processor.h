@@ -54,7 +54,10 @@ public:
     bool waitForPendingLoads(std::chrono::milliseconds timeout) const { return chain.waitForPendingLoads(timeout); }
 
     juce::StringArray getPresetExtraData() override { return chain.getPresetExtraData(); }
-    void setPresetExtraData(const juce::StringArray& keysAndValues) override { chain.setPresetExtraData(keysAndValues); }
+    void setPresetExtraData(const juce::StringArray& keysAndValues) override
+    {
+        chain.setPresetExtraData(keysAndValues);
+    }
     void addStateProperties(juce::DynamicObject& state) override { chain.addStateProperties(state); }
     void readStateProperties(juce::DynamicObject& state) override { chain.readStateProperties(state); }
 
@@ -75,7 +78,7 @@ private:
     ZelvoSystem::FloatParameterCache middle;
     ZelvoSystem::FloatParameterCache treble;
 
-    AmpChain chain{{threshold, noiseGateActive, eqActive, irActive, bass, middle, treble}};
+    AmpChain chain {{threshold, noiseGateActive, eqActive, irActive, bass, middle, treble}};
 
     double currentSampleRate = 44100.0;
     int maximumBlockSize = 512;

@@ -13,11 +13,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-juce::File absoluteFile(const std::string& path) {
+juce::File absoluteFile(const std::string& path)
+{
     return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.c_str()));
 }
 
-juce::File existingFile(const std::string& path, const char* what) {
+juce::File existingFile(const std::string& path, const char* what)
+{
     const juce::File file = absoluteFile(path);
     if (!file.existsAsFile())
         throw std::runtime_error(std::string(what) + " not found: " + path);
@@ -29,7 +31,8 @@ struct Track {
     double sampleRate = 0.0;
 };
 
-Track readTrack(const std::string& path) {
+Track readTrack(const std::string& path)
+{
     const juce::File file = existingFile(path, "Input file");
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -50,7 +53,8 @@ Track readTrack(const std::string& path) {
 }
 
 // Brings the track to the processing rate.
-juce::AudioBuffer<float> resampled(const Track& track, double rate) {
+juce::AudioBuffer<float> resampled(const Track& track, double rate)
+{
     if (rate == track.sampleRate)
         return track.samples;
     const double speed = track.sampleRate / rate;
@@ -64,12 +68,14 @@ juce::AudioBuffer<float> resampled(const Track& track, double rate) {
     return result;
 }
 
-void setParameter(ZelvoNAMAudioProcessor& processor, const char* id, float plainValue) {
+void setParameter(ZelvoNAMAudioProcessor& processor, const char* id, float plainValue)
+{
     auto* parameter = processor.getParameterTree()->getParameter(id);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
 }
 
-void applySettings(ZelvoNAMAudioProcessor& processor, const RenderOptions& options) {
+void applySettings(ZelvoNAMAudioProcessor& processor, const RenderOptions& options)
+{
     const auto setLevel = [&](const char* id, const std::optional<float>& value) {
         if (value)
             setParameter(processor, id, *value);
@@ -89,7 +95,8 @@ void applySettings(ZelvoNAMAudioProcessor& processor, const RenderOptions& optio
     setLevel("treble", options.trebleDb);
 }
 
-void loadFiles(ZelvoNAMAudioProcessor& processor, const RenderOptions& options) {
+void loadFiles(ZelvoNAMAudioProcessor& processor, const RenderOptions& options)
+{
     const juce::File model = existingFile(options.modelFile, "Model file");
     processor.setRequestedModelFile(model.getFullPathName());
     juce::File impulseResponse;
@@ -107,15 +114,16 @@ void loadFiles(ZelvoNAMAudioProcessor& processor, const RenderOptions& options) 
                                  processor.getIRError().toStdString());
 }
 
-void writeTrack(const std::string& path, const juce::AudioBuffer<float>& samples, double rate) {
+void writeTrack(const std::string& path, const juce::AudioBuffer<float>& samples, double rate)
+{
     const juce::File file = absoluteFile(path);
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream>(file);
     if (!stream->openedOk())
         throw std::runtime_error("Cannot write " + path + ": " + stream->getStatus().getErrorMessage().toStdString());
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-        stream.get(), rate, static_cast<unsigned int>(samples.getNumChannels()), 32, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(stream.get(), rate, static_cast<unsigned int>(samples.getNumChannels()), 32, {}, 0));
     if (writer == nullptr)
         throw std::runtime_error("Cannot write a WAV file at " + std::to_string(rate) + " Hz");
     stream.release();  // owned by the writer
@@ -125,7 +133,8 @@ void writeTrack(const std::string& path, const juce::AudioBuffer<float>& samples
 
 }  // namespace
 
-void renderOffline(const RenderOptions& options, const RenderProgress& progress) {
+void renderOffline(const RenderOptions& options, const RenderProgress& progress)
+{
     const Track track = readTrack(options.inputFile);
     const double rate = options.sampleRate.value_or(track.sampleRate);
     juce::AudioBuffer<float> samples = resampled(track, rate);

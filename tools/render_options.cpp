@@ -5,7 +5,8 @@
 
 namespace {
 
-double parseNumber(const std::string& option, const std::string& text) {
+double parseNumber(const std::string& option, const std::string& text)
+{
     double value = 0.0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
@@ -14,7 +15,8 @@ double parseNumber(const std::string& option, const std::string& text) {
     return value;
 }
 
-float parseDecibels(const std::string& option, const std::string& text, float minimum, float maximum) {
+float parseDecibels(const std::string& option, const std::string& text, float minimum, float maximum)
+{
     const double value = parseNumber(option, text);
     if (value < minimum || value > maximum)
         throw UsageError(option + " must lie between " + std::to_string(static_cast<int>(minimum)) + " and " +
@@ -22,7 +24,8 @@ float parseDecibels(const std::string& option, const std::string& text, float mi
     return static_cast<float>(value);
 }
 
-bool parseSwitch(const std::string& option, const std::string& text) {
+bool parseSwitch(const std::string& option, const std::string& text)
+{
     if (text == "on")
         return true;
     if (text == "off")
@@ -32,13 +35,15 @@ bool parseSwitch(const std::string& option, const std::string& text) {
 
 }  // namespace
 
-const char* renderUsage() {
+const char* renderUsage()
+{
     return "usage: vantrel-render --model M.nam [--ir CAB.wav] [--input dB] [--output dB] [--threshold dB]\n"
            "                      [--gate on|off] [--eq on|off] [--bass dB] [--middle dB] [--treble dB]\n"
            "                      [--ir-active on|off] [--rate R] [--block N] IN.wav OUT.wav\n";
 }
 
-RenderOptions parseRenderArguments(const std::vector<std::string>& arguments) {
+RenderOptions parseRenderArguments(const std::vector<std::string>& arguments)
+{
     RenderOptions options;
     std::vector<std::string> files;
     for (size_t i = 0; i < arguments.size(); ++i) {

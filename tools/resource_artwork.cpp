@@ -7,11 +7,11 @@ namespace VantrelArtwork {
 
 namespace {
 
-const juce::Colour accent{0xffcc7f20};
-const juce::Colour faceBlack{0xff080808};
-const juce::Colour warmDark{0xff17130f};
-const juce::Colour warmEdge{0xff3a3026};
-const juce::Colour labelCream{0xffd9bf96};
+const juce::Colour accent {0xffcc7f20};
+const juce::Colour faceBlack {0xff080808};
+const juce::Colour warmDark {0xff17130f};
+const juce::Colour warmEdge {0xff3a3026};
+const juce::Colour labelCream {0xffd9bf96};
 
 constexpr float pi = juce::MathConstants<float>::pi;
 
@@ -51,10 +51,10 @@ void brush(juce::Graphics& g, juce::Rectangle<int> area, float strength, juce::i
 }
 
 // Knob and switch positions on the face, in its own pixels.
-constexpr std::array<int, 6> knobCentresX{212, 410, 608, 740, 872, 1070};
-constexpr std::array<const char*, 6> knobLabels{"INPUT", "THRESHOLD", "BASS", "MIDDLE", "TREBLE", "OUTPUT"};
-constexpr std::array<int, 3> switchCentresX{311, 509, 971};
-constexpr std::array<const char*, 3> switchLabels{"GATE", "TONE", "CAB"};
+constexpr std::array<int, 6> knobCentresX {212, 410, 608, 740, 872, 1070};
+constexpr std::array<const char*, 6> knobLabels {"INPUT", "THRESHOLD", "BASS", "MIDDLE", "TREBLE", "OUTPUT"};
+constexpr std::array<int, 3> switchCentresX {311, 509, 971};
+constexpr std::array<const char*, 3> switchLabels {"GATE", "TONE", "CAB"};
 constexpr int controlCentreY = 136;
 
 void drawKnobFrame(juce::Graphics& g, float angle)
@@ -280,73 +280,72 @@ void drawToolbarIcon(juce::Graphics& g, int index, juce::Rectangle<float> cell)
     const auto inner = cell.reduced(4.0f);
 
     switch (index) {
-        case previousIcon:
-            g.fillPath(triangle({c.x + 6.0f, c.y - 8.0f}, {c.x + 6.0f, c.y + 8.0f}, {c.x - 7.0f, c.y}));
-            break;
-        case nextIcon:
-            g.fillPath(triangle({c.x - 6.0f, c.y - 8.0f}, {c.x - 6.0f, c.y + 8.0f}, {c.x + 7.0f, c.y}));
-            break;
-        case saveIcon: {
-            juce::Path disk;
-            disk.startNewSubPath(inner.getX(), inner.getY() + 2.0f);
-            disk.lineTo(inner.getRight() - 5.0f, inner.getY() + 2.0f);
-            disk.lineTo(inner.getRight(), inner.getY() + 7.0f);
-            disk.lineTo(inner.getRight(), inner.getBottom() - 2.0f);
-            disk.lineTo(inner.getX(), inner.getBottom() - 2.0f);
-            disk.closeSubPath();
-            disk.addRectangle(inner.getX() + 5.0f, inner.getY() + 4.0f, 11.0f, 6.0f);
-            disk.addRoundedRectangle(inner.getX() + 4.0f, inner.getBottom() - 11.0f, inner.getWidth() - 8.0f, 7.0f,
-                                     1.0f);
-            disk.setUsingNonZeroWinding(false);
-            g.fillPath(disk);
-            break;
-        }
-        case newDocumentIcon: {
-            const auto page = inner.withSizeKeepingCentre(16.0f, 21.0f);
-            juce::Path sheet;
-            sheet.startNewSubPath(page.getTopLeft());
-            sheet.lineTo(page.getRight() - 5.0f, page.getY());
-            sheet.lineTo(page.getRight(), page.getY() + 5.0f);
-            sheet.lineTo(page.getBottomRight());
-            sheet.lineTo(page.getBottomLeft());
-            sheet.closeSubPath();
-            sheet.addPath(plus(page.getCentre().translated(0.0f, 1.0f), 5.0f, 1.5f));
-            sheet.setUsingNonZeroWinding(false);
-            g.fillPath(sheet);
-            break;
-        }
-        case deleteIcon: {
-            const auto bin = juce::Rectangle<float>(14.0f, 15.0f).withCentre({c.x, c.y + 3.0f});
-            juce::Path can;
-            can.startNewSubPath(bin.getTopLeft());
-            can.lineTo(bin.getTopRight());
-            can.lineTo(bin.getRight() - 1.5f, bin.getBottom());
-            can.lineTo(bin.getX() + 1.5f, bin.getBottom());
-            can.closeSubPath();
-            for (int slot = -1; slot <= 1; ++slot)
-                can.addRectangle(c.x + 4.0f * static_cast<float>(slot) - 0.75f, bin.getY() + 3.0f, 1.5f, 9.0f);
-            can.setUsingNonZeroWinding(false);
-            g.fillPath(can);
-            g.fillRoundedRectangle(bin.getX() - 2.5f, bin.getY() - 4.0f, bin.getWidth() + 5.0f, 2.5f, 1.0f);
-            g.fillRoundedRectangle(c.x - 3.0f, bin.getY() - 6.5f, 6.0f, 3.0f, 1.0f);
-            break;
-        }
-        case stateAIcon:
-        case stateBIcon:
-            g.setFont(boldFont(24.0f));
-            g.drawText(index == stateAIcon ? "A" : "B", cell, juce::Justification::centred, false);
-            break;
-        case arrowRightIcon:
-        case arrowLeftIcon:
-            g.fillPath(arrow(inner, index == arrowRightIcon));
-            break;
-        case menuIcon:
-            for (int bar = -1; bar <= 1; ++bar)
-                g.fillRoundedRectangle(inner.getX() + 1.0f, c.y + 7.0f * static_cast<float>(bar) - 1.5f,
-                                       inner.getWidth() - 2.0f, 3.0f, 1.5f);
-            break;
-        default:
-            break;
+    case previousIcon:
+        g.fillPath(triangle({c.x + 6.0f, c.y - 8.0f}, {c.x + 6.0f, c.y + 8.0f}, {c.x - 7.0f, c.y}));
+        break;
+    case nextIcon:
+        g.fillPath(triangle({c.x - 6.0f, c.y - 8.0f}, {c.x - 6.0f, c.y + 8.0f}, {c.x + 7.0f, c.y}));
+        break;
+    case saveIcon: {
+        juce::Path disk;
+        disk.startNewSubPath(inner.getX(), inner.getY() + 2.0f);
+        disk.lineTo(inner.getRight() - 5.0f, inner.getY() + 2.0f);
+        disk.lineTo(inner.getRight(), inner.getY() + 7.0f);
+        disk.lineTo(inner.getRight(), inner.getBottom() - 2.0f);
+        disk.lineTo(inner.getX(), inner.getBottom() - 2.0f);
+        disk.closeSubPath();
+        disk.addRectangle(inner.getX() + 5.0f, inner.getY() + 4.0f, 11.0f, 6.0f);
+        disk.addRoundedRectangle(inner.getX() + 4.0f, inner.getBottom() - 11.0f, inner.getWidth() - 8.0f, 7.0f, 1.0f);
+        disk.setUsingNonZeroWinding(false);
+        g.fillPath(disk);
+        break;
+    }
+    case newDocumentIcon: {
+        const auto page = inner.withSizeKeepingCentre(16.0f, 21.0f);
+        juce::Path sheet;
+        sheet.startNewSubPath(page.getTopLeft());
+        sheet.lineTo(page.getRight() - 5.0f, page.getY());
+        sheet.lineTo(page.getRight(), page.getY() + 5.0f);
+        sheet.lineTo(page.getBottomRight());
+        sheet.lineTo(page.getBottomLeft());
+        sheet.closeSubPath();
+        sheet.addPath(plus(page.getCentre().translated(0.0f, 1.0f), 5.0f, 1.5f));
+        sheet.setUsingNonZeroWinding(false);
+        g.fillPath(sheet);
+        break;
+    }
+    case deleteIcon: {
+        const auto bin = juce::Rectangle<float>(14.0f, 15.0f).withCentre({c.x, c.y + 3.0f});
+        juce::Path can;
+        can.startNewSubPath(bin.getTopLeft());
+        can.lineTo(bin.getTopRight());
+        can.lineTo(bin.getRight() - 1.5f, bin.getBottom());
+        can.lineTo(bin.getX() + 1.5f, bin.getBottom());
+        can.closeSubPath();
+        for (int slot = -1; slot <= 1; ++slot)
+            can.addRectangle(c.x + 4.0f * static_cast<float>(slot) - 0.75f, bin.getY() + 3.0f, 1.5f, 9.0f);
+        can.setUsingNonZeroWinding(false);
+        g.fillPath(can);
+        g.fillRoundedRectangle(bin.getX() - 2.5f, bin.getY() - 4.0f, bin.getWidth() + 5.0f, 2.5f, 1.0f);
+        g.fillRoundedRectangle(c.x - 3.0f, bin.getY() - 6.5f, 6.0f, 3.0f, 1.0f);
+        break;
+    }
+    case stateAIcon:
+    case stateBIcon:
+        g.setFont(boldFont(24.0f));
+        g.drawText(index == stateAIcon ? "A" : "B", cell, juce::Justification::centred, false);
+        break;
+    case arrowRightIcon:
+    case arrowLeftIcon:
+        g.fillPath(arrow(inner, index == arrowRightIcon));
+        break;
+    case menuIcon:
+        for (int bar = -1; bar <= 1; ++bar)
+            g.fillRoundedRectangle(inner.getX() + 1.0f, c.y + 7.0f * static_cast<float>(bar) - 1.5f,
+                                   inner.getWidth() - 2.0f, 3.0f, 1.5f);
+        break;
+    default:
+        break;
     }
 }
 

@@ -32,14 +32,14 @@ enum ToolbarIcon {
     menuIcon = 14,
 };
 
-juce::Image drawBackground();    // 1200 x 504, the amplifier face
-juce::Image drawKnobStrip();     // 128 frames of 128 x 128, top to bottom
-juce::Image drawSwitchStrip();   // 2 frames of 64 x 64: off, then on
-juce::Image drawAmpIcons();      // 68 x 100: amplifier on top, cabinet below (alpha only)
+juce::Image drawBackground();  // 1200 x 504, the amplifier face
+juce::Image drawKnobStrip();  // 128 frames of 128 x 128, top to bottom
+juce::Image drawSwitchStrip();  // 2 frames of 64 x 64: off, then on
+juce::Image drawAmpIcons();  // 68 x 100: amplifier on top, cabinet below (alpha only)
 juce::Image drawSettingsIcon();  // 48 x 48, library folders (alpha only)
 juce::Image drawToolbarStrip();  // 15 icons of 30 x 30, top to bottom (alpha only)
-juce::Image drawLogo();          // 192 x 50, the maker's logo
-juce::String appIconSvg();       // 992 x 992 units
+juce::Image drawLogo();  // 192 x 50, the maker's logo
+juce::String appIconSvg();  // 992 x 992 units
 juce::Image drawSmallAppIcon();  // 16 x 16, the SVG icon rendered small
 
 // Pointer angle of a knob frame, in radians clockwise from straight up.

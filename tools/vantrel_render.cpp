@@ -15,13 +15,17 @@ namespace {
 // A bar on the terminal; nothing when the error stream is redirected.
 class ProgressBar {
 public:
-    ProgressBar() : enabled(isatty(STDERR_FILENO) == 1) {}
-    ~ProgressBar() {
+    ProgressBar()
+        : enabled(isatty(STDERR_FILENO) == 1)
+    { }
+    ~ProgressBar()
+    {
         if (enabled && shown >= 0)
             std::fputc('\n', stderr);
     }
 
-    void show(double fraction) {
+    void show(double fraction)
+    {
         const int percent = static_cast<int>(fraction * 100.0);
         if (!enabled || percent == shown)
             return;
@@ -40,7 +44,8 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     for (const std::string& argument : arguments)
         if (argument == "--help" || argument == "-h") {

@@ -25,7 +25,7 @@ private:
     juce::Label infoLabel;
     juce::ImageComponent iconComponent;
     juce::ImageButton logoButton;
-    juce::TextButton okButton{"Ok"};
+    juce::TextButton okButton {"Ok"};
     std::function<void()> closeCallback;
     float desktopScale;
 

@@ -25,12 +25,12 @@ void collectMatchingFiles(const fs::path& folder, const juce::String& pattern, c
         return;
     std::error_code error;
     const fs::path canonical = fs::canonical(folder, error);
-    if (error || ! visitedFolders.insert(canonical).second)
+    if (error || !visitedFolders.insert(canonical).second)
         return;
 
     const juce::String folderPath(folder.c_str());
     fs::directory_iterator iterator(folder, fs::directory_options::skip_permission_denied, error);
-    for (const fs::directory_iterator end; ! error && iterator != end; iterator.increment(error)) {
+    for (const fs::directory_iterator end; !error && iterator != end; iterator.increment(error)) {
         const fs::directory_entry& entry = *iterator;
         std::error_code statusError;
         if (entry.is_directory(statusError)) {
@@ -73,7 +73,7 @@ void prune(std::vector<AssetFolder>& folders)
 std::vector<AssetEntry> AssetScanner::scan(const juce::File& root, const juce::String& pattern,
                                            const std::function<bool()>& shouldStop)
 {
-    if (! root.isDirectory())
+    if (!root.isDirectory())
         return {};
 
     std::set<fs::path> visitedFolders;
@@ -123,8 +123,7 @@ std::vector<AssetFolder> AssetScanner::groupByFolder(const std::vector<AssetEntr
     // Deeper paths first, so every folder is complete before it moves into its parent.
     std::vector<AssetFolder> topLevel;
     for (auto it = folderByKey.rbegin(); it != folderByKey.rend(); ++it) {
-        const juce::String parentKey =
-            juce::File(it->second.path).getParentDirectory().getFullPathName().toLowerCase();
+        const juce::String parentKey = juce::File(it->second.path).getParentDirectory().getFullPathName().toLowerCase();
         const auto parent = folderByKey.find(parentKey);
         if (parent != folderByKey.end())
             parent->second.subfolders.push_back(std::move(it->second));

@@ -23,7 +23,7 @@ const AssetFolder* findFolderIn(const std::vector<AssetFolder>& folders, const j
 const AssetFolder* firstFolderWithAssets(const std::vector<AssetFolder>& folders)
 {
     for (const auto& folder : folders) {
-        if (! folder.assets.empty())
+        if (!folder.assets.empty())
             return &folder;
         if (const auto* found = firstFolderWithAssets(folder.subfolders))
             return found;
@@ -34,9 +34,9 @@ const AssetFolder* firstFolderWithAssets(const std::vector<AssetFolder>& folders
 }  // namespace
 
 AssetSelector::NavArrowButton::NavArrowButton(Direction pointing)
-    : juce::Button(pointing == Direction::left ? "previous" : "next"), direction(pointing)
-{
-}
+    : juce::Button(pointing == Direction::left ? "previous" : "next"),
+      direction(pointing)
+{ }
 
 void AssetSelector::NavArrowButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
@@ -44,7 +44,7 @@ void AssetSelector::NavArrowButton::paintButton(juce::Graphics& g, bool highligh
     g.setColour(theme.backgroundColour);
     g.fillRoundedRectangle(getLocalBounds().toFloat(), 4.0f);
 
-    const auto colour = ! isEnabled()          ? theme.dimTextColour.withMultipliedAlpha(0.5f)
+    const auto colour = !isEnabled()          ? theme.dimTextColour.withMultipliedAlpha(0.5f)
                         : highlighted || down ? theme.textColour
                                               : theme.crossColour;
     const auto area = getLocalBounds().reduced(2).toFloat();
@@ -66,7 +66,8 @@ AssetSelector::AssetSelector()
     nextButton.onClick = [this] { step(1); };
     previousButton.setEnabled(false);
     nextButton.setEnabled(false);
-    for (auto* child : std::initializer_list<juce::Component*>{&folderButton, &assetButton, &previousButton, &nextButton})
+    for (auto* child :
+         std::initializer_list<juce::Component*> {&folderButton, &assetButton, &previousButton, &nextButton})
         addAndMakeVisible(child);
 }
 
@@ -80,19 +81,20 @@ void AssetSelector::setLibrary(const juce::Array<juce::File>& newRoots, const ju
 
     const int scan = ++requestedScan;
     scanThread.removeAllJobs(true, 10000);
-    scanThread.addJob([self = juce::Component::SafePointer<AssetSelector>(this), scan, roots = roots, pattern = pattern] {
-        auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
-        const std::function<bool()> cancelled = [job] { return job != nullptr && job->shouldExit(); };
-        std::vector<AssetLibraryRoot> scanned;
-        for (const auto& root : roots)
-            scanned.push_back({root.getFileName(), root,
-                               AssetScanner::groupByFolder(AssetScanner::scan(root, pattern, cancelled), root)});
-        if (! cancelled())
-            juce::MessageManager::callAsync([self, scan, scanned = std::move(scanned)]() mutable {
-                if (self != nullptr && self->requestedScan == scan)
-                    self->showLibrary(std::move(scanned));
-            });
-    });
+    scanThread.addJob(
+        [self = juce::Component::SafePointer<AssetSelector>(this), scan, roots = roots, pattern = pattern] {
+            auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+            const std::function<bool()> cancelled = [job] { return job != nullptr && job->shouldExit(); };
+            std::vector<AssetLibraryRoot> scanned;
+            for (const auto& root : roots)
+                scanned.push_back({root.getFileName(), root,
+                                   AssetScanner::groupByFolder(AssetScanner::scan(root, pattern, cancelled), root)});
+            if (!cancelled())
+                juce::MessageManager::callAsync([self, scan, scanned = std::move(scanned)]() mutable {
+                    if (self != nullptr && self->requestedScan == scan)
+                        self->showLibrary(std::move(scanned));
+                });
+        });
 }
 
 void AssetSelector::showLibrary(std::vector<AssetLibraryRoot> scanned)
@@ -139,7 +141,7 @@ void AssetSelector::addFoldersToMenu(int rootIndex, const std::vector<AssetFolde
     const juce::Component::SafePointer<AssetSelector> self(this);
     for (const auto* folder : sorted) {
         // A folder holding only one subfolder is shown together with it: "Fender - Twin".
-        juce::StringArray names{folder->name};
+        juce::StringArray names {folder->name};
         while (folder->subfolders.size() == 1 && folder->assets.empty()) {
             folder = &folder->subfolders.front();
             names.add(folder->name);
@@ -155,14 +157,14 @@ void AssetSelector::addFoldersToMenu(int rootIndex, const std::vector<AssetFolde
         item.depth = depth;
         item.id = folder->path;
         item.parentId = parentId;
-        item.expandable = ! folder->subfolders.empty();
+        item.expandable = !folder->subfolders.empty();
         item.action = selectThisFolder;
         folderItemIndexByPath[folder->path] = (int) folderMenuItems.size();
         folderMenuItems.push_back(std::move(item));
 
         if (folder->subfolders.empty())
             continue;
-        if (! folder->assets.empty()) {
+        if (!folder->assets.empty()) {
             ExpandablePopupMenu::Item assetsHere;
             assetsHere.text = "assets in this folder";
             assetsHere.itemID = (int) folderMenuItems.size() + 1;

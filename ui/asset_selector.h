@@ -89,12 +89,12 @@ private:
     ExpandablePopupMenu::ExpandedSet expandedFolders;
     AssetSelectorButton folderButton;
     AssetSelectorButton assetButton;
-    NavArrowButton previousButton{NavArrowButton::Direction::left};
-    NavArrowButton nextButton{NavArrowButton::Direction::right};
+    NavArrowButton previousButton {NavArrowButton::Direction::left};
+    NavArrowButton nextButton {NavArrowButton::Direction::right};
     int requestedScan = 0;
     int shownScan = 0;
     // Last, so that it stops before anything its jobs report to goes away.
-    juce::ThreadPool scanThread{1};
+    juce::ThreadPool scanThread {1};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AssetSelector)
 };

@@ -11,8 +11,8 @@ void AssetSelectorButton::paintButton(juce::Graphics& g, bool highlighted, bool 
 
     // Text laid out as the look and feel lays out a text button's, but from the left.
     const juce::Font font(std::min(0.8f * (float) height, 16.0f), juce::Font::bold);
-    const auto textColour = highlighted || down ? theme.textColour
-                                                : theme.dimTextColour.withMultipliedAlpha(isEnabled() ? 1.0f : 0.5f);
+    const auto textColour =
+        highlighted || down ? theme.textColour : theme.dimTextColour.withMultipliedAlpha(isEnabled() ? 1.0f : 0.5f);
     const int yIndent = std::min(4, proportionOfHeight(0.3f));
     const int cornerSize = std::min(width, height) / 2;
     const int fontShare = juce::roundToInt(font.getHeight() * 0.6f);
@@ -32,7 +32,8 @@ void AssetSelectorButton::paintButton(juce::Graphics& g, bool highlighted, bool 
     const float arrowTop = (float) (std::max(0, height - 4) / 2 + 2) - 0.25f * size;
     const float centreX = (float) (width + std::max(0, arrowSide - 4) / 2 - arrowSide + 2);
     juce::Path arrow;
-    arrow.addTriangle(centreX - 0.5f * size, arrowTop, centreX, arrowTop + 0.6f * size, centreX + 0.5f * size, arrowTop);
+    arrow.addTriangle(centreX - 0.5f * size, arrowTop, centreX, arrowTop + 0.6f * size, centreX + 0.5f * size,
+                      arrowTop);
     g.setColour(highlighted ? theme.textColour : theme.crossColour);
     g.fillPath(arrow);
 }

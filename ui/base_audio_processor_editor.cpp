@@ -16,9 +16,9 @@ constexpr const char* bubbleKey = "Bubble";
 }  // namespace
 
 BaseAudioProcessorEditor::BaseAudioProcessorEditor(BaseAudioProcessor& processorToUse)
-    : juce::AudioProcessorEditor(processorToUse), processor(processorToUse)
-{
-}
+    : juce::AudioProcessorEditor(processorToUse),
+      processor(processorToUse)
+{ }
 
 BaseAudioProcessorEditor::~BaseAudioProcessorEditor()
 {
@@ -75,9 +75,8 @@ void BaseAudioProcessorEditor::initialize()
     mainComponent->setShowBubbles(showBubbles);
 
     const int resizerSize = Theme::get().resizerSize;
-    resizer = std::make_unique<CustomResizer>(contentComponent, [this](float newScale, bool store) {
-        setScale(store, newScale);
-    });
+    resizer = std::make_unique<CustomResizer>(contentComponent,
+                                              [this](float newScale, bool store) { setScale(store, newScale); });
     contentComponent.addAndMakeVisible(*resizer);
     resizer->setAlwaysOnTop(true);
     resizer->setBounds(width - resizerSize, offset + height - resizerSize, resizerSize, resizerSize);
@@ -116,17 +115,16 @@ void BaseAudioProcessorEditor::showAboutWindow()
 
 void BaseAudioProcessorEditor::checkForUpdates(bool automatic)
 {
-    if (automatic && ! processor.getSharedInstanceData().isUpdateCheckDue())
+    if (automatic && !processor.getSharedInstanceData().isUpdateCheckDue())
         return;
     toolBar->setUpdateCheckInProgress(true);
-    versionChecking.checkForLatestVersion([this, automatic](VersionChecking::VersionResult result) {
-        checkForUpdatesCallback(result, automatic);
-    });
+    versionChecking.checkForLatestVersion(
+        [this, automatic](VersionChecking::VersionResult result) { checkForUpdatesCallback(result, automatic); });
 }
 
 void BaseAudioProcessorEditor::checkForUpdatesCallback(VersionChecking::VersionResult& result, bool automatic)
 {
-    if (! automatic)
+    if (!automatic)
         showUpdateDialog(result);
     else if (result.success && result.downloadUrl.isNotEmpty())
         toolBar->showNotification(result.message, [this, url = result.downloadUrl] {
@@ -139,8 +137,9 @@ void BaseAudioProcessorEditor::checkForUpdatesCallback(VersionChecking::VersionR
 void BaseAudioProcessorEditor::showUpdateDialog(const VersionChecking::VersionResult& result)
 {
     auto options = juce::MessageBoxOptions().withMessage(result.message).withAssociatedComponent(&contentComponent);
-    if (! result.success) {
-        messageBox.show(options.withIconType(juce::MessageBoxIconType::WarningIcon).withTitle("Error").withButton("OK"));
+    if (!result.success) {
+        messageBox.show(
+            options.withIconType(juce::MessageBoxIconType::WarningIcon).withTitle("Error").withButton("OK"));
         return;
     }
     options = options.withIconType(juce::MessageBoxIconType::InfoIcon).withTitle("Check for updates");

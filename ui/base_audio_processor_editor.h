@@ -46,7 +46,7 @@ protected:
     virtual std::unique_ptr<BaseToolBar> createToolBar() = 0;
     // True: the main panel starts at the top and the toolbar lies over it.
     virtual bool isToolBarOverlaid() const { return true; }
-    virtual void postInitialize() {}
+    virtual void postInitialize() { }
 
     std::unique_ptr<BaseMainComponent> mainComponent;
     std::unique_ptr<BaseToolBar> toolBar;

@@ -23,7 +23,8 @@ enum ToolbarIcon {
 }  // namespace
 
 BaseToolBar::BaseToolBar(BaseAudioProcessor& processorToUse)
-    : processor(processorToUse), presetsLibrary(&processorToUse.getPresetsLibrary())
+    : processor(processorToUse),
+      presetsLibrary(&processorToUse.getPresetsLibrary())
 {
     const auto& theme = Theme::get();
 
@@ -67,17 +68,25 @@ BaseToolBar::BaseToolBar(BaseAudioProcessor& processorToUse)
     stateBButton.setTooltip(tooltips.switchToStateB);
     copyButton.setTooltip(tooltips.copyAToB);
 
-    for (auto* button : {&prevPresetButton, &nextPresetButton, &saveButton, &saveAsButton, &deleteButton,
-                         &stateAButton, &copyButton, &stateBButton})
+    for (auto* button : {&prevPresetButton, &nextPresetButton, &saveButton, &saveAsButton, &deleteButton, &stateAButton,
+                         &copyButton, &stateBButton})
         addAndMakeVisible(button);
     addChildComponent(notificationButton);
 
     // Ids let tests, and the end-to-end run, find each control in the component tree.
     const std::pair<juce::Component*, const char*> ids[] = {
-        {&menuButton, "menu"},         {&cpuMeter, "cpuMeter"},         {&presetButton, "preset"},
-        {&prevPresetButton, "previous"}, {&nextPresetButton, "next"},   {&saveButton, "save"},
-        {&saveAsButton, "saveAs"},     {&deleteButton, "delete"},       {&stateAButton, "stateA"},
-        {&stateBButton, "stateB"},     {&copyButton, "copy"},           {&nameEditor, "presetName"},
+        {&menuButton, "menu"},
+        {&cpuMeter, "cpuMeter"},
+        {&presetButton, "preset"},
+        {&prevPresetButton, "previous"},
+        {&nextPresetButton, "next"},
+        {&saveButton, "save"},
+        {&saveAsButton, "saveAs"},
+        {&deleteButton, "delete"},
+        {&stateAButton, "stateA"},
+        {&stateBButton, "stateB"},
+        {&copyButton, "copy"},
+        {&nameEditor, "presetName"},
         {&notificationButton, "notification"},
     };
     for (auto [component, id] : ids)
@@ -199,7 +208,7 @@ void BaseToolBar::finishNaming()
 
 void BaseToolBar::save()
 {
-    if (! presetsLibrary->isUserPreset()) {
+    if (!presetsLibrary->isUserPreset()) {
         startNaming();
         return;
     }
@@ -211,7 +220,7 @@ void BaseToolBar::showState(int slot)
     presetsLibrary->switchToSlot(slot);
     const bool onA = slot == PresetsLibrary::slotA;
     stateAButton.setActive(onA);
-    stateBButton.setActive(! onA);
+    stateBButton.setActive(!onA);
     copyButton.setIconIndex(onA ? copyAToBIcon : copyBToAIcon);
     const auto& tooltips = Theme::get().toolbarTooltips;
     copyButton.setTooltip(onA ? tooltips.copyAToB : tooltips.copyBToA);
@@ -219,9 +228,9 @@ void BaseToolBar::showState(int slot)
 
 void BaseToolBar::onDeleteButton()
 {
-    auto* alert = new juce::AlertWindow("Warning",
-                                        "Permanently delete preset\n" + presetsLibrary->currentPreset().name + " ?",
-                                        juce::MessageBoxIconType::WarningIcon, this);
+    auto* alert =
+        new juce::AlertWindow("Warning", "Permanently delete preset\n" + presetsLibrary->currentPreset().name + " ?",
+                              juce::MessageBoxIconType::WarningIcon, this);
     alert->setLookAndFeel(&getLookAndFeel());
     alert->addButton("Delete", 1, juce::KeyPress(juce::KeyPress::returnKey));
     alert->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
@@ -235,7 +244,9 @@ void BaseToolBar::onDeleteButton()
 
 juce::PopupMenu BaseToolBar::createPresetMenu()
 {
-    const auto loadAction = [library = presetsLibrary](int id) { return [library, id] { library->loadPreset(id, true); }; };
+    const auto loadAction = [library = presetsLibrary](int id) {
+        return [library, id] { library->loadPreset(id, true); };
+    };
 
     juce::PopupMenu userMenu;
     for (const auto& preset : presetsLibrary->getUserList())
@@ -277,12 +288,12 @@ juce::PopupMenu BaseToolBar::createMainMenu()
                      });
     }
     menu.addItem("Show bubbles", true, showBubbles, [this, callback = onShowBubblesChanged] {
-        showBubbles = ! showBubbles;
+        showBubbles = !showBubbles;
         if (callback)
             callback(showBubbles);
     });
     menu.addSeparator();
-    menu.addItem("Check for updates...", ! updateCheckInProgress, false, run(onCheckForUpdates));
+    menu.addItem("Check for updates...", !updateCheckInProgress, false, run(onCheckForUpdates));
     menu.addSeparator();
     menu.addItem("User guide", [] { openUserGuide(); });
     menu.addItem("About", run(onAbout));

@@ -69,7 +69,7 @@ private:
 
     ToolBarButton menuButton;
     CpuMeterBar cpuMeter;
-    PresetButton presetButton{"Current preset"};
+    PresetButton presetButton {"Current preset"};
     ToolBarButton prevPresetButton;
     ToolBarButton nextPresetButton;
     ToolBarButton saveButton;

@@ -28,8 +28,8 @@ CpuMeterBar::CpuMeterBar()
 
 bool CpuMeterBar::setLoad(float smoothedLoad, float peakLoad)
 {
-    if (std::abs(smoothedLoad - shownLoad) <= smallestVisibleChange
-        && std::abs(peakLoad - lastPeakLoad) <= smallestVisibleChange)
+    if (std::abs(smoothedLoad - shownLoad) <= smallestVisibleChange &&
+        std::abs(peakLoad - lastPeakLoad) <= smallestVisibleChange)
         return false;
     shownLoad = smoothedLoad;
     lastPeakLoad = peakLoad;
@@ -51,8 +51,8 @@ void CpuMeterBar::paint(juce::Graphics& g)
 
     g.setColour(juce::Colours::white.withAlpha(0.9f));
     g.setFont(juce::Font(8.0f));
-    g.drawText(juce::String(juce::roundToInt(shownLoad * 100.0f)) + "%", getLocalBounds(),
-               juce::Justification::centred, false);
+    g.drawText(juce::String(juce::roundToInt(shownLoad * 100.0f)) + "%", getLocalBounds(), juce::Justification::centred,
+               false);
 }
 
 }  // namespace ZelvoUI

@@ -2,7 +2,9 @@
 
 #include "ui/theme.h"
 
-CustomIconButton::CustomIconButton() : juce::Button("icon button") {}
+CustomIconButton::CustomIconButton()
+    : juce::Button("icon button")
+{ }
 
 void CustomIconButton::setImage(const juce::Image& image, juce::RectanglePlacement placement)
 {

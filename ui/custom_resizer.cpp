@@ -8,7 +8,8 @@
 namespace ZelvoUI {
 
 CustomResizer::CustomResizer(juce::Component& targetToScale, ScaleCallback callback)
-    : target(&targetToScale), onScale(std::move(callback))
+    : target(&targetToScale),
+      onScale(std::move(callback))
 {
     setRepaintsOnMouseActivity(true);
     setMouseCursor(juce::MouseCursor::BottomRightCornerResizeCursor);

@@ -10,13 +10,13 @@ class ExpandablePopupMenuCompletionCallback : public juce::ModalComponentManager
 public:
     explicit ExpandablePopupMenuCompletionCallback(
         std::unique_ptr<ExpandablePopupMenu::HelperClasses::MenuWindow> menuWindow)
-        : window(std::move(menuWindow)), previouslyFocused(juce::Component::getCurrentlyFocusedComponent())
-    {
-    }
+        : window(std::move(menuWindow)),
+          previouslyFocused(juce::Component::getCurrentlyFocusedComponent())
+    { }
 
     void modalStateFinished(int) override
     {
-        const bool giveFocusBack = ! window->wasDismissedByClickElsewhere();
+        const bool giveFocusBack = !window->wasDismissedByClickElsewhere();
         window = nullptr;
         if (giveFocusBack && previouslyFocused != nullptr && previouslyFocused->isShowing())
             previouslyFocused->grabKeyboardFocus();
@@ -107,7 +107,7 @@ std::vector<int> ExpandablePopupMenu::findVisibleRows(const std::vector<Item>& i
         }
         if (shown)
             rows.push_back(index);
-        lastAtDepth.resize((size_t) depth + 1, Seen{false, &item.id});
+        lastAtDepth.resize((size_t) depth + 1, Seen {false, &item.id});
         lastAtDepth[(size_t) depth] = {shown, &item.id};
     }
     return rows;

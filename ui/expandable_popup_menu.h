@@ -14,11 +14,11 @@ public:
     // The framework's item (sub-menus and custom components play no part) with its place in
     // the tree.
     struct Item : juce::PopupMenu::Item {
-        int depth = 0;           // 0 for top-level items, the parent's depth + 1 for children
-        juce::String id;         // identifies an item that can have children; empty for leaves
-        juce::String parentId;   // id of the parent item, for owners that look up ancestors
-        bool expandable = false; // has children and shows an expand arrow
-        bool current = false;    // the owner's current choice, highlighted when the menu opens
+        int depth = 0;  // 0 for top-level items, the parent's depth + 1 for children
+        juce::String id;  // identifies an item that can have children; empty for leaves
+        juce::String parentId;  // id of the parent item, for owners that look up ancestors
+        bool expandable = false;  // has children and shows an expand arrow
+        bool current = false;  // the owner's current choice, highlighted when the menu opens
     };
 
     using ExpandedSet = std::set<juce::String>;

@@ -11,12 +11,12 @@ using MouseSourceState = ExpandablePopupMenu::HelperClasses::MouseSourceState;
 class ExpandablePopupMenu::HelperClasses::RowAccessibilityHandler : public juce::AccessibilityHandler {
 public:
     RowAccessibilityHandler(juce::Component& rowComponent, MenuWindow& window, int row)
-        : juce::AccessibilityHandler(rowComponent, juce::AccessibilityRole::menuItem,
-                                     juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press,
-                                                                            [&window, row] { window.activateRow(row); })),
+        : juce::AccessibilityHandler(
+              rowComponent, juce::AccessibilityRole::menuItem,
+              juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press,
+                                                     [&window, row] { window.activateRow(row); })),
           item(window.itemAtRow(row))
-    {
-    }
+    { }
 
     juce::String getTitle() const override { return item.text; }
 
@@ -35,7 +35,9 @@ private:
 // An invisible child over one row, so accessibility clients find the rows in the window.
 class ExpandablePopupMenu::HelperClasses::RowComponent : public juce::Component {
 public:
-    RowComponent(MenuWindow& owner, int rowIndex) : window(owner), row(rowIndex)
+    RowComponent(MenuWindow& owner, int rowIndex)
+        : window(owner),
+          row(rowIndex)
     {
         setInterceptsMouseClicks(false, false);
         setEnabled(window.itemAtRow(row).isEnabled);
@@ -74,7 +76,8 @@ bool isOverAnyOpenMenu(juce::Point<float> screenPosition)
 {
     const auto& windows = openMenuWindows();
     return std::any_of(windows.begin(), windows.end(), [screenPosition](MenuWindow* window) {
-        return window->isShowing() && window->getLocalBounds().contains(window->getLocalPoint(nullptr, screenPosition).roundToInt());
+        return window->isShowing() &&
+               window->getLocalBounds().contains(window->getLocalPoint(nullptr, screenPosition).roundToInt());
     });
 }
 
@@ -98,7 +101,8 @@ MenuWindow::MenuWindow(std::vector<Item> itemsToShow, ExpandedSet expandedIds, E
         setLookAndFeel(lookAndFeel);
 
     auto* target = options.getTargetComponent();
-    windowScale = (target != nullptr ? juce::Component::getApproximateScaleFactorForComponent(target) : 1.0f) * menuScale;
+    windowScale =
+        (target != nullptr ? juce::Component::getApproximateScaleFactorForComponent(target) : 1.0f) * menuScale;
     const auto targetScreenArea = target != nullptr ? target->getScreenBounds() : options.getTargetScreenArea();
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(targetScreenArea);
     // Without a display (headless), any size fits.
@@ -139,8 +143,8 @@ MenuWindow::~MenuWindow()
 
 void MenuWindow::show(juce::ModalComponentManager::Callback* completionCallback)
 {
-    const int flags = juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses
-                      | getLookAndFeel().getMenuWindowFlags();
+    const int flags = juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses |
+                      getLookAndFeel().getMenuWindowFlags();
     addToDesktop(flags);
     setVisible(true);
     enterModalState(false, completionCallback, false);
@@ -156,7 +160,7 @@ void MenuWindow::dismiss(int chosenRow, bool byClickElsewhere)
     dismissed = true;
     dismissedByClickElsewhere = byClickElsewhere;
     const bool hasChoice = chosenRow >= 0 && chosenRow < (int) visibleRows.size();
-    const Item chosen = hasChoice ? itemAtRow(chosenRow) : Item{};
+    const Item chosen = hasChoice ? itemAtRow(chosenRow) : Item {};
     setHighlightedRow(-1);
     exitModalState(hasChoice ? chosen.itemID : 0);
     setVisible(false);
@@ -166,7 +170,7 @@ void MenuWindow::dismiss(int chosenRow, bool byClickElsewhere)
 
 void MenuWindow::activateRow(int row)
 {
-    if (! canBeHighlighted(row))
+    if (!canBeHighlighted(row))
         return;
     if (itemAtRow(row).expandable)
         toggle(row);
@@ -181,7 +185,7 @@ void MenuWindow::toggle(int row)
     const int itemIndex = visibleRows[(size_t) row];
     const int highlightedItem = highlightedRow >= 0 ? visibleRows[(size_t) highlightedRow] : -1;
     const auto& id = items[(size_t) itemIndex].id;
-    if (! expanded.erase(id))
+    if (!expanded.erase(id))
         expanded.insert(id);
 
     visibleRows = ExpandablePopupMenu::findVisibleRows(items, expanded);
@@ -209,12 +213,13 @@ juce::Rectangle<int> MenuWindow::getRowBounds(int row) const
 {
     const int itemIndex = visibleRows[(size_t) row];
     const int border = getLookAndFeel().getPopupMenuBorderSizeWithOptions(options);
-    return {border, rowTops[(size_t) itemIndex] - scrollOffset, getWidth() - 2 * border, rowHeights[(size_t) itemIndex]};
+    return {border, rowTops[(size_t) itemIndex] - scrollOffset, getWidth() - 2 * border,
+            rowHeights[(size_t) itemIndex]};
 }
 
 int MenuWindow::rowAt(juce::Point<int> position) const
 {
-    if (! getLocalBounds().contains(position) || visibleRows.empty())
+    if (!getLocalBounds().contains(position) || visibleRows.empty())
         return -1;
     const int contentY = position.y + scrollOffset;
     // The first row whose top lies below the point, then one back.
@@ -232,8 +237,8 @@ bool MenuWindow::canBeHighlighted(int row) const
     if (row < 0 || row >= (int) visibleRows.size())
         return false;
     const auto& item = itemAtRow(row);
-    return item.isEnabled && item.itemID != 0 && ! item.isSectionHeader && ! item.isSeparator
-           && (item.customComponent == nullptr || item.customComponent->isTriggeredAutomatically());
+    return item.isEnabled && item.itemID != 0 && !item.isSectionHeader && !item.isSeparator &&
+           (item.customComponent == nullptr || item.customComponent->isTriggeredAutomatically());
 }
 
 void MenuWindow::scrollBy(int pixels)
@@ -250,7 +255,7 @@ void MenuWindow::scrollBy(int pixels)
 
 int MenuWindow::scrollZoneAt(juce::Point<int> position) const
 {
-    if (! needsToScroll || ! getLocalBounds().contains(position))
+    if (!needsToScroll || !getLocalBounds().contains(position))
         return 0;
     if (position.y < scrollZoneHeight && scrollOffset > 0)
         return -1;
@@ -295,15 +300,15 @@ void MenuWindow::updateLayout()
     }
     contentHeight = top + border;
 
-    const int width = std::min(std::max(widest + 2 * border, options.getMinimumWidth()),
-                               availableArea.getWidth() - screenMargin);
+    const int width =
+        std::min(std::max(widest + 2 * border, options.getMinimumWidth()), availableArea.getWidth() - screenMargin);
     const int height = std::min(contentHeight, availableArea.getHeight() - screenMargin);
     needsToScroll = contentHeight > height;
 
     // Below the target, or above it when there is more room there.
     int y = targetArea.getBottom();
-    if (y + height > availableArea.getBottom()
-        && targetArea.getY() - availableArea.getY() > availableArea.getBottom() - targetArea.getBottom())
+    if (y + height > availableArea.getBottom() &&
+        targetArea.getY() - availableArea.getY() > availableArea.getBottom() - targetArea.getBottom())
         y = targetArea.getY() - height;
     const auto bounds = juce::Rectangle<int>(targetArea.getX(), y, width, height).constrainedWithin(availableArea);
     setBounds(bounds);
@@ -321,7 +326,7 @@ void MenuWindow::updateLayout()
 
 void MenuWindow::keepHighlightInView()
 {
-    if (highlightedRow < 0 || ! needsToScroll)
+    if (highlightedRow < 0 || !needsToScroll)
         return;
     const auto row = getRowBounds(highlightedRow);
     const int visibleTop = scrollOffset > 0 ? scrollZoneHeight : 0;
@@ -428,9 +433,9 @@ void MenuWindow::paintRow(juce::Graphics& g, int row)
     if (font.getHeight() > (float) innerHeight / 1.3f)
         font.setHeight((float) innerHeight / 1.3f);
     auto textColour = highlighted || item.isTicked ? theme.textColour
-                      : item.expandable             ? theme.dimTextColour
-                                                    : theme.leafTextColour;
-    if (! item.isEnabled)
+                      : item.expandable            ? theme.dimTextColour
+                                                   : theme.leafTextColour;
+    if (!item.isEnabled)
         textColour = textColour.withMultipliedAlpha(0.5f);
     const auto arrowColour = highlighted ? theme.textColour : theme.crossColour;
 
@@ -439,9 +444,11 @@ void MenuWindow::paintRow(juce::Graphics& g, int row)
         const float cx = (float) (x + indent + 14), cy = (float) (y + 1 + innerHeight / 2);
         juce::Path arrow;
         if (expanded.count(item.id) > 0)
-            arrow.addTriangle(cx - 0.5f * size, cy - 0.4f * size, cx + 0.5f * size, cy - 0.4f * size, cx, cy + 0.6f * size);
+            arrow.addTriangle(cx - 0.5f * size, cy - 0.4f * size, cx + 0.5f * size, cy - 0.4f * size, cx,
+                              cy + 0.6f * size);
         else
-            arrow.addTriangle(cx - 0.4f * size, cy - 0.5f * size, cx - 0.4f * size, cy + 0.5f * size, cx + 0.6f * size, cy);
+            arrow.addTriangle(cx - 0.4f * size, cy - 0.5f * size, cx - 0.4f * size, cy + 0.5f * size, cx + 0.6f * size,
+                              cy);
         g.setColour(arrowColour);
         g.fillPath(arrow);
     }
@@ -461,7 +468,7 @@ void MenuWindow::paintRow(juce::Graphics& g, int row)
 
 void MenuWindow::paintOverChildren(juce::Graphics& g)
 {
-    if (! needsToScroll)
+    if (!needsToScroll)
         return;
     auto& lookAndFeel = getLookAndFeel();
     if (scrollOffset > 0)
@@ -502,7 +509,7 @@ void MenuWindow::inputAttemptWhenModal()
 {
     // A click elsewhere closes the menu; later, so that a click on the button that opened it
     // does not open it again straight away.
-    if (! isOverAnyOpenMenu(juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()))
+    if (!isOverAnyOpenMenu(juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()))
         triggerAsyncUpdate();
 }
 
@@ -531,14 +538,15 @@ MouseSourceState& MenuWindow::trackerFor(const juce::MouseInputSource& source)
 }
 
 MouseSourceState::MouseSourceState(MenuWindow& owner, juce::MouseInputSource mouseSource)
-    : window(owner), source(mouseSource)
+    : window(owner),
+      source(mouseSource)
 {
     startTimer(pollingInterval);
 }
 
 void MouseSourceState::update()
 {
-    if (! window.isShowing())
+    if (!window.isShowing())
         return;
     const auto now = juce::Time::getMillisecondCounter();
     const auto position = window.getLocalPoint(nullptr, source.getScreenPosition()).roundToInt();
@@ -547,7 +555,7 @@ void MouseSourceState::update()
         window.setHovered();
 
     // Another application took the focus and the pointer went elsewhere.
-    if (! over && juce::Component::getCurrentlyFocusedComponent() == nullptr) {
+    if (!over && juce::Component::getCurrentlyFocusedComponent() == nullptr) {
         if (outsideSince == 0)
             outsideSince = now;
         else if (now - outsideSince > outsideUnfocusedMs) {
@@ -559,7 +567,7 @@ void MouseSourceState::update()
     }
 
     const bool down = source.isDragging();
-    if (buttonWasDown && ! down) {
+    if (buttonWasDown && !down) {
         buttonReleased(position);
         return;
     }
@@ -580,7 +588,7 @@ void MouseSourceState::buttonReleased(juce::Point<int> position)
         const int row = window.rowAt(position);
         if (row >= 0 && row == window.getHighlightedRow())
             window.activateRow(row);
-    } else if (window.hasBeenHovered() && ! isOverAnyOpenMenu(source.getScreenPosition())) {
+    } else if (window.hasBeenHovered() && !isOverAnyOpenMenu(source.getScreenPosition())) {
         window.dismiss(-1, false);
     }
 }
@@ -592,8 +600,8 @@ void MouseSourceState::highlightUnderPointer(juce::Point<int> position, juce::ui
         lastPosition = position;
     // A pointer at rest over content that scrolled beneath it takes the row after a while,
     // unless the keyboard has moved the highlight since the pointer last moved.
-    const bool settled = ! window.wasHighlightedByKeyboard() && now - window.getLastHighlightTime() >= settleMs;
-    if (! moved && ! settled)
+    const bool settled = !window.wasHighlightedByKeyboard() && now - window.getLastHighlightTime() >= settleMs;
+    if (!moved && !settled)
         return;
     const int row = window.rowAt(position);
     if (row >= 0)

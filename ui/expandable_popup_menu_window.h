@@ -80,8 +80,8 @@ private:
     std::vector<Item> items;
     ExpandedSet expanded;
     std::vector<int> visibleRows;
-    std::vector<int> rowHeights;      // per item
-    std::vector<int> rowTops;         // per item, content coordinates; valid for visible rows
+    std::vector<int> rowHeights;  // per item
+    std::vector<int> rowTops;  // per item, content coordinates; valid for visible rows
     std::vector<int> idealRowWidths;  // per item, -1 until measured
     int highlightedRow = -1;
     int scrollOffset = 0;
@@ -94,7 +94,7 @@ private:
     bool hovered = false;
     bool dismissed = false;
     bool dismissedByClickElsewhere = false;
-    juce::Rectangle<int> targetArea;     // window units
+    juce::Rectangle<int> targetArea;  // window units
     juce::Rectangle<int> availableArea;  // window units
     std::vector<std::unique_ptr<MouseSourceState>> mouseSourceStates;
     std::vector<std::unique_ptr<RowComponent>> rowComponents;  // one per visible row, for accessibility
@@ -124,7 +124,7 @@ private:
 
     MenuWindow& window;
     juce::MouseInputSource source;
-    juce::Point<int> lastPosition{-100000, -100000};
+    juce::Point<int> lastPosition {-100000, -100000};
     juce::uint32 lastScrollTime = 0;
     juce::uint32 outsideSince = 0;
     float scrollFactor = 1.0f;

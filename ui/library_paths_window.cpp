@@ -13,7 +13,8 @@ constexpr int gapBetweenEditors = 32;
 LibraryPathsWindow::LibraryPathsWindow(const juce::Array<juce::File>& namRoots, const juce::Array<juce::File>& irRoots,
                                        RootsCallback onNamRootsChanged, RootsCallback onIrRootsChanged,
                                        std::function<void()> onClose)
-    : ZelvoUI::PopupWindow("Library Folders", onClose, true, true), closeCallback(std::move(onClose))
+    : ZelvoUI::PopupWindow("Library Folders", onClose, true, true),
+      closeCallback(std::move(onClose))
 {
     okButton.setButtonText("Ok");
     okButton.setWantsKeyboardFocus(true);
@@ -65,7 +66,8 @@ void LibraryPathsWindow::resized()
     area.removeFromBottom(buttonHeight + buttonSpacing);
     area.removeFromTop(buttonSpacing);
     const int available = area.getHeight();
-    modelFolderEditor.setBounds(area.removeFromTop(std::max(0, std::min(available, (available - gapBetweenEditors) / 2))));
+    modelFolderEditor.setBounds(
+        area.removeFromTop(std::max(0, std::min(available, (available - gapBetweenEditors) / 2))));
     area.removeFromTop(gapBetweenEditors);
     irFolderEditor.setBounds(area);
 }

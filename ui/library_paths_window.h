@@ -26,8 +26,8 @@ public:
 
 private:
     const float desktopScale = 1.0f;  // the window ignores the desktop's global scale
-    PathListEditor modelFolderEditor{"NAM Model Folders"};
-    PathListEditor irFolderEditor{"IR Folders"};
+    PathListEditor modelFolderEditor {"NAM Model Folders"};
+    PathListEditor irFolderEditor {"IR Folders"};
     juce::TextButton okButton;
     std::function<void()> closeCallback;
 

@@ -4,7 +4,7 @@ namespace ZelvoUI::LibraryRoots {
 
 juce::Array<juce::File> read(juce::PropertySet& settings, const juce::String& key)
 {
-    if (! settings.containsKey(key))
+    if (!settings.containsKey(key))
         settings.setValue(key, juce::String());
 
     juce::Array<juce::File> folders;

@@ -44,12 +44,14 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
       toneAttachment(*processor.getParameterTree(), "eqActive", toneSwitch.getSwitch()),
       irAttachment(*processor.getParameterTree(), "irActive", irSwitch.getSwitch())
 {
-    const auto backgroundImage = juce::ImageCache::getFromMemory(VantrelResources::background_jpg, VantrelResources::background_jpgSize);
+    const auto backgroundImage =
+        juce::ImageCache::getFromMemory(VantrelResources::background_jpg, VantrelResources::background_jpgSize);
     background.setImage(backgroundImage);
     background.setBounds(backgroundImage.getBounds());
     addAndMakeVisible(background);
 
-    const auto knobImage = juce::ImageCache::getFromMemory(VantrelResources::knob128_png, VantrelResources::knob128_pngSize);
+    const auto knobImage =
+        juce::ImageCache::getFromMemory(VantrelResources::knob128_png, VantrelResources::knob128_pngSize);
     const std::pair<ZelvoUI::RotaryKnobSlider*, const char*> knobs[] = {
         {&inputKnob, " dB"}, {&outputKnob, " dB"}, {&thresholdKnob, " dB"},
         {&bassKnob, "dB"},   {&middleKnob, "dB"},  {&trebleKnob, "dB"},
@@ -60,13 +62,15 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
         addAndMakeVisible(knob);
     }
 
-    const auto switchImage = juce::ImageCache::getFromMemory(VantrelResources::switch_png, VantrelResources::switch_pngSize);
+    const auto switchImage =
+        juce::ImageCache::getFromMemory(VantrelResources::switch_png, VantrelResources::switch_pngSize);
     for (auto* container : {&noiseGateSwitch, &toneSwitch, &irSwitch}) {
         container->setSwitchImage(switchImage, 2, 0, 1);
         addAndMakeVisible(container);
     }
 
-    const auto iconStrip = juce::ImageCache::getFromMemory(VantrelResources::ampicons_png, VantrelResources::ampicons_pngSize);
+    const auto iconStrip =
+        juce::ImageCache::getFromMemory(VantrelResources::ampicons_png, VantrelResources::ampicons_pngSize);
     const int iconHeight = iconStrip.getHeight() / 2;
     ampIcon.setImage(iconStrip.getClippedImage({0, 0, iconStrip.getWidth(), iconHeight}),
                      juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize);
@@ -95,8 +99,9 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
     irAssetSelector.setLibrary(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::impulseResponseKey),
                                "*.wav", juce::File(processor.getRequestedIRPath()));
 
-    libraryFoldersButton.setImage(juce::ImageCache::getFromMemory(VantrelResources::settings_icon_png, VantrelResources::settings_icon_pngSize),
-                                  juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize);
+    libraryFoldersButton.setImage(
+        juce::ImageCache::getFromMemory(VantrelResources::settings_icon_png, VantrelResources::settings_icon_pngSize),
+        juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize);
     libraryFoldersButton.setTooltip("Library folders...");
     libraryFoldersButton.onClick = [this] {
         if (onShowLibraryFolders)
@@ -140,8 +145,8 @@ void MainComponent::paint(juce::Graphics& g)
 void MainComponent::resized()
 {
     const std::pair<ZelvoUI::RotaryKnobSlider*, int> knobs[] = {
-        {&inputKnob, inputX}, {&thresholdKnob, thresholdX}, {&bassKnob, bassX},
-        {&middleKnob, middleX}, {&trebleKnob, trebleX},     {&outputKnob, outputX},
+        {&inputKnob, inputX},   {&thresholdKnob, thresholdX}, {&bassKnob, bassX},
+        {&middleKnob, middleX}, {&trebleKnob, trebleX},       {&outputKnob, outputX},
     };
     for (auto [knob, x] : knobs)
         knob->setBounds(centredOn(knobSize, knobSize, x, knobRowY));
@@ -170,7 +175,9 @@ void MainComponent::resized()
     ampIcon.setBounds(centredOn(iconWidth, iconHeight, iconX, modelRowY));
     cabinetIcon.setBounds(centredOn(iconWidth, iconHeight, iconX, irRowY));
 
-    const auto buttonImageSize = juce::ImageCache::getFromMemory(VantrelResources::settings_icon_png, VantrelResources::settings_icon_pngSize).getBounds();
+    const auto buttonImageSize =
+        juce::ImageCache::getFromMemory(VantrelResources::settings_icon_png, VantrelResources::settings_icon_pngSize)
+            .getBounds();
     libraryFoldersButton.setBounds(centredOn(buttonImageSize.getWidth() + margin, buttonImageSize.getHeight() + margin,
                                              libraryButtonCentreX, irRowY));
 }

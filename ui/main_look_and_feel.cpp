@@ -436,24 +436,24 @@ juce::Slider::SliderLayout MainLookAndFeel::getSliderLayout(juce::Slider& slider
         layout.textBoxBounds.setSize(textWidth, textHeight);
 
         switch (position) {
-            case juce::Slider::TextBoxLeft:
-                layout.textBoxBounds.setPosition(0, (bounds.getHeight() - textHeight) / 2);
-                layout.sliderBounds.removeFromLeft(textWidth);
-                break;
-            case juce::Slider::TextBoxRight:
-                layout.textBoxBounds.setPosition(bounds.getWidth() - textWidth, (bounds.getHeight() - textHeight) / 2);
-                layout.sliderBounds.removeFromRight(textWidth);
-                break;
-            case juce::Slider::TextBoxAbove:
-                layout.textBoxBounds.setPosition((bounds.getWidth() - textWidth) / 2, 0);
-                layout.sliderBounds.removeFromTop(textHeight);
-                break;
-            case juce::Slider::TextBoxBelow:
-                layout.textBoxBounds.setPosition((bounds.getWidth() - textWidth) / 2, bounds.getHeight() - textHeight);
-                layout.sliderBounds.removeFromBottom(textHeight);
-                break;
-            case juce::Slider::NoTextBox:
-                break;
+        case juce::Slider::TextBoxLeft:
+            layout.textBoxBounds.setPosition(0, (bounds.getHeight() - textHeight) / 2);
+            layout.sliderBounds.removeFromLeft(textWidth);
+            break;
+        case juce::Slider::TextBoxRight:
+            layout.textBoxBounds.setPosition(bounds.getWidth() - textWidth, (bounds.getHeight() - textHeight) / 2);
+            layout.sliderBounds.removeFromRight(textWidth);
+            break;
+        case juce::Slider::TextBoxAbove:
+            layout.textBoxBounds.setPosition((bounds.getWidth() - textWidth) / 2, 0);
+            layout.sliderBounds.removeFromTop(textHeight);
+            break;
+        case juce::Slider::TextBoxBelow:
+            layout.textBoxBounds.setPosition((bounds.getWidth() - textWidth) / 2, bounds.getHeight() - textHeight);
+            layout.sliderBounds.removeFromBottom(textHeight);
+            break;
+        case juce::Slider::NoTextBox:
+            break;
         }
     }
 
@@ -483,7 +483,7 @@ void MainLookAndFeel::drawCornerResizer(juce::Graphics& g, int w, int h, bool is
     }
 }
 
-void MainLookAndFeel::drawResizableFrame(juce::Graphics&, int, int, const juce::BorderSize<int>&) {}
+void MainLookAndFeel::drawResizableFrame(juce::Graphics&, int, int, const juce::BorderSize<int>&) { }
 
 void MainLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height)
 {

@@ -2,7 +2,8 @@
 
 #include "ui/theme.h"
 
-PathListBox::PathListBox() : juce::ListBox({}, nullptr)
+PathListBox::PathListBox()
+    : juce::ListBox({}, nullptr)
 {
     setOutlineThickness(0);
 }

@@ -59,7 +59,7 @@ void PathListEditor::addFolder()
 
 void PathListEditor::addChosenFolder(const juce::File& folder)
 {
-    if (! folder.isDirectory() || paths.contains(folder))
+    if (!folder.isDirectory() || paths.contains(folder))
         return;
     paths.add(folder);
     list.updateContent();

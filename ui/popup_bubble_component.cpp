@@ -8,7 +8,9 @@ namespace ZelvoUI {
 
 PopupBubbleComponent::PopupBubbleComponent(juce::Component& ownerToPointAt, bool followOwnerScale,
                                            std::function<void()> onFinishedCallback)
-    : owner(ownerToPointAt), font(18.0f), onFinished(std::move(onFinishedCallback))
+    : owner(ownerToPointAt),
+      font(18.0f),
+      onFinished(std::move(onFinishedCallback))
 {
     if (followOwnerScale)
         scaleFactor = juce::Component::getApproximateScaleFactorForComponent(&owner);
@@ -37,20 +39,20 @@ void PopupBubbleComponent::setText(const juce::String& newText)
     const int offset = juce::roundToInt(static_cast<float>(distance) * scaleFactor);
     auto bounds = juce::Rectangle<int>(width, height).withCentre(ownerArea.getCentre());
     switch (placement) {
-        case above:
-            bounds.setY(ownerArea.getY() - offset - height);
-            break;
-        case below:
-            bounds.setY(ownerArea.getBottom() + offset);
-            break;
-        case left:
-            bounds.setX(ownerArea.getX() - offset - width);
-            break;
-        case right:
-            bounds.setX(ownerArea.getRight() + offset);
-            break;
-        default:
-            break;
+    case above:
+        bounds.setY(ownerArea.getY() - offset - height);
+        break;
+    case below:
+        bounds.setY(ownerArea.getBottom() + offset);
+        break;
+    case left:
+        bounds.setX(ownerArea.getX() - offset - width);
+        break;
+    case right:
+        bounds.setX(ownerArea.getRight() + offset);
+        break;
+    default:
+        break;
     }
     setBounds(bounds);
     repaint();

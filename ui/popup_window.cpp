@@ -5,7 +5,9 @@
 
 namespace ZelvoUI {
 
-PopupWindow::CloseButton::CloseButton() : juce::Button("close") {}
+PopupWindow::CloseButton::CloseButton()
+    : juce::Button("close")
+{ }
 
 void PopupWindow::CloseButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
                                            bool shouldDrawButtonAsDown)
@@ -45,7 +47,8 @@ void PopupWindow::ContentComponent::childBoundsChanged(juce::Component*)
 
 PopupWindow::PopupWindow(const juce::String& title, std::function<void()> onCloseCallback, bool showTitle,
                          bool showCloseButton)
-    : juce::TopLevelWindow(title, false), onClose(std::move(onCloseCallback))
+    : juce::TopLevelWindow(title, false),
+      onClose(std::move(onCloseCallback))
 {
     setOpaque(false);
     setSize(800, 600);

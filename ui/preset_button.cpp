@@ -27,15 +27,15 @@ juce::Rectangle<int> textArea(const juce::Button& button, const juce::Font& font
 void PresetButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
     const auto& theme = Theme::get();
-    const auto shade = getLocalBounds().toFloat().reduced((float) theme.textEditorInsetX, (float) theme.textEditorInsetY);
+    const auto shade =
+        getLocalBounds().toFloat().reduced((float) theme.textEditorInsetX, (float) theme.textEditorInsetY);
     g.setColour(highlighted ? theme.presetButtonHighlightedShadeColour : theme.presetButtonShadeColour);
     g.fillRoundedRectangle(shade.getX(), shade.getY(), std::max(0.0f, shade.getWidth()),
                            std::max(0.0f, shade.getHeight()), cornerSize);
 
     const juce::Font font(std::min(getHeight() * 0.8f, 16.0f), juce::Font::bold);
-    const auto textColour = highlighted || down
-                                ? theme.accentColour
-                                : theme.darkAccentColour.withMultipliedAlpha(isEnabled() ? 1.0f : 0.5f);
+    const auto textColour = highlighted || down ? theme.accentColour
+                                                : theme.darkAccentColour.withMultipliedAlpha(isEnabled() ? 1.0f : 0.5f);
     if (const auto area = textArea(*this, font); area.getWidth() > 0) {
         g.setFont(font);
         g.setColour(textColour);

@@ -4,7 +4,8 @@
 
 namespace ZelvoUI {
 
-RotaryKnobSlider::RotaryKnobSlider() : juce::Slider(RotaryHorizontalVerticalDrag, NoTextBox)
+RotaryKnobSlider::RotaryKnobSlider()
+    : juce::Slider(RotaryHorizontalVerticalDrag, NoTextBox)
 {
     setTextBoxStyle(NoTextBox, false, 50, 15);
     // The value bubble replaces the framework's own value popup.

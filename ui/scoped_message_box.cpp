@@ -6,7 +6,8 @@ void ScopedMessageBox::show(const juce::MessageBoxOptions& options, std::functio
 {
     close();
     auto* associated = options.getAssociatedComponent();
-    auto& lookAndFeel = associated != nullptr ? associated->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
+    auto& lookAndFeel =
+        associated != nullptr ? associated->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
     auto* alert = lookAndFeel.createAlertWindow(options.getTitle(), options.getMessage(), options.getButtonText(0),
                                                 options.getButtonText(1), options.getButtonText(2),
                                                 options.getIconType(), options.getNumButtons(), associated);

@@ -45,29 +45,29 @@ void ToggleSwitchButtonContainer::setCaptionImage(const juce::Image& image, int 
     const int height = juce::jmax(switchHeight, captionHeight);
 
     switch (position) {
-        case captionAbove:
-            caption->setCentrePosition(halfUp(width), halfUp(captionHeight));
-            toggleSwitch.setCentrePosition(halfUp(width), gap + captionHeight + halfUp(switchHeight));
-            setSize(width, toggleSwitch.getBottom());
-            break;
-        case captionBelow:
-            toggleSwitch.setCentrePosition(halfUp(width), halfUp(switchHeight));
-            caption->setCentrePosition(halfUp(width), gap + halfUp(captionHeight) + toggleSwitch.getBottom());
-            setSize(width, caption->getBottom());
-            break;
-        case captionRight:
-            toggleSwitch.setCentrePosition(halfUp(switchWidth), halfUp(height));
-            caption->setTopLeftPosition(toggleSwitch.getRight() + gap,
-                                        toggleSwitch.getBounds().getCentreY() - captionHeight / 2);
-            setSize(caption->getRight(), height);
-            break;
-        case captionLeft:
-            toggleSwitch.setCentrePosition(gap + captionWidth + halfUp(switchWidth), halfUp(height));
-            caption->setTopLeftPosition(0, toggleSwitch.getBounds().getCentreY() - captionHeight / 2);
-            setSize(toggleSwitch.getRight(), height);
-            break;
-        default:
-            break;
+    case captionAbove:
+        caption->setCentrePosition(halfUp(width), halfUp(captionHeight));
+        toggleSwitch.setCentrePosition(halfUp(width), gap + captionHeight + halfUp(switchHeight));
+        setSize(width, toggleSwitch.getBottom());
+        break;
+    case captionBelow:
+        toggleSwitch.setCentrePosition(halfUp(width), halfUp(switchHeight));
+        caption->setCentrePosition(halfUp(width), gap + halfUp(captionHeight) + toggleSwitch.getBottom());
+        setSize(width, caption->getBottom());
+        break;
+    case captionRight:
+        toggleSwitch.setCentrePosition(halfUp(switchWidth), halfUp(height));
+        caption->setTopLeftPosition(toggleSwitch.getRight() + gap,
+                                    toggleSwitch.getBounds().getCentreY() - captionHeight / 2);
+        setSize(caption->getRight(), height);
+        break;
+    case captionLeft:
+        toggleSwitch.setCentrePosition(gap + captionWidth + halfUp(switchWidth), halfUp(height));
+        caption->setTopLeftPosition(0, toggleSwitch.getBounds().getCentreY() - captionHeight / 2);
+        setSize(toggleSwitch.getRight(), height);
+        break;
+    default:
+        break;
     }
     addAndMakeVisible(*caption);
 }

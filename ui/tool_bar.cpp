@@ -1,6 +1,7 @@
 #include "ui/tool_bar.h"
 
-ToolBar::ToolBar(BaseAudioProcessor& processor) : ZelvoUI::BaseToolBar(processor)
+ToolBar::ToolBar(BaseAudioProcessor& processor)
+    : ZelvoUI::BaseToolBar(processor)
 {
     setCpuMeterVisible(true);
 }

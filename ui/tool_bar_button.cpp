@@ -4,7 +4,9 @@
 
 namespace ZelvoUI {
 
-ToolBarButton::ToolBarButton() : juce::Button("toolbar button") {}
+ToolBarButton::ToolBarButton()
+    : juce::Button("toolbar button")
+{ }
 
 void ToolBarButton::setImage(const juce::Image& image)
 {

@@ -26,10 +26,10 @@ juce::File findResourceFolder(const juce::File& executable)
 {
     const auto executableFolder = executable.getParentDirectory();
     auto folder = executableFolder;
-    while (! folder.isRoot() && ! folder.getFileName().contains(productName))
+    while (!folder.isRoot() && !folder.getFileName().contains(productName))
         folder = folder.getParentDirectory();
 
-    if (! folder.getChildFile(guideFileName).existsAsFile()) {
+    if (!folder.getChildFile(guideFileName).existsAsFile()) {
         const auto installed = executableFolder.getParentDirectory().getChildFile("share").getChildFile(productName);
         if (installed.getChildFile(guideFileName).existsAsFile())
             return installed;
@@ -39,15 +39,14 @@ juce::File findResourceFolder(const juce::File& executable)
 
 void openUserGuide()
 {
-    const auto folder =
-        findResourceFolder(juce::File::getSpecialLocation(juce::File::currentExecutableFile));
+    const auto folder = findResourceFolder(juce::File::getSpecialLocation(juce::File::currentExecutableFile));
     const auto guide = folder.getChildFile(guideFileName);
-    if (! guide.existsAsFile()) {
+    if (!guide.existsAsFile()) {
         showWarning("Can't find " + folder.getFullPathName());
         return;
     }
     // The path is one argument of its own: no shell ever reads it.
-    if (! ZelvoSystem::launchDetached("xdg-open", {guide.getFullPathName()}))
+    if (!ZelvoSystem::launchDetached("xdg-open", {guide.getFullPathName()}))
         showWarning("Can't open " + guide.getFullPathName() + "\n\nxdg-open could not be started.");
 }
 

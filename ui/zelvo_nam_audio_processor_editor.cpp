@@ -28,7 +28,8 @@ juce::Image renderAppIcon()
 }  // namespace
 
 ZelvoNAMAudioProcessorEditor::ZelvoNAMAudioProcessorEditor(ZelvoNAMAudioProcessor& processorToUse)
-    : ZelvoUI::BaseAudioProcessorEditor(processorToUse), namProcessor(processorToUse)
+    : ZelvoUI::BaseAudioProcessorEditor(processorToUse),
+      namProcessor(processorToUse)
 {
     setBranding();
     setSize(400, 300);
@@ -55,7 +56,8 @@ void ZelvoNAMAudioProcessorEditor::setBranding()
     theme.accentColour = juce::Colour(0xffcc7f20);
     theme.darkAccentColour = juce::Colour(0xff9c6f08);
     theme.appIconImage = renderAppIcon();
-    theme.toolbarImage = juce::ImageCache::getFromMemory(VantrelResources::toolbar_png, VantrelResources::toolbar_pngSize);
+    theme.toolbarImage =
+        juce::ImageCache::getFromMemory(VantrelResources::toolbar_png, VantrelResources::toolbar_pngSize);
     theme.backgroundColour = juce::Colour(0xff080808);
 }
 
@@ -98,8 +100,9 @@ void ZelvoNAMAudioProcessorEditor::showCurrentFiles()
 void ZelvoNAMAudioProcessorEditor::refreshLibraryRoots()
 {
     auto& settings = *processor.getSettings();
-    getMainComponent().setLibraryRoots(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::modelKey),
-                                       ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::impulseResponseKey));
+    getMainComponent().setLibraryRoots(
+        ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::modelKey),
+        ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::impulseResponseKey));
 }
 
 void ZelvoNAMAudioProcessorEditor::showLibraryPathsWindow()
@@ -110,7 +113,8 @@ void ZelvoNAMAudioProcessorEditor::showLibraryPathsWindow()
     auto& settings = *processor.getSettings();
     using namespace ZelvoUI;
     libraryPathsWindow = std::make_unique<LibraryPathsWindow>(
-        LibraryRoots::read(settings, LibraryRoots::modelKey), LibraryRoots::read(settings, LibraryRoots::impulseResponseKey),
+        LibraryRoots::read(settings, LibraryRoots::modelKey),
+        LibraryRoots::read(settings, LibraryRoots::impulseResponseKey),
         [this, &settings](const juce::Array<juce::File>& folders) {
             LibraryRoots::write(settings, LibraryRoots::modelKey, folders);
             refreshLibraryRoots();

@@ -19,8 +19,8 @@ public:
     void showLibraryPathsWindow();
     MainComponent& getMainComponent() { return static_cast<MainComponent&>(*mainComponent); }
 
-    void paint(juce::Graphics&) override {}
-    void resized() override {}
+    void paint(juce::Graphics&) override { }
+    void resized() override { }
 
 protected:
     std::unique_ptr<ZelvoUI::BaseMainComponent> createMainComponent() override;

@@ -18,39 +18,56 @@ constexpr int kFrames = 96;  // a multiple of every block below
 
 // out(:, t) = W x(:, t) for Rows x Rows weights, column-major, Block frames at a time.
 template <class Vec, int Rows, int Block>
-__attribute__((always_inline)) inline void product(const float* weights, const float* x, float* out) {
+__attribute__((always_inline)) inline void product(const float* weights, const float* x, float* out)
+{
     constexpr int kWidth = sizeof(Vec) / sizeof(float);
     constexpr int V = Rows / kWidth;
     for (int t = 0; t < kFrames; t += Block) {
         Vec acc[Block][V];
         for (int b = 0; b < Block; ++b)
-            for (int v = 0; v < V; ++v) acc[b][v] = Vec{};
+            for (int v = 0; v < V; ++v)
+                acc[b][v] = Vec {};
         for (int i = 0; i < Rows; ++i) {
             Vec w[V];
-            for (int v = 0; v < V; ++v) w[v] = *reinterpret_cast<const Vec*>(weights + i * Rows + v * kWidth);
+            for (int v = 0; v < V; ++v)
+                w[v] = *reinterpret_cast<const Vec*>(weights + i * Rows + v * kWidth);
             for (int b = 0; b < Block; ++b) {
                 const float s = x[(t + b) * Rows + i];
-                for (int v = 0; v < V; ++v) acc[b][v] += w[v] * s;
+                for (int v = 0; v < V; ++v)
+                    acc[b][v] += w[v] * s;
             }
         }
         for (int b = 0; b < Block; ++b)
-            for (int v = 0; v < V; ++v) std::memcpy(out + (t + b) * Rows + v * kWidth, &acc[b][v], sizeof(Vec));
+            for (int v = 0; v < V; ++v)
+                std::memcpy(out + (t + b) * Rows + v * kWidth, &acc[b][v], sizeof(Vec));
     }
 }
 
 using Product = void (*)(const float*, const float*, float*);
 
-void product_avx2_8(const float* w, const float* x, float* out) { product<FloatX8, 8, 8>(w, x, out); }
-void product_avx2_16(const float* w, const float* x, float* out) { product<FloatX8, 16, 6>(w, x, out); }
-void product_avx2_32(const float* w, const float* x, float* out) { product<FloatX8, 32, 2>(w, x, out); }
-__attribute__((target("avx512f,avx512vl"))) void product_avx512_16(const float* w, const float* x, float* out) {
+void product_avx2_8(const float* w, const float* x, float* out)
+{
+    product<FloatX8, 8, 8>(w, x, out);
+}
+void product_avx2_16(const float* w, const float* x, float* out)
+{
+    product<FloatX8, 16, 6>(w, x, out);
+}
+void product_avx2_32(const float* w, const float* x, float* out)
+{
+    product<FloatX8, 32, 2>(w, x, out);
+}
+__attribute__((target("avx512f,avx512vl"))) void product_avx512_16(const float* w, const float* x, float* out)
+{
     product<FloatX16, 16, 16>(w, x, out);
 }
-__attribute__((target("avx512f,avx512vl"))) void product_avx512_32(const float* w, const float* x, float* out) {
+__attribute__((target("avx512f,avx512vl"))) void product_avx512_32(const float* w, const float* x, float* out)
+{
     product<FloatX16, 32, 8>(w, x, out);
 }
 
-void BM_Ceiling(benchmark::State& state, Product run, int rows, bool wide) {
+void BM_Ceiling(benchmark::State& state, Product run, int rows, bool wide)
+{
     if (wide && !nam::wide_kernels::cpu_supports()) {
         state.SkipWithError("no AVX-512 on this processor");
         return;
@@ -61,7 +78,8 @@ void BM_Ceiling(benchmark::State& state, Product run, int rows, bool wide) {
     };
     std::vector<CacheLine> weight_lines(static_cast<std::size_t>(rows) * rows / 16);
     for (auto& line : weight_lines)
-        for (float& value : line.values) value = 0.01f;
+        for (float& value : line.values)
+            value = 0.01f;
     const float* weights = weight_lines.front().values;
     std::vector<float> x(static_cast<std::size_t>(rows) * kFrames, 0.5f);
     std::vector<float> out(x.size());
@@ -70,8 +88,8 @@ void BM_Ceiling(benchmark::State& state, Product run, int rows, bool wide) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.counters["GFLOPs"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2.0 * rows * rows * kFrames * 1e-9,
-                                                  benchmark::Counter::kIsRate);
+    state.counters["GFLOPs"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * 2.0 * rows * rows * kFrames * 1e-9, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK_CAPTURE(BM_Ceiling, avx2_8, &product_avx2_8, 8, false);

@@ -13,7 +13,7 @@ void BM_ConvNet(benchmark::State& state)
 {
     const int block = static_cast<int>(state.range(0));
     const int channels = 16;
-    const std::vector<int> dilations{1, 2, 4, 8, 16, 32, 64, 128};
+    const std::vector<int> dilations {1, 2, 4, 8, 16, 32, 64, 128};
     long count = 0;
     for (std::size_t i = 0; i < dilations.size(); ++i)
         count += 2L * (i == 0 ? 1 : channels) * channels + 4L * channels + 1;

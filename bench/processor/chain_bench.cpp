@@ -21,7 +21,8 @@ namespace {
 constexpr double sampleRate = 48000.0;
 const char* const modelPath = VANTREL_TEST_DATA_DIR "/wavenet-standard.nam";
 
-std::vector<float> guitarLikeSignal(int frames) {
+std::vector<float> guitarLikeSignal(int frames)
+{
     std::vector<float> signal(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i)
         signal[static_cast<size_t>(i)] =
@@ -29,7 +30,8 @@ std::vector<float> guitarLikeSignal(int frames) {
     return signal;
 }
 
-std::vector<float> cabinet(int taps) {
+std::vector<float> cabinet(int taps)
+{
     std::mt19937 generator(7);
     std::normal_distribution<float> noise(0.0f, 1.0f);
     std::vector<float> impulse(static_cast<size_t>(taps));
@@ -38,12 +40,14 @@ std::vector<float> cabinet(int taps) {
     return impulse;
 }
 
-void reportRealTime(benchmark::State& state, int blockSize) {
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * blockSize / sampleRate, benchmark::Counter::kIsRate);
+void reportRealTime(benchmark::State& state, int blockSize)
+{
+    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * blockSize / sampleRate,
+                                                      benchmark::Counter::kIsRate);
 }
 
-void ModelAlone(benchmark::State& state) {
+void ModelAlone(benchmark::State& state)
+{
     const int blockSize = static_cast<int>(state.range(0));
     auto model = nam::load_model(modelPath);
     model->Reset(sampleRate, blockSize);
@@ -57,7 +61,8 @@ void ModelAlone(benchmark::State& state) {
     reportRealTime(state, blockSize);
 }
 
-void processBlock(benchmark::State& state, bool stagesOn, bool wavenet) {
+void processBlock(benchmark::State& state, bool stagesOn, bool wavenet)
+{
     const int blockSize = static_cast<int>(state.range(0));
     const juce::File folder = juce::File::createTempFile("vantrel-bench");
     folder.createDirectory();
@@ -100,11 +105,21 @@ void processBlock(benchmark::State& state, bool stagesOn, bool wavenet) {
     folder.deleteRecursively();
 }
 
-void ProcessBlockStagesOff(benchmark::State& state) { processBlock(state, false, true); }
-void ProcessBlockFullChain(benchmark::State& state) { processBlock(state, true, true); }
-void ChainAroundOneTapModel(benchmark::State& state) { processBlock(state, true, false); }
+void ProcessBlockStagesOff(benchmark::State& state)
+{
+    processBlock(state, false, true);
+}
+void ProcessBlockFullChain(benchmark::State& state)
+{
+    processBlock(state, true, true);
+}
+void ChainAroundOneTapModel(benchmark::State& state)
+{
+    processBlock(state, true, false);
+}
 
-void CabinetFast(benchmark::State& state) {
+void CabinetFast(benchmark::State& state)
+{
     const int blockSize = static_cast<int>(state.range(0));
     IRConvolver convolver(cabinet(8192), sampleRate, sampleRate, 1, blockSize);
     std::vector<float> signal = guitarLikeSignal(blockSize);
@@ -115,7 +130,8 @@ void CabinetFast(benchmark::State& state) {
 }
 
 // The straightforward form: an 8192-tap dot product over a history for every sample.
-void CabinetDirect(benchmark::State& state) {
+void CabinetDirect(benchmark::State& state)
+{
     const int blockSize = static_cast<int>(state.range(0));
     std::vector<float> reversedTaps = cabinet(8192);
     std::reverse(reversedTaps.begin(), reversedTaps.end());

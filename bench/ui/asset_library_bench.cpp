@@ -23,7 +23,8 @@ public:
         root = juce::File(juce::String(mkdtemp(pattern)));
         for (int maker = 0; maker < 50; ++maker)
             for (int amp = 0; amp < 10; ++amp) {
-                const auto folder = root.getChildFile("Maker " + juce::String(maker)).getChildFile("Amp " + juce::String(amp));
+                const auto folder =
+                    root.getChildFile("Maker " + juce::String(maker)).getChildFile("Amp " + juce::String(amp));
                 folder.createDirectory();
                 for (int capture = 0; capture < 10; ++capture)
                     folder.getChildFile("Capture " + juce::String(capture) + ".nam").replaceWithText("{}");
@@ -50,7 +51,8 @@ BENCHMARK(Scan)->Unit(benchmark::kMillisecond);
 void ScanAndGroup(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(AssetScanner::groupByFolder(AssetScanner::scan(library().root, "*.nam"), library().root));
+        benchmark::DoNotOptimize(
+            AssetScanner::groupByFolder(AssetScanner::scan(library().root, "*.nam"), library().root));
 }
 BENCHMARK(ScanAndGroup)->Unit(benchmark::kMillisecond);
 

@@ -15,12 +15,17 @@ constexpr float kLeakySlope = 0.01f;
 
 class WeightReader {
 public:
-    explicit WeightReader(const std::vector<float>& w) : weights(w) {}
-    float next() {
-        if (position >= weights.size()) throw std::runtime_error("A2FastModel: weight stream exhausted");
+    explicit WeightReader(const std::vector<float>& w)
+        : weights(w)
+    { }
+    float next()
+    {
+        if (position >= weights.size())
+            throw std::runtime_error("A2FastModel: weight stream exhausted");
         return weights[position++];
     }
-    void expect_end() const {
+    void expect_end() const
+    {
         if (position != weights.size())
             throw std::runtime_error("A2FastModel: weight stream has " + std::to_string(weights.size() - position) +
                                      " trailing bytes");
@@ -31,43 +36,50 @@ private:
     std::size_t position = 0;
 };
 
-int64_t ring_size(int64_t needed) { return static_cast<int64_t>(std::bit_ceil(static_cast<uint64_t>(needed))); }
+int64_t ring_size(int64_t needed)
+{
+    return static_cast<int64_t>(std::bit_ceil(static_cast<uint64_t>(needed)));
+}
 
 }  // namespace
 
-template <int C>
-void A2FastModel<C>::History::resize(int max_frames) {
+template <int C> void A2FastModel<C>::History::resize(int max_frames)
+{
     const int64_t ring = ring_size(static_cast<int64_t>(max_frames) + lookback);
-    frames.assign(static_cast<std::size_t>(ring + max_frames), Frame{});
+    frames.assign(static_cast<std::size_t>(ring + max_frames), Frame {});
     mask = ring - 1;
     write_pos = lookback;
 }
 
-template <int C>
-int64_t A2FastModel<C>::History::write(const Frame* block, int num_frames, int max_frames) {
+template <int C> int64_t A2FastModel<C>::History::write(const Frame* block, int num_frames, int max_frames)
+{
     const int64_t start = write_pos;
     const int64_t ring = mask + 1;
     for (int t = 0; t < num_frames; ++t) {
         const int64_t column = (start + t) & mask;
         frames[column] = block[t];
-        if (column < max_frames) frames[ring + column] = block[t];
+        if (column < max_frames)
+            frames[ring + column] = block[t];
     }
     write_pos = (start + num_frames) & mask;
     return start;
 }
 
-template <int C>
-void A2FastModel<C>::History::fill_from_snapshot() {
-    for (auto& frame : frames) frame = snapshot;
+template <int C> void A2FastModel<C>::History::fill_from_snapshot()
+{
+    for (auto& frame : frames)
+        frame = snapshot;
     write_pos = lookback;
 }
 
 template <int C>
 A2FastModel<C>::A2FastModel(const std::vector<float>& weights, double expected_sample_rate)
-    : DSP(1, 1, expected_sample_rate) {
+    : DSP(1, 1, expected_sample_rate)
+{
     WeightReader reader(weights);
     wide_layers = C == 8 && wide_kernels::in_use();
-    for (int i = 0; i < C; ++i) rechannel[i] = reader.next();
+    for (int i = 0; i < C; ++i)
+        rechannel[i] = reader.next();
     layers.resize(kLayerCount);
     prewarm_samples = kHeadTaps;
     for (int l = 0; l < kLayerCount; ++l) {
@@ -77,37 +89,44 @@ A2FastModel<C>::A2FastModel(const std::vector<float>& weights, double expected_s
         layer.history.lookback = layer.dilation * (layer.kernel_size - 1);
         prewarm_samples += layer.history.lookback;
         const int k = layer.kernel_size;
-        layer.conv_weights.assign(static_cast<std::size_t>(k) * C, Frame{});
+        layer.conv_weights.assign(static_cast<std::size_t>(k) * C, Frame {});
         for (int j = 0; j < C; ++j)
             for (int i = 0; i < C; ++i)
-                for (int tap = 0; tap < k; ++tap) layer.conv_weights[tap * C + i][j] = reader.next();
-        for (int j = 0; j < C; ++j) layer.conv_bias[j] = reader.next();
-        for (int j = 0; j < C; ++j) layer.mixin[j] = reader.next();
+                for (int tap = 0; tap < k; ++tap)
+                    layer.conv_weights[tap * C + i][j] = reader.next();
         for (int j = 0; j < C; ++j)
-            for (int i = 0; i < C; ++i) layer.out_weights[i][j] = reader.next();
-        for (int j = 0; j < C; ++j) layer.out_bias[j] = reader.next();
+            layer.conv_bias[j] = reader.next();
+        for (int j = 0; j < C; ++j)
+            layer.mixin[j] = reader.next();
+        for (int j = 0; j < C; ++j)
+            for (int i = 0; i < C; ++i)
+                layer.out_weights[i][j] = reader.next();
+        for (int j = 0; j < C; ++j)
+            layer.out_bias[j] = reader.next();
     }
     for (int i = 0; i < C; ++i)
-        for (int tap = 0; tap < kHeadTaps; ++tap) head_weights[tap][i] = reader.next();
+        for (int tap = 0; tap < kHeadTaps; ++tap)
+            head_weights[tap][i] = reader.next();
     head_bias = reader.next();
     head_scale = reader.next();
     reader.expect_end();
     head_history.lookback = kHeadTaps - 1;
 }
 
-template <int C>
-int A2FastModel<C>::PrewarmSamples() {
+template <int C> int A2FastModel<C>::PrewarmSamples()
+{
     return prewarm_samples;
 }
 
-template <int C>
-void A2FastModel<C>::SetMaxBufferSize(int maxBufferSize) {
+template <int C> void A2FastModel<C>::SetMaxBufferSize(int maxBufferSize)
+{
     DSP::SetMaxBufferSize(maxBufferSize);
     const auto n = static_cast<std::size_t>(maxBufferSize);
-    layer_input.assign(n, Frame{});
-    head_sum.assign(n, Frame{});
-    activated.assign(n, Frame{});
-    for (auto& layer : layers) layer.history.resize(maxBufferSize);
+    layer_input.assign(n, Frame {});
+    head_sum.assign(n, Frame {});
+    activated.assign(n, Frame {});
+    for (auto& layer : layers)
+        layer.history.resize(maxBufferSize);
     head_history.resize(maxBufferSize);
 }
 
@@ -118,14 +137,17 @@ void A2FastModel<C>::SetMaxBufferSize(int maxBufferSize) {
 // The delayed X come from the layer's history, so X may be updated in place.
 template <int C>
 template <int K, int Block>
-inline void A2FastModel<C>::layer_block(const Layer& layer, const Frame* const* taps, const float* x, int t) {
+inline void A2FastModel<C>::layer_block(const Layer& layer, const Frame* const* taps, const float* x, int t)
+{
     Frame acc[Block];
-    for (int b = 0; b < Block; ++b) acc[b] = layer.conv_bias + layer.mixin * x[t + b];
+    for (int b = 0; b < Block; ++b)
+        acc[b] = layer.conv_bias + layer.mixin * x[t + b];
     for (int j = 0; j < K; ++j) {
         const Frame* src = taps[j] + t;
         for (int i = 0; i < C; ++i) {
             const Frame w = layer.conv_weights[j * C + i];
-            for (int b = 0; b < Block; ++b) acc[b] += w * src[b][i];
+            for (int b = 0; b < Block; ++b)
+                acc[b] += w * src[b][i];
         }
     }
     Frame* z = activated.data() + t;
@@ -138,40 +160,44 @@ inline void A2FastModel<C>::layer_block(const Layer& layer, const Frame* const* 
     }
     for (int i = 0; i < C; ++i) {
         const Frame w = layer.out_weights[i];
-        for (int b = 0; b < Block; ++b) acc[b] += w * z[b][i];
+        for (int b = 0; b < Block; ++b)
+            acc[b] += w * z[b][i];
     }
-    for (int b = 0; b < Block; ++b) next[b] = acc[b];
+    for (int b = 0; b < Block; ++b)
+        next[b] = acc[b];
 }
 
-template <int C>
-template <int K>
-void A2FastModel<C>::run_layer_taps(Layer& layer, const float* x, int num_frames) {
+template <int C> template <int K> void A2FastModel<C>::run_layer_taps(Layer& layer, const float* x, int num_frames)
+{
     const int64_t start = layer.history.write(layer_input.data(), num_frames, max_buffer_size);
     const Frame* taps[K];
-    for (int j = 0; j < K; ++j) taps[j] = layer.history.window(start, layer.dilation * (K - 1 - j));
+    for (int j = 0; j < K; ++j)
+        taps[j] = layer.history.window(start, layer.dilation * (K - 1 - j));
     // Whole blocks of frames share each weight load; one to seven frames go one by one.
     constexpr int kBlock = 8;
     int t = 0;
-    for (; t + kBlock <= num_frames; t += kBlock) layer_block<K, kBlock>(layer, taps, x, t);
-    for (; t < num_frames; ++t) layer_block<K, 1>(layer, taps, x, t);
+    for (; t + kBlock <= num_frames; t += kBlock)
+        layer_block<K, kBlock>(layer, taps, x, t);
+    for (; t < num_frames; ++t)
+        layer_block<K, 1>(layer, taps, x, t);
 }
 
-template <int C>
-void A2FastModel<C>::run_wide_layer(Layer& layer, const float* x, int num_frames) {
+template <int C> void A2FastModel<C>::run_wide_layer(Layer& layer, const float* x, int num_frames)
+{
     const int64_t start = layer.history.write(layer_input.data(), num_frames, max_buffer_size);
     const int k = layer.kernel_size;
     const float* taps[15];  // the layout's longest kernel
     for (int j = 0; j < k; ++j)
         taps[j] = reinterpret_cast<const float*>(layer.history.window(start, layer.dilation * (k - 1 - j)));
     const auto floats = [](const Frame& frame) { return reinterpret_cast<const float*>(&frame); };
-    const A2WideLayerWeights weights{floats(layer.conv_weights.front()), floats(layer.out_weights.front()),
-                                     floats(layer.conv_bias), floats(layer.mixin), floats(layer.out_bias)};
+    const A2WideLayerWeights weights {floats(layer.conv_weights.front()), floats(layer.out_weights.front()),
+                                      floats(layer.conv_bias), floats(layer.mixin), floats(layer.out_bias)};
     a2_layer_avx512(weights, k, taps, x, reinterpret_cast<float*>(head_sum.data()),
                     reinterpret_cast<float*>(layer_input.data()), num_frames);
 }
 
-template <int C>
-void A2FastModel<C>::run_layer(Layer& layer, const float* x, int num_frames) {
+template <int C> void A2FastModel<C>::run_layer(Layer& layer, const float* x, int num_frames)
+{
     // The layout's kernel sizes are fixed at construction: 6 and 15 only.
     assert(layer.kernel_size == 6 || layer.kernel_size == 15);
     if (wide_layers) {
@@ -184,39 +210,45 @@ void A2FastModel<C>::run_layer(Layer& layer, const float* x, int num_frames) {
         run_layer_taps<15>(layer, x, num_frames);
 }
 
-template <int C>
-void A2FastModel<C>::process(const float* const* input, float* const* output, int num_frames) {
+template <int C> void A2FastModel<C>::process(const float* const* input, float* const* output, int num_frames)
+{
     assert(num_frames <= max_buffer_size);
     const float* x = input[0];
     for (int t = 0; t < num_frames; ++t) {
         layer_input[t] = rechannel * x[t];
-        head_sum[t] = Frame{};
+        head_sum[t] = Frame {};
     }
-    for (auto& layer : layers) run_layer(layer, x, num_frames);
+    for (auto& layer : layers)
+        run_layer(layer, x, num_frames);
 
     const int64_t start = head_history.write(head_sum.data(), num_frames, max_buffer_size);
     // One window per tap: a single window of T + 15 frames could run past the mirror.
     const Frame* taps[kHeadTaps];
-    for (int j = 0; j < kHeadTaps; ++j) taps[j] = head_history.window(start, kHeadTaps - 1 - j);
+    for (int j = 0; j < kHeadTaps; ++j)
+        taps[j] = head_history.window(start, kHeadTaps - 1 - j);
     float* y = output[0];
     for (int t = 0; t < num_frames; ++t) {
-        Frame acc{};
-        for (int j = 0; j < kHeadTaps; ++j) acc += head_weights[j] * taps[j][t];
+        Frame acc {};
+        for (int j = 0; j < kHeadTaps; ++j)
+            acc += head_weights[j] * taps[j][t];
         float sum = head_bias;
-        for (int i = 0; i < C; ++i) sum += acc[i];
+        for (int i = 0; i < C; ++i)
+            sum += acc[i];
         y[t] = head_scale * sum;
     }
 }
 
-template <int C>
-void A2FastModel<C>::prewarm() {
+template <int C> void A2FastModel<C>::prewarm()
+{
     if (snapshot_valid) {
-        for (auto& layer : layers) layer.history.fill_from_snapshot();
+        for (auto& layer : layers)
+            layer.history.fill_from_snapshot();
         head_history.fill_from_snapshot();
         return;
     }
     DSP::prewarm();
-    for (auto& layer : layers) layer.history.take_snapshot();
+    for (auto& layer : layers)
+        layer.history.take_snapshot();
     head_history.take_snapshot();
     snapshot_valid = true;
 }

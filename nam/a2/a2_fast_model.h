@@ -17,8 +17,7 @@ namespace nam::wavenet {
 typedef float FloatX4 __attribute__((vector_size(16)));
 typedef float FloatX8 __attribute__((vector_size(32)));
 
-template <int C>
-class A2FastModel : public DSP {
+template <int C> class A2FastModel : public DSP {
 public:
     static_assert(C == 3 || C == 8, "the A2 layout exists with 3 or 8 channels");
     static constexpr int kLayerCount = kA2LayerCount;
@@ -43,7 +42,7 @@ private:
         std::vector<Frame> frames;
         int64_t write_pos = 0;
         int64_t mask = 0;
-        Frame snapshot{};
+        Frame snapshot {};
 
         void resize(int max_frames);
         // Writes a block at the write position and returns where it started.
@@ -58,23 +57,21 @@ private:
         int kernel_size = 0;
         int dilation = 0;
         std::vector<Frame> conv_weights;  // [tap * C + input channel] = column of C outputs
-        Frame conv_bias{};
-        Frame mixin{};
-        std::array<Frame, C> out_weights{};  // [input channel] = column of C outputs
-        Frame out_bias{};
+        Frame conv_bias {};
+        Frame mixin {};
+        std::array<Frame, C> out_weights {};  // [input channel] = column of C outputs
+        Frame out_bias {};
         History history;
     };
 
     void run_layer(Layer& layer, const float* x, int num_frames);
     void run_wide_layer(Layer& layer, const float* x, int num_frames);
-    template <int K>
-    void run_layer_taps(Layer& layer, const float* x, int num_frames);
-    template <int K, int Block>
-    void layer_block(const Layer& layer, const Frame* const* taps, const float* x, int t);
+    template <int K> void run_layer_taps(Layer& layer, const float* x, int num_frames);
+    template <int K, int Block> void layer_block(const Layer& layer, const Frame* const* taps, const float* x, int t);
 
     std::vector<Layer> layers;
-    Frame rechannel{};
-    std::array<Frame, kHeadTaps> head_weights{};
+    Frame rechannel {};
+    std::array<Frame, kHeadTaps> head_weights {};
     float head_bias = 0.0f;
     float head_scale = 1.0f;
     History head_history;

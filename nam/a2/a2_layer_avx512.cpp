@@ -19,7 +19,8 @@ constexpr int kPairs = 8;  // frame pairs in flight: sixteen frames share each w
 
 template <int K, int Pairs>
 inline void layer_pairs_avx512(const A2WideLayerWeights& w, const RowSpreadAvx512& spread, const float* const* taps,
-                               const float* x, float* head_sum, float* layer_input, int t, __mmask16 last_lanes) {
+                               const float* x, float* head_sum, float* layer_input, int t, __mmask16 last_lanes)
+{
     __m512 acc[Pairs];
     const __m512 bias = column_twice_avx512(w.conv_bias);
     const __m512 mixin = column_twice_avx512(w.mixin);
@@ -30,7 +31,8 @@ inline void layer_pairs_avx512(const A2WideLayerWeights& w, const RowSpreadAvx51
     }
     for (int j = 0; j < K; ++j) {
         __m512 source[Pairs];
-        for (int p = 0; p < Pairs; ++p) source[p] = frame_pair_avx512(taps[j], t + 2 * p, lanes[p]);
+        for (int p = 0; p < Pairs; ++p)
+            source[p] = frame_pair_avx512(taps[j], t + 2 * p, lanes[p]);
         for (int i = 0; i < kChannels; ++i) {
             const __m512 weight = column_twice_avx512(w.conv + (j * kChannels + i) * kChannels);
             for (int p = 0; p < Pairs; ++p)
@@ -57,19 +59,23 @@ inline void layer_pairs_avx512(const A2WideLayerWeights& w, const RowSpreadAvx51
 
 template <int K>
 void layer_avx512(const A2WideLayerWeights& w, const float* const* taps, const float* x, float* head_sum,
-                  float* layer_input, int num_frames) {
+                  float* layer_input, int num_frames)
+{
     const RowSpreadAvx512 spread;
     int t = 0;
     for (; t + 2 * kPairs <= num_frames; t += 2 * kPairs)
         layer_pairs_avx512<K, kPairs>(w, spread, taps, x, head_sum, layer_input, t, 0xFFFF);
-    for (; t + 2 <= num_frames; t += 2) layer_pairs_avx512<K, 1>(w, spread, taps, x, head_sum, layer_input, t, 0xFFFF);
-    if (t < num_frames) layer_pairs_avx512<K, 1>(w, spread, taps, x, head_sum, layer_input, t, 0x00FF);
+    for (; t + 2 <= num_frames; t += 2)
+        layer_pairs_avx512<K, 1>(w, spread, taps, x, head_sum, layer_input, t, 0xFFFF);
+    if (t < num_frames)
+        layer_pairs_avx512<K, 1>(w, spread, taps, x, head_sum, layer_input, t, 0x00FF);
 }
 
 }  // namespace
 
 void a2_layer_avx512(const A2WideLayerWeights& weights, int kernel_size, const float* const* taps, const float* x,
-                     float* head_sum, float* layer_input, int num_frames) {
+                     float* head_sum, float* layer_input, int num_frames)
+{
     if (kernel_size == 6)
         layer_avx512<6>(weights, taps, x, head_sum, layer_input, num_frames);
     else

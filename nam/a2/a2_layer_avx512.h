@@ -7,11 +7,11 @@ namespace nam::wavenet {
 
 // One layer's weights, columns of eight outputs.
 struct A2WideLayerWeights {
-    const float* conv;       // [(tap * 8 + input) * 8 + output]
-    const float* out;        // [input * 8 + output]
+    const float* conv;  // [(tap * 8 + input) * 8 + output]
+    const float* out;  // [input * 8 + output]
     const float* conv_bias;  // 8
-    const float* mixin;      // 8
-    const float* out_bias;   // 8
+    const float* mixin;  // 8
+    const float* out_bias;  // 8
 };
 
 // As the AVX2 loop, frames of eight floats:

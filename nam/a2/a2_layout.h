@@ -5,9 +5,9 @@
 namespace nam::wavenet {
 
 inline constexpr int kA2LayerCount = 23;
-inline constexpr std::array<int, kA2LayerCount> kA2KernelSizes{6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-                                                               6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
-inline constexpr std::array<int, kA2LayerCount> kA2Dilations{1, 3,  7, 17, 41, 101, 239, 1, 3,  7,  17, 41,
-                                                             101, 239, 1, 13, 1, 3, 7, 17, 41, 101, 239};
+inline constexpr std::array<int, kA2LayerCount> kA2KernelSizes {6, 6, 6,  6,  6, 6, 6, 6, 6, 6, 6, 6,
+                                                                6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
+inline constexpr std::array<int, kA2LayerCount> kA2Dilations {1,   3,   7, 17, 41, 101, 239, 1,  3,  7,   17, 41,
+                                                              101, 239, 1, 13, 1,  3,   7,   17, 41, 101, 239};
 
 }  // namespace nam::wavenet

@@ -19,7 +19,9 @@ std::string rate_mismatch(double expected, double got)
 }  // namespace
 
 ContainerModel::ContainerModel(std::vector<Submodel> submodels_, double sample_rate)
-    : DSP(1, 1, sample_rate), submodels(std::move(submodels_)), active_index(0)
+    : DSP(1, 1, sample_rate),
+      submodels(std::move(submodels_)),
+      active_index(0)
 {
     if (submodels.empty())
         throw std::runtime_error("ContainerModel: no submodels provided");

@@ -47,7 +47,7 @@ private:
     std::atomic<std::int64_t> active_index;
     // The submodel the audio thread is inside process() of, or kNoSubmodel. A switch back to a
     // submodel waits until the audio thread has left it before resetting it.
-    std::atomic<std::int64_t> processing_index{kNoSubmodel};
+    std::atomic<std::int64_t> processing_index {kNoSubmodel};
     std::mutex switch_mutex;
 };
 

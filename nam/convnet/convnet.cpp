@@ -45,16 +45,16 @@ int checked_receptive_field(int in_channels, int out_channels, int channels, con
     for (std::size_t i = 0; i < dilations.size(); ++i) {
         const int in = i == 0 ? in_channels : channels;
         check_groups(in, channels, groups);
-        needed += 2 * static_cast<int64_t>(in) * channels / groups
-                  + (batchnorm ? BatchNorm::weight_count(channels) : channels);
+        needed += 2 * static_cast<int64_t>(in) * channels / groups +
+                  (batchnorm ? BatchNorm::weight_count(channels) : channels);
     }
     needed += static_cast<int64_t>(out_channels) * channels + out_channels;
     const auto given = static_cast<int64_t>(weights);
     if (given > needed)
         throw std::runtime_error("Didn't touch all the weights when initializing ConvNet");
     if (given < needed)
-        throw std::runtime_error("ConvNet weight list is too short: expected " + std::to_string(needed) + ", got "
-                                 + std::to_string(given));
+        throw std::runtime_error("ConvNet weight list is too short: expected " + std::to_string(needed) + ", got " +
+                                 std::to_string(given));
     return *std::max_element(dilations.begin(), dilations.end());
 }
 
@@ -67,7 +67,7 @@ ConvNet::ConvNet(int in_channels, int out_channels, int channels, const std::vec
              checked_receptive_field(in_channels, out_channels, channels, dilations, batchnorm, activation,
                                      weights.size(), groups),
              expected_sample_rate),
-      prewarm_samples(static_cast<int>(1 + std::accumulate(dilations.begin(), dilations.end(), int64_t{0})))
+      prewarm_samples(static_cast<int>(1 + std::accumulate(dilations.begin(), dilations.end(), int64_t {0})))
 {
     blocks.resize(dilations.size());
     for (std::size_t i = 0; i < dilations.size(); ++i) {

@@ -18,7 +18,7 @@ namespace {
 
 using linear::LinearImplementation;
 
-constexpr std::int64_t kHistoryLimit = std::int64_t{1} << 31;
+constexpr std::int64_t kHistoryLimit = std::int64_t {1} << 31;
 constexpr std::int64_t kHistoryBlocks = 32;
 
 bool is_positive_rate(double rate)
@@ -46,17 +46,15 @@ std::vector<std::vector<float>> reversed(const std::vector<std::vector<float>>& 
 int checked_receptive_field(int in_channels, int out_channels, int receptive_field, bool bias, std::size_t weights)
 {
     if (in_channels < 1 || in_channels > kMaxChannels || out_channels < 1 || out_channels > kMaxChannels)
-        throw std::runtime_error("Linear: channel counts must be from 1 to " + std::to_string(kMaxChannels) +
-                                 " (got " + std::to_string(in_channels) + " in, " + std::to_string(out_channels) +
-                                 " out)");
+        throw std::runtime_error("Linear: channel counts must be from 1 to " + std::to_string(kMaxChannels) + " (got " +
+                                 std::to_string(in_channels) + " in, " + std::to_string(out_channels) + " out)");
     if (!(in_channels == out_channels || in_channels == 1 || out_channels == 1))
         throw std::runtime_error("Linear requires equal channel counts or one input/output channel");
     const bool perOutputBias = in_channels == 1 && out_channels > 1;
     const int responseCount = in_channels == out_channels ? 1 : std::max(in_channels, out_channels);
     const int biasCount = bias ? (perOutputBias ? out_channels : 1) : 0;
-    if (receptive_field < 0
-        || static_cast<std::int64_t>(weights)
-               != static_cast<std::int64_t>(responseCount) * receptive_field + biasCount)
+    if (receptive_field < 0 ||
+        static_cast<std::int64_t>(weights) != static_cast<std::int64_t>(responseCount) * receptive_field + biasCount)
         throw std::runtime_error("Linear parameter count does not match impulse responses and output biases");
     return receptive_field;
 }

@@ -22,9 +22,12 @@ LinearImplementation parse_linear_implementation(const std::string& text)
 std::string linear_implementation_name(LinearImplementation implementation)
 {
     switch (implementation) {
-    case LinearImplementation::Auto: return "auto";
-    case LinearImplementation::Direct: return "direct";
-    case LinearImplementation::PartitionedFft: return "fft";
+    case LinearImplementation::Auto:
+        return "auto";
+    case LinearImplementation::Direct:
+        return "direct";
+    case LinearImplementation::PartitionedFft:
+        return "fft";
     }
     throw std::runtime_error("Unsupported Linear implementation enum");
 }

@@ -20,7 +20,8 @@ long lstm_weight_count(int num_layers, int input_size, int hidden_size, int out_
 
 LSTM::LSTM(int in_channels, int out_channels, int num_layers, int input_size, int hidden_size_,
            const std::vector<float>& weights, double expected_sample_rate)
-    : DSP(in_channels, out_channels, expected_sample_rate), hidden_size(hidden_size_)
+    : DSP(in_channels, out_channels, expected_sample_rate),
+      hidden_size(hidden_size_)
 {
     if (num_layers < 0 || input_size < 0 || hidden_size < 0)
         throw std::runtime_error("LSTM sizes must not be negative");
@@ -40,12 +41,12 @@ LSTM::LSTM(int in_channels, int out_channels, int num_layers, int input_size, in
         throw std::runtime_error("LSTM: the expected sample rate must be above 0 and at most " +
                                  std::to_string(static_cast<int>(kMaxSampleRate)) + " Hz, or -1 when unknown");
     if (input_size != in_channels)
-        throw std::runtime_error("LSTM input_size (" + std::to_string(input_size) + ") must equal in_channels ("
-                                 + std::to_string(in_channels) + ")");
+        throw std::runtime_error("LSTM input_size (" + std::to_string(input_size) + ") must equal in_channels (" +
+                                 std::to_string(in_channels) + ")");
     const long expected = lstm_weight_count(num_layers, input_size, hidden_size, out_channels);
     if (static_cast<long>(weights.size()) != expected)
-        throw std::runtime_error("LSTM weight count does not match its configuration: expected "
-                                 + std::to_string(expected) + ", got " + std::to_string(weights.size()));
+        throw std::runtime_error("LSTM weight count does not match its configuration: expected " +
+                                 std::to_string(expected) + ", got " + std::to_string(weights.size()));
 
     // The cells only read through the iterator; the copy keeps the caller's list untouched.
     std::vector<float> values = weights;

@@ -40,8 +40,7 @@ void store(float* destination, Float8 value)
 // out[0 .. 8 * Tiles) = bias + matrix(rows of this tile, :) * x, keeping the tile's sums in
 // registers across all columns; the matrix is column-major with `stride` floats per column.
 template <int Tiles>
-inline void accumulate_tile(const float* matrix, int stride, const float* bias, const float* x, int columns,
-                            float* out)
+inline void accumulate_tile(const float* matrix, int stride, const float* bias, const float* x, int columns, float* out)
 {
     Float8 sums[Tiles];
     for (int v = 0; v < Tiles; ++v)
@@ -66,7 +65,7 @@ constexpr std::array<TileKernel, sizeof...(Counts)> make_tile_kernels(std::integ
     return {&accumulate_tile<Counts + 1>...};
 }
 
-constexpr auto kTileKernels = make_tile_kernels(std::make_integer_sequence<int, kMaxTiles>{});
+constexpr auto kTileKernels = make_tile_kernels(std::make_integer_sequence<int, kMaxTiles> {});
 
 // out = bias + matrix * x over `rows`, a multiple of 8.
 void accumulate_product(const float* matrix, int rows, const float* bias, const float* x, int columns, float* out)
@@ -80,8 +79,8 @@ void accumulate_product(const float* matrix, int rows, const float* bias, const 
 
 // The same product with the row count known, so the tiles are chosen and inlined at compile time.
 template <int Vectors>
-inline void accumulate_product_fixed(const float* matrix, int stride, const float* bias, const float* x,
-                                     int columns, float* out)
+inline void accumulate_product_fixed(const float* matrix, int stride, const float* bias, const float* x, int columns,
+                                     float* out)
 {
     constexpr int tiles = Vectors < kMaxTiles ? Vectors : kMaxTiles;
     accumulate_tile<tiles>(matrix, stride, bias, x, columns, out);
@@ -129,8 +128,7 @@ inline __m256 sigmoid8(__m256 x)
     const __m256 high = _mm256_fnmadd_ps(_mm256_set1_ps(1.9875691500e-4f), u, _mm256_set1_ps(1.3981999507e-3f));
     const __m256 p = _mm256_fmadd_ps(_mm256_fmadd_ps(high, u2, middle), u2, low);
     const __m256 e = _mm256_add_ps(_mm256_fmadd_ps(p, u2, _mm256_sub_ps(_mm256_setzero_ps(), u)), _mm256_set1_ps(1.0f));
-    const __m256i exponent =
-        _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(k), _mm256_set1_epi32(127)), 23);
+    const __m256i exponent = _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(k), _mm256_set1_epi32(127)), 23);
     const __m256 denominator = _mm256_fmadd_ps(e, _mm256_castsi256_ps(exponent), _mm256_set1_ps(1.0f));
     return _mm256_div_ps(_mm256_set1_ps(1.0f), denominator);
 }
@@ -199,7 +197,8 @@ LSTMCell::LSTMCell(int input_size_, int hidden_size_, WeightsIterator& weights)
     : input_size(input_size_),
       hidden_size(hidden_size_),
       wide_block(wide_kernels::in_use() ? avx512_lstm_block(hidden_size_) : nullptr),
-      padded_hidden(wide_block ? (hidden_size_ + kWideLanes - 1) / kWideLanes * kWideLanes : round_up_to_lanes(hidden_size_))
+      padded_hidden(wide_block ? (hidden_size_ + kWideLanes - 1) / kWideLanes * kWideLanes
+                               : round_up_to_lanes(hidden_size_))
 {
     const int columns = input_size + hidden_size;
     const int rows = 4 * padded_hidden;
@@ -230,13 +229,26 @@ LSTMCell::LSTMCell(int input_size_, int hidden_size_, WeightsIterator& weights)
     exact_block = &LSTMCell::run_exact;
 #if VANTREL_LSTM_REGISTER_STEP
     switch (hidden_size) {
-    case 8: exact_block = &LSTMCell::run_fixed<8>; break;
-    case 12: exact_block = &LSTMCell::run_fixed<12>; break;
-    case 16: exact_block = &LSTMCell::run_fixed<16>; break;
-    case 20: exact_block = &LSTMCell::run_fixed<20>; break;
-    case 24: exact_block = &LSTMCell::run_fixed<24>; break;
-    case 32: exact_block = &LSTMCell::run_fixed<32>; break;
-    default: break;
+    case 8:
+        exact_block = &LSTMCell::run_fixed<8>;
+        break;
+    case 12:
+        exact_block = &LSTMCell::run_fixed<12>;
+        break;
+    case 16:
+        exact_block = &LSTMCell::run_fixed<16>;
+        break;
+    case 20:
+        exact_block = &LSTMCell::run_fixed<20>;
+        break;
+    case 24:
+        exact_block = &LSTMCell::run_fixed<24>;
+        break;
+    case 32:
+        exact_block = &LSTMCell::run_fixed<32>;
+        break;
+    default:
+        break;
     }
 #endif
     if (wide_block)
@@ -283,8 +295,7 @@ void LSTMCell::run_exact(const float* inputs, int frames, float* hidden_states)
 }
 
 #if VANTREL_LSTM_REGISTER_STEP
-template <int Hidden>
-void LSTMCell::run_fixed(const float* inputs, int frames, float* hidden_states)
+template <int Hidden> void LSTMCell::run_fixed(const float* inputs, int frames, float* hidden_states)
 {
     float* joined = input_and_hidden.data();
     for (int t = 0; t < frames; ++t) {

@@ -26,22 +26,21 @@ public:
 private:
     // Exact sigmoid and tanh (to float rounding) for any size, and specialised for common sizes.
     void run_exact(const float* inputs, int frames, float* hidden_states);
-    template <int Hidden>
-    void run_fixed(const float* inputs, int frames, float* hidden_states);
+    template <int Hidden> void run_fixed(const float* inputs, int frames, float* hidden_states);
     void run_fast_tanh(const float* inputs, int frames, float* hidden_states);
     void run_wide(const float* inputs, int frames, float* hidden_states);
 
     int input_size;
     int hidden_size;
-    WideLstmBlock wide_block;          // null unless the AVX-512 step runs this layer
-    int padded_hidden;                 // H rounded up to whole SIMD vectors (16 floats for the wide step)
+    WideLstmBlock wide_block;  // null unless the AVX-512 step runs this layer
+    int padded_hidden;  // H rounded up to whole SIMD vectors (16 floats for the wide step)
     // Each gate's rows start on a SIMD vector: rows are [i | f | g | o], padded_hidden each, with
     // zero weights in the padding. The candidate rows are stored doubled (see the constructor).
-    std::vector<float> gate_weights;   // column-major, 4 * padded_hidden per column, I + H columns
-    std::vector<float> gate_bias;      // 4 * padded_hidden
+    std::vector<float> gate_weights;  // column-major, 4 * padded_hidden per column, I + H columns
+    std::vector<float> gate_bias;  // 4 * padded_hidden
     std::vector<float> input_and_hidden;
-    std::vector<float> gate_values;    // 4 * padded_hidden
-    std::vector<float> cell_state;     // padded_hidden, zero in the padding
+    std::vector<float> gate_values;  // 4 * padded_hidden
+    std::vector<float> cell_state;  // padded_hidden, zero in the padding
     void (LSTMCell::*exact_block)(const float*, int, float*);
 };
 

@@ -18,8 +18,7 @@ LSTMConfig LSTMConfig::from_json(const nlohmann::json& config)
 
 std::unique_ptr<DSP> LSTMConfig::create(std::vector<float> weights, double sample_rate)
 {
-    return std::make_unique<LSTM>(in_channels, out_channels, num_layers, input_size, hidden_size, weights,
-                                  sample_rate);
+    return std::make_unique<LSTM>(in_channels, out_channels, num_layers, input_size, hidden_size, weights, sample_rate);
 }
 
 std::unique_ptr<ModelConfig> parse_config(const nlohmann::json& config, double /*sample_rate*/)

@@ -12,7 +12,8 @@ namespace {
 
 // The baseline step's sigmoid, sixteen values at a time: vector_math::exp's
 // reduction and polynomial, with the negation folded into the constants.
-inline __m512 sigmoid16_avx512(__m512 x) {
+inline __m512 sigmoid16_avx512(__m512 x)
+{
     x = _mm512_min_ps(_mm512_max_ps(x, _mm512_set1_ps(-88.3762626647949f)), _mm512_set1_ps(87.3365447504f));
     const __m512 shift = _mm512_set1_ps(12582912.0f);
     const __m512 k = _mm512_sub_ps(_mm512_fmadd_ps(x, _mm512_set1_ps(-1.44269504088896341f), shift), shift);
@@ -29,7 +30,8 @@ inline __m512 sigmoid16_avx512(__m512 x) {
     return _mm512_div_ps(_mm512_set1_ps(1.0f), denominator);
 }
 
-inline __m512 tanh_from_sigmoid16_avx512(__m512 s) {
+inline __m512 tanh_from_sigmoid16_avx512(__m512 s)
+{
     return _mm512_fmsub_ps(s, _mm512_set1_ps(2.0f), _mm512_set1_ps(1.0f));
 }
 
@@ -39,7 +41,8 @@ inline __m512 tanh_from_sigmoid16_avx512(__m512 s) {
 // dependent multiply-adds, which is what each step waits on.
 template <int Tiles>
 inline void accumulate_avx512(const float* weights, int stride, const float* bias, const float* joined, int columns,
-                              __m512 (&sums)[Tiles]) {
+                              __m512 (&sums)[Tiles])
+{
     __m512 odd[Tiles];
     for (int v = 0; v < Tiles; ++v) {
         sums[v] = _mm512_loadu_ps(bias + kWideLanes * v);
@@ -48,15 +51,18 @@ inline void accumulate_avx512(const float* weights, int stride, const float* bia
     const auto add_column = [&](__m512(&to)[Tiles], int column) {
         const __m512 value = _mm512_set1_ps(joined[column]);
         const float* source = weights + static_cast<long>(column) * stride;
-        for (int v = 0; v < Tiles; ++v) to[v] = _mm512_fmadd_ps(_mm512_loadu_ps(source + kWideLanes * v), value, to[v]);
+        for (int v = 0; v < Tiles; ++v)
+            to[v] = _mm512_fmadd_ps(_mm512_loadu_ps(source + kWideLanes * v), value, to[v]);
     };
     int column = 0;
     for (; column + 2 <= columns; column += 2) {
         add_column(sums, column);
         add_column(odd, column + 1);
     }
-    if (column < columns) add_column(sums, column);
-    for (int v = 0; v < Tiles; ++v) sums[v] = _mm512_add_ps(sums[v], odd[v]);
+    if (column < columns)
+        add_column(sums, column);
+    for (int v = 0; v < Tiles; ++v)
+        sums[v] = _mm512_add_ps(sums[v], odd[v]);
 }
 
 // One step, as the baseline's register step: the input, forget and candidate
@@ -64,7 +70,8 @@ inline void accumulate_avx512(const float* weights, int stride, const float* bia
 // the update's chain waits. The candidate rows hold 2g, so tanh(g) = 2 sigmoid(2g) - 1.
 template <int Hidden>
 inline void step_avx512(const float* weights, const float* bias, const float* joined, int columns, float* cell,
-                        float* hidden, float* hidden_out) {
+                        float* hidden, float* hidden_out)
+{
     constexpr int hp = (Hidden + kWideLanes - 1) / kWideLanes * kWideLanes;
     constexpr int vectors = hp / kWideLanes;
     constexpr int rows = 4 * hp;
@@ -75,7 +82,8 @@ inline void step_avx512(const float* weights, const float* bias, const float* jo
         const __m512 input_gate = sigmoid16_avx512(gates[v]);
         const __m512 forget_gate = sigmoid16_avx512(gates[vectors + v]);
         const __m512 candidate = tanh_from_sigmoid16_avx512(sigmoid16_avx512(gates[2 * vectors + v]));
-        c[v] = _mm512_fmadd_ps(forget_gate, _mm512_loadu_ps(cell + kWideLanes * v), _mm512_mul_ps(input_gate, candidate));
+        c[v] =
+            _mm512_fmadd_ps(forget_gate, _mm512_loadu_ps(cell + kWideLanes * v), _mm512_mul_ps(input_gate, candidate));
         _mm512_storeu_ps(cell + kWideLanes * v, c[v]);
     }
     __m512 output_rows[vectors];
@@ -93,9 +101,11 @@ inline void step_avx512(const float* weights, const float* bias, const float* jo
 
 template <int Hidden>
 void block_avx512(const float* weights, const float* bias, const float* inputs, int input_size, int frames,
-                  float* joined, float* cell, float* hidden_states) {
+                  float* joined, float* cell, float* hidden_states)
+{
     for (int t = 0; t < frames; ++t) {
-        for (int i = 0; i < input_size; ++i) joined[i] = inputs[static_cast<long>(t) * input_size + i];
+        for (int i = 0; i < input_size; ++i)
+            joined[i] = inputs[static_cast<long>(t) * input_size + i];
         step_avx512<Hidden>(weights, bias, joined, input_size + Hidden, cell, joined + input_size,
                             hidden_states + static_cast<long>(t) * Hidden);
     }
@@ -103,13 +113,19 @@ void block_avx512(const float* weights, const float* bias, const float* inputs, 
 
 }  // namespace
 
-WideLstmBlock avx512_lstm_block(int hidden_size) {
+WideLstmBlock avx512_lstm_block(int hidden_size)
+{
     switch (hidden_size) {
-    case 16: return &block_avx512<16>;
-    case 20: return &block_avx512<20>;
-    case 24: return &block_avx512<24>;
-    case 32: return &block_avx512<32>;
-    default: return nullptr;
+    case 16:
+        return &block_avx512<16>;
+    case 20:
+        return &block_avx512<20>;
+    case 24:
+        return &block_avx512<24>;
+    case 32:
+        return &block_avx512<32>;
+    default:
+        return nullptr;
     }
 }
 

@@ -18,8 +18,8 @@ std::unique_ptr<DSP> SequentialConfig::create(std::vector<float> weights, double
         throw std::runtime_error("Sequential: 'models' must be a non-empty array");
     std::vector<std::unique_ptr<DSP>> models;
     for (const nlohmann::json& child : children) {
-        if (!child.is_object() || !child.contains("version") || !child.contains("architecture")
-            || !child.contains("config") || !child.contains("weights"))
+        if (!child.is_object() || !child.contains("version") || !child.contains("architecture") ||
+            !child.contains("config") || !child.contains("weights"))
             throw std::runtime_error(
                 "Sequential: each child must be a complete NAM model with version, architecture, config, and weights");
         ModelData data;

@@ -50,8 +50,8 @@ SequentialModel::SequentialModel(std::vector<std::unique_ptr<DSP>> models_, doub
         const int inputs = models[i]->NumInputChannels();
         if (outputs != inputs) {
             std::ostringstream text;
-            text << "SequentialModel: channel mismatch between submodels " << i - 1 << " and " << i << " ("
-                 << outputs << " output channels versus " << inputs << " input channels)";
+            text << "SequentialModel: channel mismatch between submodels " << i - 1 << " and " << i << " (" << outputs
+                 << " output channels versus " << inputs << " input channels)";
             throw std::runtime_error(text.str());
         }
     }

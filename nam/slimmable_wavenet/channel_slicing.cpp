@@ -13,7 +13,9 @@ using wavenet::LayerArrayParams;
 // Walks the full weight list block by block, keeping the entries of leading rows and columns.
 class WeightSlicer {
 public:
-    explicit WeightSlicer(const std::vector<float>& weights_) : weights(weights_) {}
+    explicit WeightSlicer(const std::vector<float>& weights_)
+        : weights(weights_)
+    { }
 
     // A block of rows x columns x taps weights (per row, per column, per tap), then `rows` biases.
     void block(int rows, int columns, int taps, bool bias, int keptRows, int keptColumns)
@@ -71,7 +73,8 @@ std::vector<LayerArrayParams> slice_params(const std::vector<LayerArrayParams>& 
         // Per-channel PReLU slopes belong to the activated (bottleneck) rows: keep the leading ones.
         for (auto* configs : {&array.activation_configs, &array.secondary_activation_configs})
             for (activations::ActivationConfig& config : *configs)
-                if (config.negative_slopes && config.negative_slopes->size() == static_cast<std::size_t>(full[p].bottleneck))
+                if (config.negative_slopes &&
+                    config.negative_slopes->size() == static_cast<std::size_t>(full[p].bottleneck))
                     config.negative_slopes->resize(static_cast<std::size_t>(array.bottleneck));
     }
     return sliced;

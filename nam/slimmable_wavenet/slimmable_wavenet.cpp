@@ -33,8 +33,7 @@ void check_sliceable(const wavenet::LayerArrayParams& array)
     // Leading rows of a block-diagonal matrix are not a grouped matrix of the same groups.
     for (const wavenet::FiLMParams* film :
          {&array.conv_pre_film, &array.conv_post_film, &array.input_mixin_pre_film, &array.input_mixin_post_film,
-          &array.activation_pre_film, &array.activation_post_film, &array.layer1x1_post_film,
-          &array.head1x1_post_film})
+          &array.activation_pre_film, &array.activation_post_film, &array.layer1x1_post_film, &array.head1x1_post_film})
         if (film->active && film->groups != 1)
             throw std::runtime_error("SlimmableWavenet: FiLM groups > 1 not supported");
 }
@@ -47,8 +46,10 @@ SlimmableWavenet::SlimmableWavenet(std::vector<wavenet::LayerArrayParams> layer_
                                    float head_scale_, double expected_sample_rate_)
     : DSP(in_channels_, output_channels(layer_array_params_), expected_sample_rate_),
       layer_array_params(std::move(layer_array_params_)),
-      per_array_allowed_channels(std::move(per_array_allowed_channels_)), head_scale(head_scale_),
-      condition_dsp_json(std::move(condition_dsp)), full_weights(std::move(weights))
+      per_array_allowed_channels(std::move(per_array_allowed_channels_)),
+      head_scale(head_scale_),
+      condition_dsp_json(std::move(condition_dsp)),
+      full_weights(std::move(weights))
 {
     if (per_array_allowed_channels.size() != layer_array_params.size())
         throw std::runtime_error("SlimmableWavenet: per_array_allowed_channels size must match number of layer arrays");
@@ -97,7 +98,7 @@ std::unique_ptr<StagedSlimModel> SlimmableWavenet::build(const std::vector<int>&
     auto model = std::make_shared<wavenet::WaveNet>(in_channels, params, false, std::nullopt, std::move(weights),
                                                     std::move(condition), head_scale, expected_sample_rate);
     model->SetPrewarmOnReset(GetPrewarmOnReset());
-    return std::make_unique<StagedSlimModel>(StagedSlimModel{std::move(model), channels});
+    return std::make_unique<StagedSlimModel>(StagedSlimModel {std::move(model), channels});
 }
 
 void SlimmableWavenet::process(const float* const* input, float* const* output, int num_frames)

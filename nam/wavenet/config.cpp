@@ -14,25 +14,32 @@ namespace {
 using activations::ActivationConfig;
 using activations::ActivationType;
 
-std::string format_rate(double rate) {
+std::string format_rate(double rate)
+{
     std::ostringstream text;
     text << rate;
     return text.str();
 }
 
-GatingMode parse_gating_mode(const std::string& name) {
-    if (name == "gated") return GatingMode::gated;
-    if (name == "blended") return GatingMode::blended;
-    if (name == "none") return GatingMode::none;
+GatingMode parse_gating_mode(const std::string& name)
+{
+    if (name == "gated")
+        return GatingMode::gated;
+    if (name == "blended")
+        return GatingMode::blended;
+    if (name == "none")
+        return GatingMode::none;
     throw std::runtime_error("Invalid gating_mode: " + name);
 }
 
 // Absent or false: off. An object switches the FiLM on unless it says otherwise.
-FiLMParams parse_film(const nlohmann::json& layer, const char* key, const std::string& prefix) {
+FiLMParams parse_film(const nlohmann::json& layer, const char* key, const std::string& prefix)
+{
     FiLMParams film;
     film.groups = 1;
     const auto it = layer.find(key);
-    if (it == layer.end() || it->is_null() || (it->is_boolean() && !it->get<bool>())) return film;
+    if (it == layer.end() || it->is_null() || (it->is_boolean() && !it->get<bool>()))
+        return film;
     if (it->is_boolean()) {
         film.active = true;
         film.shift = true;
@@ -47,9 +54,12 @@ FiLMParams parse_film(const nlohmann::json& layer, const char* key, const std::s
 class LayerArrayParser {
 public:
     LayerArrayParser(const nlohmann::json& layer_, std::size_t index)
-        : layer(layer_), prefix("Layer array " + std::to_string(index)) {}
+        : layer(layer_),
+          prefix("Layer array " + std::to_string(index))
+    { }
 
-    LayerArrayParams parse() {
+    LayerArrayParams parse()
+    {
         LayerArrayParams p;
         p.groups_input = size(layer, "groups_input", 1);
         p.groups_input_mixin = size(layer, "groups_input_mixin", 1);
@@ -72,7 +82,8 @@ public:
             const auto& h = layer["head1x1"];
             p.head1x1.active = h.at("active").get<bool>();
             // Files write some value here also when the head 1x1 is off; it is checked when on.
-            p.head1x1.out_channels = config_int(h.at("out_channels"), prefix + ": head1x1.out_channels", 0, kMaxChannels);
+            p.head1x1.out_channels =
+                config_int(h.at("out_channels"), prefix + ": head1x1.out_channels", 0, kMaxChannels);
             p.head1x1.groups = size(h.at("groups"), "head1x1.groups");
         }
         p.conv_pre_film = parse_film(layer, "conv_pre_film", prefix);
@@ -93,20 +104,25 @@ private:
     [[noreturn]] void fail(const std::string& what) const { throw std::runtime_error(prefix + what); }
 
     // A channel or group count: a whole number from 1 to kMaxChannels.
-    int size(const nlohmann::json& value, const char* key) const {
+    int size(const nlohmann::json& value, const char* key) const
+    {
         return config_int(value, prefix + ": " + key, 1, kMaxChannels);
     }
-    int size(const nlohmann::json& object, const char* key, int fallback) const {
+    int size(const nlohmann::json& object, const char* key, int fallback) const
+    {
         return config_int(object, key, fallback, prefix + ": " + key, 1, kMaxChannels);
     }
 
-    void parse_head(LayerArrayParams& p) const {
+    void parse_head(LayerArrayParams& p) const
+    {
         const auto head = layer.find("head");
         if (head != layer.end() && !head->is_null()) {
-            if (!head->is_object()) fail(": 'head' must be a JSON object");
+            if (!head->is_object())
+                fail(": 'head' must be a JSON object");
             p.head_size = size(head->at("out_channels"), "head.out_channels");
             p.head_kernel_size = config_int(head->at("kernel_size"), prefix + ": head.kernel_size");
-            if (p.head_kernel_size < 1) fail(": head.kernel_size must be >= 1");
+            if (p.head_kernel_size < 1)
+                fail(": head.kernel_size must be >= 1");
             p.head_bias = head->at("bias").get<bool>();
             p.head_dilation = config_int(*head, "head_dilation", 1, prefix + ": head.head_dilation");
             return;
@@ -120,13 +136,16 @@ private:
         p.head_dilation = 1;
     }
 
-    void parse_kernel_sizes(LayerArrayParams& p) const {
+    void parse_kernel_sizes(LayerArrayParams& p) const
+    {
         const bool single = layer.contains("kernel_size");
         const bool list = layer.contains("kernel_sizes");
-        if (single && list) fail(": only one of kernel_size (int) or kernel_sizes (array) may be provided");
+        if (single && list)
+            fail(": only one of kernel_size (int) or kernel_sizes (array) may be provided");
         if (list) {
             const auto& sizes = layer["kernel_sizes"];
-            if (!sizes.is_array()) fail(": kernel_sizes must be an array");
+            if (!sizes.is_array())
+                fail(": kernel_sizes must be an array");
             if (sizes.size() != n)
                 fail(": kernel_sizes array size (" + std::to_string(sizes.size()) + ") must match dilations size (" +
                      std::to_string(n) + ")");
@@ -138,19 +157,22 @@ private:
         }
     }
 
-    void parse_activations(LayerArrayParams& p) const {
+    void parse_activations(LayerArrayParams& p) const
+    {
         const auto& activation = layer.at("activation");
         if (activation.is_array()) {
             if (activation.size() != n)
-                fail(": activation array size (" + std::to_string(activation.size()) +
-                     ") must match dilations size (" + std::to_string(n) + ")");
-            for (const auto& entry : activation) p.activation_configs.push_back(ActivationConfig::from_json(entry));
+                fail(": activation array size (" + std::to_string(activation.size()) + ") must match dilations size (" +
+                     std::to_string(n) + ")");
+            for (const auto& entry : activation)
+                p.activation_configs.push_back(ActivationConfig::from_json(entry));
         } else {
             p.activation_configs.assign(n, ActivationConfig::from_json(activation));
         }
     }
 
-    void parse_gating(LayerArrayParams& p) const {
+    void parse_gating(LayerArrayParams& p) const
+    {
         const ActivationConfig sigmoid = ActivationConfig::simple(ActivationType::Sigmoid);
         const ActivationConfig unused = ActivationConfig::simple(ActivationType::Tanh);
         const auto mode = layer.find("gating_mode");
@@ -168,8 +190,8 @@ private:
             if (m == GatingMode::none)
                 p.secondary_activation_configs.assign(n, unused);
             else
-                p.secondary_activation_configs.assign(
-                    n, has_secondary ? ActivationConfig::from_json(*secondary) : sigmoid);
+                p.secondary_activation_configs.assign(n, has_secondary ? ActivationConfig::from_json(*secondary)
+                                                                       : sigmoid);
             return;
         }
         std::size_t j = 0;
@@ -204,7 +226,8 @@ private:
 
 }  // namespace
 
-WaveNetConfig WaveNetConfig::from_json(const nlohmann::json& config, double expected_sample_rate) {
+WaveNetConfig WaveNetConfig::from_json(const nlohmann::json& config, double expected_sample_rate)
+{
     WaveNetConfig result;
     const auto condition = config.find("condition_dsp");
     if (condition != config.end() && !condition->is_null()) {
@@ -241,13 +264,15 @@ WaveNetConfig WaveNetConfig::from_json(const nlohmann::json& config, double expe
         h.out_channels = config_int(head->at("out_channels"), "WaveNet config: head.out_channels", 1, kMaxChannels);
         h.kernel_sizes = config_ints(head->at("kernel_sizes"), "WaveNet config: head.kernel_sizes");
         h.activation = ActivationConfig::from_json(head->at("activation"));
-        if (h.kernel_sizes.empty()) throw std::runtime_error("WaveNet config: head.kernel_sizes must be non-empty");
+        if (h.kernel_sizes.empty())
+            throw std::runtime_error("WaveNet config: head.kernel_sizes must be non-empty");
         result.head = std::move(h);
     }
     return result;
 }
 
-std::unique_ptr<DSP> WaveNetConfig::create(std::vector<float> weights, double sample_rate) {
+std::unique_ptr<DSP> WaveNetConfig::create(std::vector<float> weights, double sample_rate)
+{
     return std::make_unique<WaveNet>(in_channels, layer_array_params, with_head, head, weights,
                                      std::move(condition_dsp), head_scale, sample_rate);
 }

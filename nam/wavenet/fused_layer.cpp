@@ -18,7 +18,9 @@ struct alignas(64) CacheLine {
 
 class KernelStorage {
 public:
-    explicit KernelStorage(std::size_t floats) : lines((floats + 15) / 16, CacheLine{}) {}
+    explicit KernelStorage(std::size_t floats)
+        : lines((floats + 15) / 16, CacheLine {})
+    { }
     float* data() { return lines.front().values; }
 
 private:
@@ -37,43 +39,58 @@ public:
           mixin_weights(static_cast<std::size_t>(condition_size_) * padded_rows_),
           out_weights(static_cast<std::size_t>(channels_) * padded_rows_),
           biases(2 * static_cast<std::size_t>(padded_rows_)),
-          taps(static_cast<std::size_t>(kernel_size_)) {
-        weights = {conv_weights.data(), mixin_weights.data(), out_weights.data(), biases.data(),
-                   biases.data() + padded_rows,  channels,           condition_size,     kernel_size};
+          taps(static_cast<std::size_t>(kernel_size_))
+    {
+        weights = {conv_weights.data(),
+                   mixin_weights.data(),
+                   out_weights.data(),
+                   biases.data(),
+                   biases.data() + padded_rows,
+                   channels,
+                   condition_size,
+                   kernel_size};
     }
 
-    void set_weights(const float* conv, const float* mixin, const float* layer1x1) override {
+    void set_weights(const float* conv, const float* mixin, const float* layer1x1) override
+    {
         const int c = channels;
         const int p = padded_rows;
         float* conv_out = conv_weights.data();
         for (int j = 0; j < c; ++j)
             for (int i = 0; i < c; ++i)
-                for (int k = 0; k < kernel_size; ++k) conv_out[(k * c + i) * p + j] = *conv++;
-        for (int j = 0; j < c; ++j) biases.data()[j] = *conv++;
+                for (int k = 0; k < kernel_size; ++k)
+                    conv_out[(k * c + i) * p + j] = *conv++;
         for (int j = 0; j < c; ++j)
-            for (int i = 0; i < condition_size; ++i) mixin_weights.data()[i * p + j] = *mixin++;
+            biases.data()[j] = *conv++;
         for (int j = 0; j < c; ++j)
-            for (int i = 0; i < c; ++i) out_weights.data()[i * p + j] = *layer1x1++;
-        for (int j = 0; j < c; ++j) biases.data()[p + j] = *layer1x1++;
+            for (int i = 0; i < condition_size; ++i)
+                mixin_weights.data()[i * p + j] = *mixin++;
+        for (int j = 0; j < c; ++j)
+            for (int i = 0; i < c; ++i)
+                out_weights.data()[i * p + j] = *layer1x1++;
+        for (int j = 0; j < c; ++j)
+            biases.data()[p + j] = *layer1x1++;
     }
 
     void SetMaxBufferSize(int max_buffer_size) override { resize(max_buffer_size); }
 
-    void process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames,
-                 float* head_sum) override {
+    void process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames, float* head_sum) override
+    {
         const Eigen::Index start = write_history(x, num_frames);
         for (int k = 0; k < kernel_size; ++k)
-            taps[k] = history.data() +
-                      (start - static_cast<Eigen::Index>(dilation) * (kernel_size - 1 - k)) * padded_rows;
+            taps[k] =
+                history.data() + (start - static_cast<Eigen::Index>(dilation) * (kernel_size - 1 - k)) * padded_rows;
         float* zp = z.data();
         kernels.convolve(weights, taps.data(), condition.data(), condition.outerStride(), zp, num_frames);
-        if (!applies_activation) apply_activation(zp, num_frames);
+        if (!applies_activation)
+            apply_activation(zp, num_frames);
         kernels.mix(weights, history.data() + start * padded_rows, zp, output.data(), head_sum, num_frames);
         write_pos = start + num_frames;
     }
 
 private:
-    void apply_activation(float* zp, int num_frames) const {
+    void apply_activation(float* zp, int num_frames) const
+    {
         if (activation->depends_on_row()) {
             // One run over the padded block would move per-channel parameters (PReLU slopes) on by
             // the padding every frame: apply it frame by frame to the real rows only.
@@ -90,43 +107,55 @@ private:
     KernelStorage mixin_weights;
     KernelStorage out_weights;
     KernelStorage biases;  // convolution, then 1x1 mixer
-    fused_kernels::LayerWeights weights{};
+    fused_kernels::LayerWeights weights {};
     std::vector<const float*> taps;
 };
 
 // Rows rounded up to whole vector registers of the narrowest kernel that fits.
-int padded_row_count(int channels) {
-    if (channels <= 4) return 4;
-    if (channels <= 8) return 8;
+int padded_row_count(int channels)
+{
+    if (channels <= 4)
+        return 4;
+    if (channels <= 8)
+        return 8;
     return (channels + 7) / 8 * 8;
 }
 
 }  // namespace
 
 std::unique_ptr<FusedLayer> FusedLayer::create(int channels, int condition_size, int kernel_size, int dilation,
-                                               activations::Activation::Ptr activation) {
-    if (channels > 32) return nullptr;
+                                               activations::Activation::Ptr activation)
+{
+    if (channels > 32)
+        return nullptr;
     const int padded_rows = padded_row_count(channels);
     // The exact tanh goes through the kernels' rational approximation in registers.
     const bool inline_tanh = dynamic_cast<const activations::ActivationTanh*>(activation.get()) != nullptr;
     const auto inline_activation =
         inline_tanh ? fused_kernels::InlineActivation::kTanh : fused_kernels::InlineActivation::kSeparate;
-    const fused_kernels::Kernels kernels =
-        wide_kernels::in_use() ? fused_kernels::avx512_kernels(padded_rows, inline_activation)
-                               : fused_kernels::avx2_kernels(padded_rows, inline_activation);
+    const fused_kernels::Kernels kernels = wide_kernels::in_use()
+                                               ? fused_kernels::avx512_kernels(padded_rows, inline_activation)
+                                               : fused_kernels::avx2_kernels(padded_rows, inline_activation);
     return std::make_unique<FusedLayerWithKernels>(channels, padded_rows, condition_size, kernel_size, dilation,
                                                    std::move(activation), kernels, inline_tanh);
 }
 
-fused_kernels::Kernels fused_kernels::avx2_kernels(int padded_rows, InlineActivation activation) {
+fused_kernels::Kernels fused_kernels::avx2_kernels(int padded_rows, InlineActivation activation)
+{
     using wide_kernels::Avx2;
     switch (padded_rows) {
-    case 4: return detail::make_kernels<Avx2, FloatX4, 4, 8>(activation);
-    case 8: return detail::make_kernels<Avx2, FloatX8, 8, 8>(activation);
-    case 16: return detail::make_kernels<Avx2, FloatX8, 16, 6>(activation);
-    case 24: return detail::make_kernels<Avx2, FloatX8, 24, 4>(activation);
-    case 32: return detail::make_kernels<Avx2, FloatX8, 32, 3>(activation);
-    default: return {};
+    case 4:
+        return detail::make_kernels<Avx2, FloatX4, 4, 8>(activation);
+    case 8:
+        return detail::make_kernels<Avx2, FloatX8, 8, 8>(activation);
+    case 16:
+        return detail::make_kernels<Avx2, FloatX8, 16, 6>(activation);
+    case 24:
+        return detail::make_kernels<Avx2, FloatX8, 24, 4>(activation);
+    case 32:
+        return detail::make_kernels<Avx2, FloatX8, 32, 3>(activation);
+    default:
+        return {};
     }
 }
 
@@ -140,16 +169,19 @@ FusedLayer::FusedLayer(int channels_, int padded_rows_, int condition_size_, int
       // Clamped as Conv1D clamps it: kernel size 0 must not give a negative look-back.
       lookback(static_cast<Eigen::Index>(std::max(dilation_, 0)) * std::max(kernel_size_ - 1, 0)),
       activation(std::move(activation_)),
-      snapshot(Eigen::VectorXf::Zero(padded_rows_)) {}
+      snapshot(Eigen::VectorXf::Zero(padded_rows_))
+{ }
 
-void FusedLayer::resize(int max_buffer_size) {
+void FusedLayer::resize(int max_buffer_size)
+{
     history = Eigen::MatrixXf::Zero(padded_rows, 2 * lookback + 4 * static_cast<Eigen::Index>(max_buffer_size));
     write_pos = lookback;
     z = Eigen::MatrixXf::Zero(padded_rows, max_buffer_size);
     output = Eigen::MatrixXf::Zero(padded_rows, max_buffer_size);
 }
 
-Eigen::Index FusedLayer::write_history(const ConstMatrixView& x, int num_frames) {
+Eigen::Index FusedLayer::write_history(const ConstMatrixView& x, int num_frames)
+{
     if (write_pos + num_frames > history.cols()) {
         // write_pos > 2 lookback here, so the moved columns never overlap.
         history.leftCols(lookback) = history.middleCols(write_pos - lookback, lookback);
@@ -164,16 +196,19 @@ Eigen::Index FusedLayer::write_history(const ConstMatrixView& x, int num_frames)
         return write_pos;
     }
     const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(channels);
-    for (int t = 0; t < num_frames; ++t) std::memcpy(dst + t * padded_rows, src + t * x.outerStride(), bytes);
+    for (int t = 0; t < num_frames; ++t)
+        std::memcpy(dst + t * padded_rows, src + t * x.outerStride(), bytes);
     return write_pos;
 }
 
-void FusedLayer::store_prewarm_snapshot() {
+void FusedLayer::store_prewarm_snapshot()
+{
     snapshot = history.col(write_pos - 1);
     snapshot_valid = true;
 }
 
-void FusedLayer::apply_prewarm_snapshot() {
+void FusedLayer::apply_prewarm_snapshot()
+{
     history.colwise() = snapshot;
     write_pos = lookback;
 }

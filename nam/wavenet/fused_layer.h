@@ -61,7 +61,7 @@ protected:
     activations::Activation::Ptr activation;
     Eigen::MatrixXf history;  // padded_rows x (2 lookback + 4 max frames)
     Eigen::Index write_pos = 0;
-    Eigen::MatrixXf z;       // padded_rows x max frames
+    Eigen::MatrixXf z;  // padded_rows x max frames
     Eigen::MatrixXf output;  // padded_rows x max frames
     Eigen::VectorXf snapshot;
     bool snapshot_valid = false;

@@ -22,8 +22,8 @@ constexpr int kPairs = 8;  // frame pairs in flight: sixteen frames share each w
 
 template <int Pairs, InlineActivation Activation>
 inline void convolve_pairs_avx512(const LayerWeights& w, const RowSpreadAvx512& spread, const float* const* taps,
-                                  const float* condition, long condition_stride, float* z, int t,
-                                  __mmask16 last_lanes) {
+                                  const float* condition, long condition_stride, float* z, int t, __mmask16 last_lanes)
+{
     __mmask16 lanes[Pairs];
     __m512 acc[Pairs];
     const __m512 bias = column_twice_avx512(w.conv_bias);
@@ -33,7 +33,8 @@ inline void convolve_pairs_avx512(const LayerWeights& w, const RowSpreadAvx512& 
     }
     for (int k = 0; k < w.kernel_size; ++k) {
         __m512 source[Pairs];
-        for (int p = 0; p < Pairs; ++p) source[p] = frame_pair_avx512(taps[k], t + 2 * p, lanes[p]);
+        for (int p = 0; p < Pairs; ++p)
+            source[p] = frame_pair_avx512(taps[k], t + 2 * p, lanes[p]);
         for (int i = 0; i < w.channels; ++i) {
             const __m512 weight = column_twice_avx512(w.conv + (k * w.channels + i) * kRows);
             for (int p = 0; p < Pairs; ++p)
@@ -48,14 +49,16 @@ inline void convolve_pairs_avx512(const LayerWeights& w, const RowSpreadAvx512& 
     }
     for (int p = 0; p < Pairs; ++p) {
         __m512 value = acc[p];
-        if constexpr (Activation == InlineActivation::kTanh) value = detail::rational_tanh<wide_kernels::Avx512, FloatX16>(value);
+        if constexpr (Activation == InlineActivation::kTanh)
+            value = detail::rational_tanh<wide_kernels::Avx512, FloatX16>(value);
         _mm512_mask_storeu_ps(z + static_cast<long>(t + 2 * p) * kRows, lanes[p], value);
     }
 }
 
 template <int Pairs>
-inline void mix_pairs_avx512(const LayerWeights& w, const RowSpreadAvx512& spread, const float* residual, const float* z,
-                             float* out, float* head, int t, __mmask16 last_lanes) {
+inline void mix_pairs_avx512(const LayerWeights& w, const RowSpreadAvx512& spread, const float* residual,
+                             const float* z, float* out, float* head, int t, __mmask16 last_lanes)
+{
     __mmask16 lanes[Pairs];
     __m512 acc[Pairs];
     __m512 activated[Pairs];
@@ -80,39 +83,51 @@ inline void mix_pairs_avx512(const LayerWeights& w, const RowSpreadAvx512& sprea
 
 template <InlineActivation Activation>
 void convolve_eight_rows_avx512(const LayerWeights& w, const float* const* taps, const float* condition,
-                                long condition_stride, float* z, int num_frames) {
+                                long condition_stride, float* z, int num_frames)
+{
     const RowSpreadAvx512 spread;
     int t = 0;
     for (; t + 2 * kPairs <= num_frames; t += 2 * kPairs)
         convolve_pairs_avx512<kPairs, Activation>(w, spread, taps, condition, condition_stride, z, t, 0xFFFF);
     for (; t + 2 <= num_frames; t += 2)
         convolve_pairs_avx512<1, Activation>(w, spread, taps, condition, condition_stride, z, t, 0xFFFF);
-    if (t < num_frames) convolve_pairs_avx512<1, Activation>(w, spread, taps, condition, condition_stride, z, t, 0x00FF);
+    if (t < num_frames)
+        convolve_pairs_avx512<1, Activation>(w, spread, taps, condition, condition_stride, z, t, 0x00FF);
 }
 
 void mix_eight_rows_avx512(const LayerWeights& w, const float* residual, const float* z, float* out, float* head,
-                           int num_frames) {
+                           int num_frames)
+{
     const RowSpreadAvx512 spread;
     int t = 0;
     for (; t + 2 * kPairs <= num_frames; t += 2 * kPairs)
         mix_pairs_avx512<kPairs>(w, spread, residual, z, out, head, t, 0xFFFF);
-    for (; t + 2 <= num_frames; t += 2) mix_pairs_avx512<1>(w, spread, residual, z, out, head, t, 0xFFFF);
-    if (t < num_frames) mix_pairs_avx512<1>(w, spread, residual, z, out, head, t, 0x00FF);
+    for (; t + 2 <= num_frames; t += 2)
+        mix_pairs_avx512<1>(w, spread, residual, z, out, head, t, 0xFFFF);
+    if (t < num_frames)
+        mix_pairs_avx512<1>(w, spread, residual, z, out, head, t, 0x00FF);
 }
 
 }  // namespace
 
-Kernels avx512_kernels(int padded_rows, InlineActivation activation) {
+Kernels avx512_kernels(int padded_rows, InlineActivation activation)
+{
     using wide_kernels::Avx512;
     switch (padded_rows) {
-    case 4: return detail::make_kernels<Avx512, FloatX4, 4, 16>(activation);
+    case 4:
+        return detail::make_kernels<Avx512, FloatX4, 4, 16>(activation);
     case 8:
-        if (activation == InlineActivation::kTanh) return {&convolve_eight_rows_avx512<InlineActivation::kTanh>, &mix_eight_rows_avx512};
+        if (activation == InlineActivation::kTanh)
+            return {&convolve_eight_rows_avx512<InlineActivation::kTanh>, &mix_eight_rows_avx512};
         return {&convolve_eight_rows_avx512<InlineActivation::kSeparate>, &mix_eight_rows_avx512};
-    case 16: return detail::make_kernels<Avx512, FloatX16, 16, 16>(activation);
-    case 24: return detail::make_kernels<Avx512, FloatX8, 24, 8>(activation);
-    case 32: return detail::make_kernels<Avx512, FloatX16, 32, 12>(activation);
-    default: return {};
+    case 16:
+        return detail::make_kernels<Avx512, FloatX16, 16, 16>(activation);
+    case 24:
+        return detail::make_kernels<Avx512, FloatX8, 24, 8>(activation);
+    case 32:
+        return detail::make_kernels<Avx512, FloatX16, 32, 12>(activation);
+    default:
+        return {};
     }
 }
 

@@ -16,11 +16,11 @@ typedef float FloatX16 __attribute__((vector_size(64)));
 
 // Weights in the order the kernels read them, padded_rows floats per column.
 struct LayerWeights {
-    const float* conv;       // [(tap * channels + input) * padded_rows + output]
-    const float* mixin;      // [input * padded_rows + output]
-    const float* out;        // [input * padded_rows + output]
+    const float* conv;  // [(tap * channels + input) * padded_rows + output]
+    const float* mixin;  // [input * padded_rows + output]
+    const float* out;  // [input * padded_rows + output]
     const float* conv_bias;  // padded_rows
-    const float* out_bias;   // padded_rows
+    const float* out_bias;  // padded_rows
     int channels;
     int condition_size;
     int kernel_size;
@@ -46,27 +46,27 @@ Kernels avx512_kernels(int padded_rows, InlineActivation activation);
 
 namespace detail {
 
-template <class Isa, class Vec>
-inline Vec load(const float* p) {
+template <class Isa, class Vec> inline Vec load(const float* p)
+{
     Vec v;
     std::memcpy(&v, p, sizeof(Vec));
     return v;
 }
 
-template <class Isa, class Vec>
-inline void store(float* p, const Vec& v) {
+template <class Isa, class Vec> inline void store(float* p, const Vec& v)
+{
     std::memcpy(p, &v, sizeof(Vec));
 }
 
-template <class Isa, class Vec>
-inline Vec splat(float value) {
-    return Vec{} + value;
+template <class Isa, class Vec> inline Vec splat(float value)
+{
+    return Vec {} + value;
 }
 
 // The same rational approximation, clamp and small-argument shortcut as the
 // vectorised tanh of the baseline path, so both paths agree to rounding.
-template <class Isa, class Vec>
-inline Vec rational_tanh(Vec a) {
+template <class Isa, class Vec> inline Vec rational_tanh(Vec a)
+{
     const Vec clamp = splat<Isa, Vec>(7.99881172180175781f);
     Vec x = a < clamp ? a : clamp;
     x = x > -clamp ? x : -clamp;
@@ -89,43 +89,49 @@ inline Vec rational_tanh(Vec a) {
 // acc[b] += W src(:, b) for Block frames; W has `inputs` columns of V vectors
 // (P floats), src frames are `stride` floats apart.
 template <class Isa, class Vec, int V, int Block>
-inline void accumulate(Vec (&acc)[Block][V], const float* weights, int inputs, const float* src, long stride) {
+inline void accumulate(Vec (&acc)[Block][V], const float* weights, int inputs, const float* src, long stride)
+{
     constexpr int kWidth = sizeof(Vec) / sizeof(float);
     for (int i = 0; i < inputs; ++i) {
         Vec w[V];
-        for (int v = 0; v < V; ++v) w[v] = load<Isa, Vec>(weights + (i * V + v) * kWidth);
+        for (int v = 0; v < V; ++v)
+            w[v] = load<Isa, Vec>(weights + (i * V + v) * kWidth);
         for (int b = 0; b < Block; ++b) {
             const float s = src[b * stride + i];
-            for (int v = 0; v < V; ++v) acc[b][v] += w[v] * s;
+            for (int v = 0; v < V; ++v)
+                acc[b][v] += w[v] * s;
         }
     }
 }
 
 template <class Isa, class Vec, int P, int Block, InlineActivation Activation>
 inline void convolve_frames(const LayerWeights& w, const float* const* taps, const float* condition,
-                            long condition_stride, float* z, int t) {
+                            long condition_stride, float* z, int t)
+{
     constexpr int kWidth = sizeof(Vec) / sizeof(float);
     constexpr int V = P / kWidth;
     Vec acc[Block][V];
     for (int v = 0; v < V; ++v) {
         const Vec bias = load<Isa, Vec>(w.conv_bias + v * kWidth);
-        for (int b = 0; b < Block; ++b) acc[b][v] = bias;
+        for (int b = 0; b < Block; ++b)
+            acc[b][v] = bias;
     }
     for (int k = 0; k < w.kernel_size; ++k)
         accumulate<Isa, Vec, V, Block>(acc, w.conv + static_cast<long>(k) * w.channels * P, w.channels,
                                        taps[k] + static_cast<long>(t) * P, P);
-    accumulate<Isa, Vec, V, Block>(acc, w.mixin, w.condition_size, condition + t * condition_stride,
-                                   condition_stride);
+    accumulate<Isa, Vec, V, Block>(acc, w.mixin, w.condition_size, condition + t * condition_stride, condition_stride);
     for (int b = 0; b < Block; ++b)
         for (int v = 0; v < V; ++v) {
             Vec value = acc[b][v];
-            if constexpr (Activation == InlineActivation::kTanh) value = rational_tanh<Isa, Vec>(value);
+            if constexpr (Activation == InlineActivation::kTanh)
+                value = rational_tanh<Isa, Vec>(value);
             store<Isa, Vec>(z + static_cast<long>(t + b) * P + v * kWidth, value);
         }
 }
 
 template <class Isa, class Vec, int P, int Block>
-inline void mix_frames(const LayerWeights& w, const float* residual, const float* z, float* out, float* head, int t) {
+inline void mix_frames(const LayerWeights& w, const float* residual, const float* z, float* out, float* head, int t)
+{
     constexpr int kWidth = sizeof(Vec) / sizeof(float);
     constexpr int V = P / kWidth;
     Vec acc[Block][V];
@@ -136,8 +142,10 @@ inline void mix_frames(const LayerWeights& w, const float* residual, const float
     }
     accumulate<Isa, Vec, V, Block>(acc, w.out, w.channels, z + static_cast<long>(t) * P, P);
     for (int b = 0; b < Block; ++b)
-        for (int v = 0; v < V; ++v) store<Isa, Vec>(out + static_cast<long>(t + b) * P + v * kWidth, acc[b][v]);
-    if (!head) return;
+        for (int v = 0; v < V; ++v)
+            store<Isa, Vec>(out + static_cast<long>(t + b) * P + v * kWidth, acc[b][v]);
+    if (!head)
+        return;
     for (int b = 0; b < Block; ++b)
         for (int v = 0; v < V; ++v) {
             float* h = head + static_cast<long>(t + b) * P + v * kWidth;
@@ -149,8 +157,9 @@ inline void mix_frames(const LayerWeights& w, const float* residual, const float
 // multiply-add latency, few enough to stay in registers. The last frames go in
 // fours, then one by one; each frame's sums come out the same either way.
 template <class Isa, class Vec, int P, int Block, InlineActivation Activation>
-void convolve(const LayerWeights& w, const float* const* taps, const float* condition, long condition_stride,
-              float* z, int num_frames) {
+void convolve(const LayerWeights& w, const float* const* taps, const float* condition, long condition_stride, float* z,
+              int num_frames)
+{
     int t = 0;
     for (; t + Block <= num_frames; t += Block)
         convolve_frames<Isa, Vec, P, Block, Activation>(w, taps, condition, condition_stride, z, t);
@@ -161,15 +170,19 @@ void convolve(const LayerWeights& w, const float* const* taps, const float* cond
 }
 
 template <class Isa, class Vec, int P, int Block>
-void mix(const LayerWeights& w, const float* residual, const float* z, float* out, float* head, int num_frames) {
+void mix(const LayerWeights& w, const float* residual, const float* z, float* out, float* head, int num_frames)
+{
     int t = 0;
-    for (; t + Block <= num_frames; t += Block) mix_frames<Isa, Vec, P, Block>(w, residual, z, out, head, t);
-    for (; t + 4 <= num_frames; t += 4) mix_frames<Isa, Vec, P, 4>(w, residual, z, out, head, t);
-    for (; t < num_frames; ++t) mix_frames<Isa, Vec, P, 1>(w, residual, z, out, head, t);
+    for (; t + Block <= num_frames; t += Block)
+        mix_frames<Isa, Vec, P, Block>(w, residual, z, out, head, t);
+    for (; t + 4 <= num_frames; t += 4)
+        mix_frames<Isa, Vec, P, 4>(w, residual, z, out, head, t);
+    for (; t < num_frames; ++t)
+        mix_frames<Isa, Vec, P, 1>(w, residual, z, out, head, t);
 }
 
-template <class Isa, class Vec, int P, int Block>
-Kernels make_kernels(InlineActivation activation) {
+template <class Isa, class Vec, int P, int Block> Kernels make_kernels(InlineActivation activation)
+{
     if (activation == InlineActivation::kTanh)
         return {&convolve<Isa, Vec, P, Block, InlineActivation::kTanh>, &mix<Isa, Vec, P, Block>};
     return {&convolve<Isa, Vec, P, Block, InlineActivation::kSeparate>, &mix<Isa, Vec, P, Block>};

@@ -6,36 +6,44 @@
 namespace nam::wavenet {
 namespace {
 
-std::unique_ptr<FiLM> make_film(const FiLMParams& params, int condition_size, int rows) {
-    if (!params.active) return nullptr;
+std::unique_ptr<FiLM> make_film(const FiLMParams& params, int condition_size, int rows)
+{
+    if (!params.active)
+        return nullptr;
     return std::make_unique<FiLM>(condition_size, rows, params.shift, params.groups);
 }
 
 // No gating, FiLM, groups or head 1x1: the shape the fused kernel covers.
-bool is_plain(const LayerArrayParams& p, int index) {
-    const FiLMParams* films[] = {&p.conv_pre_film,         &p.conv_post_film,       &p.input_mixin_pre_film,
-                                 &p.input_mixin_post_film, &p.activation_pre_film,  &p.activation_post_film,
+bool is_plain(const LayerArrayParams& p, int index)
+{
+    const FiLMParams* films[] = {&p.conv_pre_film,         &p.conv_post_film,      &p.input_mixin_pre_film,
+                                 &p.input_mixin_post_film, &p.activation_pre_film, &p.activation_post_film,
                                  &p.layer1x1_post_film,    &p.head1x1_post_film};
     for (const FiLMParams* film : films)
-        if (film->active) return false;
+        if (film->active)
+            return false;
     return p.gating_modes[index] == GatingMode::none && p.groups_input == 1 && p.groups_input_mixin == 1 &&
            p.layer1x1.active && p.layer1x1.groups == 1 && !p.head1x1.active && p.bottleneck == p.channels;
 }
 
 // sum += part, column by column: either may have padded columns, which keeps
 // Eigen off its slow strided path.
-void add_columns(ColumnsView sum, const ConstMatrixView& part) {
+void add_columns(ColumnsView sum, const ConstMatrixView& part)
+{
     const Eigen::Index rows = sum.rows();
     for (Eigen::Index t = 0; t < sum.cols(); ++t) {
         float* s = sum.data() + t * sum.outerStride();
         const float* p = part.data() + t * part.outerStride();
-        for (Eigen::Index r = 0; r < rows; ++r) s[r] += p[r];
+        for (Eigen::Index r = 0; r < rows; ++r)
+            s[r] += p[r];
     }
 }
 
-activations::Activation::Ptr require_activation(const activations::ActivationConfig& config) {
+activations::Activation::Ptr require_activation(const activations::ActivationConfig& config)
+{
     auto activation = activations::get_activation(config);
-    if (!activation) throw std::invalid_argument("WaveNet layer: unsupported activation");
+    if (!activation)
+        throw std::invalid_argument("WaveNet layer: unsupported activation");
     return activation;
 }
 
@@ -47,7 +55,8 @@ Layer::Layer(const LayerArrayParams& p, int index)
       gating_mode(p.gating_modes[index]),
       input_mixin(p.condition_size, (gating_mode == GatingMode::none ? 1 : 2) * p.bottleneck, false,
                   p.groups_input_mixin),
-      activation(require_activation(p.activation_configs[index])) {
+      activation(require_activation(p.activation_configs[index]))
+{
     const int gated_rows = (gating_mode == GatingMode::none ? 1 : 2) * bottleneck;
     if (!p.layer1x1.active && bottleneck != channels)
         throw std::invalid_argument("When layer1x1.active is false, bottleneck (" + std::to_string(bottleneck) +
@@ -64,8 +73,10 @@ Layer::Layer(const LayerArrayParams& p, int index)
         activations::check_channel_count(p.secondary_activation_configs[index], bottleneck, where);
 
     conv.set_size_(channels, gated_rows, p.kernel_sizes[index], true, p.dilations[index], p.groups_input);
-    if (p.layer1x1.active) layer1x1.emplace(bottleneck, channels, true, p.layer1x1.groups);
-    if (p.head1x1.active) head1x1.emplace(bottleneck, p.head1x1.out_channels, true, p.head1x1.groups);
+    if (p.layer1x1.active)
+        layer1x1.emplace(bottleneck, channels, true, p.layer1x1.groups);
+    if (p.head1x1.active)
+        head1x1.emplace(bottleneck, p.head1x1.out_channels, true, p.head1x1.groups);
     const auto secondary = require_activation(p.secondary_activation_configs[index]);
     if (gating_mode == GatingMode::gated)
         gating = std::make_unique<GatingActivation>(activation, secondary, bottleneck);
@@ -79,25 +90,32 @@ Layer::Layer(const LayerArrayParams& p, int index)
     films[kInputMixinPost] = make_film(p.input_mixin_post_film, cond, gated_rows);
     films[kActivationPre] = make_film(p.activation_pre_film, cond, gated_rows);
     films[kActivationPost] = make_film(p.activation_post_film, cond, bottleneck);
-    if (layer1x1) films[kLayer1x1Post] = make_film(p.layer1x1_post_film, cond, channels);
-    if (head1x1) films[kHead1x1Post] = make_film(p.head1x1_post_film, cond, p.head1x1.out_channels);
+    if (layer1x1)
+        films[kLayer1x1Post] = make_film(p.layer1x1_post_film, cond, channels);
+    if (head1x1)
+        films[kHead1x1Post] = make_film(p.head1x1_post_film, cond, p.head1x1.out_channels);
     if (is_plain(p, index))
         fused = FusedLayer::create(channels, cond, p.kernel_sizes[index], p.dilations[index], activation);
 }
 
-void Layer::set_weights_(WeightCursor& weights) {
+void Layer::set_weights_(WeightCursor& weights)
+{
     const float* conv_weights = weights.read(conv);
     const float* mixin_weights = weights.read(input_mixin);
     if (layer1x1) {
         const float* layer1x1_weights = weights.read(*layer1x1);
-        if (fused) fused->set_weights(conv_weights, mixin_weights, layer1x1_weights);
+        if (fused)
+            fused->set_weights(conv_weights, mixin_weights, layer1x1_weights);
     }
-    if (head1x1) weights.read(*head1x1);
+    if (head1x1)
+        weights.read(*head1x1);
     for (auto& film : films)
-        if (film) weights.read(*film);
+        if (film)
+            weights.read(*film);
 }
 
-void Layer::SetMaxBufferSize(int max_buffer_size) {
+void Layer::SetMaxBufferSize(int max_buffer_size)
+{
     if (fused) {
         fused->SetMaxBufferSize(max_buffer_size);
         return;
@@ -105,20 +123,24 @@ void Layer::SetMaxBufferSize(int max_buffer_size) {
     conv.SetMaxBufferSize(max_buffer_size);
     input_mixin.SetMaxBufferSize(max_buffer_size);
     z = Eigen::MatrixXf::Zero(conv.get_out_channels(), max_buffer_size);
-    if (layer1x1) layer1x1->SetMaxBufferSize(max_buffer_size);
+    if (layer1x1)
+        layer1x1->SetMaxBufferSize(max_buffer_size);
     output = Eigen::MatrixXf::Zero(channels, max_buffer_size);
-    if (head1x1) head1x1->SetMaxBufferSize(max_buffer_size);
+    if (head1x1)
+        head1x1->SetMaxBufferSize(max_buffer_size);
     for (auto& film : films)
-        if (film) film->SetMaxBufferSize(max_buffer_size);
+        if (film)
+            film->SetMaxBufferSize(max_buffer_size);
 }
 
-void Layer::film_in_place(FilmPosition position, MatrixView rows, const ConstMatrixView& condition,
-                          int num_frames) {
-    if (films[position]) films[position]->process_in_place(rows, condition, num_frames);
+void Layer::film_in_place(FilmPosition position, MatrixView rows, const ConstMatrixView& condition, int num_frames)
+{
+    if (films[position])
+        films[position]->process_in_place(rows, condition, num_frames);
 }
 
-void Layer::process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames,
-                    ColumnsView head_sum) {
+void Layer::process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames, ColumnsView head_sum)
+{
     if (fused && fused->adds_to_head_sum() && head_sum.outerStride() == head_sum.rows()) {
         fused->process(x, condition, num_frames, head_sum.data());
         return;
@@ -130,7 +152,8 @@ void Layer::process(const ConstMatrixView& x, const ConstMatrixView& condition, 
     add_columns(head_sum, GetHeadContribution(num_frames));
 }
 
-void Layer::process_blocks(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames) {
+void Layer::process_blocks(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames)
+{
     const int n = num_frames;
     if (films[kConvPre]) {
         films[kConvPre]->process_(x, condition, n);
@@ -179,32 +202,40 @@ void Layer::process_blocks(const ConstMatrixView& x, const ConstMatrixView& cond
     }
 }
 
-ConstMatrixView Layer::GetOutput(int num_frames) {
-    if (fused) return fused->GetOutput(num_frames);
+ConstMatrixView Layer::GetOutput(int num_frames)
+{
+    if (fused)
+        return fused->GetOutput(num_frames);
     return output.leftCols(num_frames);
 }
 
-bool Layer::has_prewarm_snapshot() const {
+bool Layer::has_prewarm_snapshot() const
+{
     return fused ? fused->has_prewarm_snapshot() : conv.has_prewarm_snapshot();
 }
 
-void Layer::store_prewarm_snapshot() {
+void Layer::store_prewarm_snapshot()
+{
     if (fused)
         fused->store_prewarm_snapshot();
     else
         conv.store_prewarm_snapshot();
 }
 
-void Layer::apply_prewarm_snapshot() {
+void Layer::apply_prewarm_snapshot()
+{
     if (fused)
         fused->apply_prewarm_snapshot();
     else
         conv.apply_prewarm_snapshot();
 }
 
-ConstMatrixView Layer::GetHeadContribution(int num_frames) {
-    if (fused) return fused->GetActivated(num_frames);
-    if (head1x1) return head1x1->GetOutput(num_frames);
+ConstMatrixView Layer::GetHeadContribution(int num_frames)
+{
+    if (fused)
+        return fused->GetActivated(num_frames);
+    if (head1x1)
+        return head1x1->GetOutput(num_frames);
     return z.topLeftCorner(bottleneck, num_frames);
 }
 

@@ -66,7 +66,7 @@ private:
     std::unique_ptr<GatingActivation> gating;
     std::unique_ptr<BlendingActivation> blending;
     std::array<std::unique_ptr<FiLM>, kFilmCount> films;
-    Eigen::MatrixXf z;       // gated ? 2 x bottleneck : bottleneck rows
+    Eigen::MatrixXf z;  // gated ? 2 x bottleneck : bottleneck rows
     Eigen::MatrixXf output;  // channels rows
     // Set for plain layers, which then run as one kernel instead of the blocks above.
     std::unique_ptr<FusedLayer> fused;

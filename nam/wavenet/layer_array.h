@@ -28,9 +28,10 @@ public:
 
     // Everything that keeps an input history (layers and the head
     // rechannel), for the snapshot prewarm.
-    template <typename Visit>
-    void for_each_history(Visit&& visit) {
-        for (auto& layer : layers) visit(layer);
+    template <typename Visit> void for_each_history(Visit&& visit)
+    {
+        for (auto& layer : layers)
+            visit(layer);
         visit(head_rechannel);
     }
 

@@ -39,8 +39,7 @@ public:
     virtual int GetConditionDim() const { return in_channels; }
 
 private:
-    template <typename Visit>
-    void for_each_history(Visit&& visit);
+    template <typename Visit> void for_each_history(Visit&& visit);
 
     Eigen::MatrixXf input_matrix;
     Eigen::MatrixXf condition_matrix;

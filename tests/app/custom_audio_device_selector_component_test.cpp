@@ -17,7 +17,7 @@ struct SelectorFixture : ::testing::Test {
 
     void addType(const juce::String& name, ScriptedDeviceSpec device)
     {
-        manager.addAudioDeviceType(std::make_unique<ScriptedAudioDeviceType>(name, std::vector{std::move(device)}));
+        manager.addAudioDeviceType(std::make_unique<ScriptedAudioDeviceType>(name, std::vector {std::move(device)}));
     }
 
     ~SelectorFixture() override { manager.closeAudioDevice(); }

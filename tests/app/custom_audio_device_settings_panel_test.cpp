@@ -13,7 +13,7 @@ using vantrel::test::ScriptedDeviceSpec;
 using ZelvoUI::CustomAudioDeviceSelectorComponent;
 using ZelvoUI::CustomAudioDeviceSettingsPanel;
 
-const ScriptedDeviceSpec duplexInterface{"Interface", {"In 1", "In 2"}, {"Out 1", "Out 2", "Out 3", "Out 4"}};
+const ScriptedDeviceSpec duplexInterface {"Interface", {"In 1", "In 2"}, {"Out 1", "Out 2", "Out 3", "Out 4"}};
 
 juce::StringArray itemTexts(const juce::ComboBox& box)
 {
@@ -31,8 +31,8 @@ struct PanelFixture : ::testing::Test {
     // Opens the first device of a single scripted type and shows the selector for two ins and outs.
     void open(std::vector<ScriptedDeviceSpec> devices, bool separateInputsAndOutputs = true)
     {
-        manager.addAudioDeviceType(std::make_unique<ScriptedAudioDeviceType>("Scripted", std::move(devices),
-                                                                             separateInputsAndOutputs));
+        manager.addAudioDeviceType(
+            std::make_unique<ScriptedAudioDeviceType>("Scripted", std::move(devices), separateInputsAndOutputs));
         ASSERT_EQ(manager.initialise(2, 2, nullptr, true), "");
         selector = std::make_unique<CustomAudioDeviceSelectorComponent>(manager, 0, 2, 0, 2, true);
         selector->setSize(500, 400);
@@ -83,7 +83,8 @@ TEST_F(PanelFixture, DuplexDeviceShowsEveryRowWithItsTextsAndSelection)
                           (juce::Component*) p.getSampleRateBox(), (juce::Component*) p.getBufferSizeBox()}) {
         bool labelled = false;
         for (auto* child : p.getChildren())
-            if (auto* label = dynamic_cast<juce::Label*>(child); label != nullptr && label->getAttachedComponent() == control)
+            if (auto* label = dynamic_cast<juce::Label*>(child);
+                label != nullptr && label->getAttachedComponent() == control)
                 labelled = label->getRight() <= control->getX();
         EXPECT_TRUE(labelled) << control->getBounds().toString();
     }
@@ -119,7 +120,8 @@ TEST_F(PanelFixture, RowsFollowTheColumnAndItemHeight)
     EXPECT_EQ(selector->getHeight(), 15 + 236 + 6 + 24);
 
     for (auto* child : p.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*>(child); label != nullptr && label->getText() == "Active output channels:")
+        if (auto* label = dynamic_cast<juce::Label*>(child);
+            label != nullptr && label->getText() == "Active output channels:")
             EXPECT_EQ(label->getBounds(), juce::Rectangle<int>(0, 83 - 12, 175, 24));
 }
 
@@ -136,7 +138,7 @@ TEST_F(PanelFixture, BufferTextsUseTheDeviceRateOr48kHzWhenItReportsNone)
         ScriptedDeviceSpec spec = duplexInterface;
         spec.sampleRates = {c.rate};
         spec.reportsZeroSampleRate = c.reportsZero;
-        ownManager.addAudioDeviceType(std::make_unique<ScriptedAudioDeviceType>("Scripted", std::vector{spec}));
+        ownManager.addAudioDeviceType(std::make_unique<ScriptedAudioDeviceType>("Scripted", std::vector {spec}));
         ASSERT_EQ(ownManager.initialise(2, 2, nullptr, true), "");
         CustomAudioDeviceSelectorComponent ownSelector(ownManager, 0, 2, 0, 2, true);
         ASSERT_NE(ownSelector.getSettingsPanel(), nullptr);
@@ -166,7 +168,8 @@ TEST_F(PanelFixture, SharedInputAndOutputDeviceIsOneDeviceRow)
     EXPECT_EQ(p.getInputDeviceBox(), nullptr);
     ASSERT_NE(p.getOutputDeviceBox(), nullptr);
     for (auto* child : p.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*>(child); label != nullptr && label->getAttachedComponent() == p.getOutputDeviceBox())
+        if (auto* label = dynamic_cast<juce::Label*>(child);
+            label != nullptr && label->getAttachedComponent() == p.getOutputDeviceBox())
             EXPECT_EQ(label->getText(), "Device:");
     EXPECT_EQ(p.getOutputChannelList()->getY(), 30) << "the lists follow the device row directly";
 }
@@ -187,7 +190,7 @@ TEST_F(PanelFixture, ChoosingRateAndBufferSizeReopensTheDevice)
 
 TEST_F(PanelFixture, ChoosingAnotherDeviceSwitchesAndAFailingOneIsReported)
 {
-    ScriptedDeviceSpec broken{"Broken", {"In"}, {"L", "R"}};
+    ScriptedDeviceSpec broken {"Broken", {"In"}, {"L", "R"}};
     broken.openError = "Device is busy";
     open({duplexInterface, {"Headphones", {}, {"Left", "Right"}}, broken});
 

@@ -18,13 +18,14 @@ using ZelvoUI::CustomAudioSettingsComponent;
 struct SettingsFixture : ::testing::Test {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::AudioDeviceManager manager;
-    juce::Value muteInput{true};
+    juce::Value muteInput {true};
 
     SettingsFixture()
     {
         manager.addAudioDeviceType(std::make_unique<ScriptedAudioDeviceType>(
-            "Scripted", std::vector<vantrel::test::ScriptedDeviceSpec>{{"Interface", {"In 1", "In 2"}, {"Out 1", "Out 2"}},
-                                                       {"Headphones", {}, {"Left", "Right"}}}));
+            "Scripted",
+            std::vector<vantrel::test::ScriptedDeviceSpec> {{"Interface", {"In 1", "In 2"}, {"Out 1", "Out 2"}},
+                                                            {"Headphones", {}, {"Left", "Right"}}}));
         manager.initialise(2, 2, nullptr, true);
     }
     ~SettingsFixture() override { manager.closeAudioDevice(); }
@@ -54,8 +55,8 @@ TEST_F(SettingsFixture, FeedbackRowAddsOneAndAHalfItemsAboveTheSelector)
     bool labelLeftOfToggle = false;
     for (auto* child : withLoop->getChildren())
         if (auto* label = dynamic_cast<juce::Label*>(child))
-            labelLeftOfToggle = label->getText() == "Feedback Loop:" && label->getName() == "Feedback Loop:"
-                                && label->isVisible() && label->getRight() <= toggle.getX();
+            labelLeftOfToggle = label->getText() == "Feedback Loop:" && label->getName() == "Feedback Loop:" &&
+                                label->isVisible() && label->getRight() <= toggle.getX();
     EXPECT_TRUE(labelLeftOfToggle);
     EXPECT_FALSE(withoutLoop->getMuteInputButton().isVisible());
 }
@@ -112,7 +113,8 @@ TEST_F(SettingsFixture, DrawsInTheThemeColoursInsideThePopupFrame)
         }
 
         const auto inWindow = [&](juce::Component& component, juce::Point<int> point) {
-            return image.getPixelAt(window->getLocalPoint(&component, point).x, window->getLocalPoint(&component, point).y);
+            return image.getPixelAt(window->getLocalPoint(&component, point).x,
+                                    window->getLocalPoint(&component, point).y);
         };
         // The content sits 18 pixels in and under the 24-pixel title, on the panel background.
         EXPECT_EQ(content->getBounds().getPosition(), juce::Point<int>(0, 0));

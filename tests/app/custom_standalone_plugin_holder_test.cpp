@@ -60,17 +60,19 @@ TEST_F(HolderFixture, RestoresStoredStateAndMuteChoice)
 
 // A stand-in device: two inputs, two outputs, 64-sample blocks.
 struct FakeDevice : juce::AudioIODevice {
-    FakeDevice() : juce::AudioIODevice("fake", "fake") {}
+    FakeDevice()
+        : juce::AudioIODevice("fake", "fake")
+    { }
     juce::StringArray getOutputChannelNames() override { return {"1", "2"}; }
     juce::StringArray getInputChannelNames() override { return {"1", "2"}; }
     juce::Array<double> getAvailableSampleRates() override { return {48000.0}; }
     juce::Array<int> getAvailableBufferSizes() override { return {64}; }
     int getDefaultBufferSize() override { return 64; }
     juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override {}
+    void close() override { }
     bool isOpen() override { return true; }
-    void start(juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
+    void start(juce::AudioIODeviceCallback*) override { }
+    void stop() override { }
     bool isPlaying() override { return true; }
     juce::String getLastError() override { return {}; }
     int getCurrentBufferSizeSamples() override { return 64; }

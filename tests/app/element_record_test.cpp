@@ -30,8 +30,8 @@ TEST(ElementRecord, ValuesThatAreNotElementsGiveNone)
         EXPECT_EQ(elementFromRecord(juce::JSON::parse(text)), nullptr) << text;
 
     // A child that is not an element is skipped; attribute values become text.
-    const auto element = elementFromRecord(juce::JSON::parse(
-        R"({"tag": "A", "attrs": {"n": 5}, "children": [7, {"tag": "B", "attrs": {}}]})"));
+    const auto element = elementFromRecord(
+        juce::JSON::parse(R"({"tag": "A", "attrs": {"n": 5}, "children": [7, {"tag": "B", "attrs": {}}]})"));
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->getStringAttribute("n"), "5");
     ASSERT_EQ(element->getNumChildElements(), 1);

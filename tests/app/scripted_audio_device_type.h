@@ -13,8 +13,8 @@ struct ScriptedDeviceSpec {
     juce::String name;
     juce::StringArray inputChannels;
     juce::StringArray outputChannels;
-    juce::Array<double> sampleRates{44100.0, 48000.0};
-    juce::Array<int> bufferSizes{64, 128, 256};
+    juce::Array<double> sampleRates {44100.0, 48000.0};
+    juce::Array<int> bufferSizes {64, 128, 256};
     bool reportsZeroSampleRate = false;
     juce::String openError;
 };
@@ -22,9 +22,9 @@ struct ScriptedDeviceSpec {
 class ScriptedAudioDevice : public juce::AudioIODevice {
 public:
     ScriptedAudioDevice(const juce::String& typeName, ScriptedDeviceSpec deviceSpec)
-        : juce::AudioIODevice(deviceSpec.name, typeName), spec(std::move(deviceSpec))
-    {
-    }
+        : juce::AudioIODevice(deviceSpec.name, typeName),
+          spec(std::move(deviceSpec))
+    { }
     ~ScriptedAudioDevice() override { close(); }
 
     juce::StringArray getOutputChannelNames() override { return spec.outputChannels; }
@@ -86,16 +86,17 @@ class ScriptedAudioDeviceType : public juce::AudioIODeviceType {
 public:
     ScriptedAudioDeviceType(const juce::String& typeName, std::vector<ScriptedDeviceSpec> deviceSpecs,
                             bool separateInputsAndOutputs = true)
-        : juce::AudioIODeviceType(typeName), specs(std::move(deviceSpecs)), separate(separateInputsAndOutputs)
-    {
-    }
+        : juce::AudioIODeviceType(typeName),
+          specs(std::move(deviceSpecs)),
+          separate(separateInputsAndOutputs)
+    { }
 
-    void scanForDevices() override {}
+    void scanForDevices() override { }
     juce::StringArray getDeviceNames(bool wantInputNames) const override
     {
         juce::StringArray names;
         for (const auto& spec : specs)
-            if (! (wantInputNames ? spec.inputChannels : spec.outputChannels).isEmpty() || ! separate)
+            if (!(wantInputNames ? spec.inputChannels : spec.outputChannels).isEmpty() || !separate)
                 names.add(spec.name);
         return names;
     }

@@ -14,10 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // Partially supported versions warn on standard error; keep the fuzzer's output readable.
     static std::ostringstream discarded;
     static const bool silenced = (std::cerr.rdbuf(discarded.rdbuf()), true);
-    (void)silenced;
+    (void) silenced;
     discarded.str({});
 
-    const std::string problem = vantrel::fuzz::exercise_model(data, size, vantrel::fuzz::writeInput(nullptr, 0, ".nam"));
+    const std::string problem =
+        vantrel::fuzz::exercise_model(data, size, vantrel::fuzz::writeInput(nullptr, 0, ".nam"));
     if (!problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         std::abort();

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // Partially supported versions warn on standard error; keep the fuzzer's output readable.
     static std::ostringstream discarded;
     static const bool silenced = (std::cerr.rdbuf(discarded.rdbuf()), true);
-    (void)silenced;
+    (void) silenced;
     discarded.str({});
 
     const auto path = vantrel::fuzz::writeInput(data, size, ".nam");

@@ -3,6 +3,6 @@
 
 namespace nam {
 
-void register_builtin_architectures(ConfigParserMap&) {}
+void register_builtin_architectures(ConfigParserMap&) { }
 
 }  // namespace nam

@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         if ((channels != 1 && channels != 2) || samples.empty() || samples.size() % channels != 0 ||
             !(sampleRate > 0.0))
             std::abort();
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) { }
     return 0;
 }

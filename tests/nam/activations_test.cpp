@@ -36,11 +36,11 @@ TEST(Activations, WorkedValues)
         float expected;
     };
     const Case cases[] = {
-        {&leakyHardTanh, -3.0f, -1.02f}, {&leakyHardTanh, 2.0f, 1.01f},  {&leakyHardTanh, 0.5f, 0.5f},
-        {&hardSwish, -4.0f, 0.0f},       {&hardSwish, 0.0f, 0.0f},       {&hardSwish, 4.0f, 4.0f},
-        {&hardSwish, 1.0f, 4.0f / 6.0f}, {&hardTanh, -2.0f, -1.0f},      {&hardTanh, 1.5f, 1.0f},
-        {&hardTanh, 0.25f, 0.25f},       {&relu, -1.0f, 0.0f},           {&relu, 2.0f, 2.0f},
-        {&leaky, -2.0f, -0.4f},          {&leaky, 3.0f, 3.0f},           {&softsign, 3.0f, 0.75f},
+        {&leakyHardTanh, -3.0f, -1.02f}, {&leakyHardTanh, 2.0f, 1.01f}, {&leakyHardTanh, 0.5f, 0.5f},
+        {&hardSwish, -4.0f, 0.0f},       {&hardSwish, 0.0f, 0.0f},      {&hardSwish, 4.0f, 4.0f},
+        {&hardSwish, 1.0f, 4.0f / 6.0f}, {&hardTanh, -2.0f, -1.0f},     {&hardTanh, 1.5f, 1.0f},
+        {&hardTanh, 0.25f, 0.25f},       {&relu, -1.0f, 0.0f},          {&relu, 2.0f, 2.0f},
+        {&leaky, -2.0f, -0.4f},          {&leaky, 3.0f, 3.0f},          {&softsign, 3.0f, 0.75f},
         {&softsign, -1.0f, -0.5f},
     };
     for (const auto& c : cases)
@@ -92,7 +92,7 @@ TEST(Activations, PReLUSlopesPerRowOnAMatrixAndCyclingOnContiguousData)
     }
     std::vector<float> contiguous(6, -1.0f);
     prelu.apply(contiguous.data(), 6);
-    const std::vector<float> expected{-0.1f, -0.3f, -0.1f, -0.3f, -0.1f, -0.3f};
+    const std::vector<float> expected {-0.1f, -0.3f, -0.1f, -0.3f, -0.1f, -0.3f};
     for (int i = 0; i < 6; ++i)
         EXPECT_FLOAT_EQ(contiguous[i], expected[i]);
 }
@@ -125,7 +125,7 @@ TEST(ActivationConfig, ParsesStringsAndObjects)
     EXPECT_EQ(ActivationConfig::from_json("SiLU").type, ActivationType::SiLU);
     EXPECT_FALSE(ActivationConfig::from_json("Tanh").negative_slope.has_value());
 
-    const auto leaky = ActivationConfig::from_json(json{{"type", "LeakyReLU"}});
+    const auto leaky = ActivationConfig::from_json(json {{"type", "LeakyReLU"}});
     EXPECT_EQ(leaky.negative_slope, 0.01f);
     const auto prelu = ActivationConfig::from_json(json::parse(R"({"type": "PReLU", "negative_slope": 0.2,
                                                                    "negative_slopes": [0.1, 0.3]})"));
@@ -148,7 +148,7 @@ TEST(ActivationConfig, RejectsBadConfigsWithTheirMessages)
         {json::array({"Tanh"}), "Invalid activation config: expected string or object"},
         {json("leakyrelu"), "Unknown activation type: leakyrelu"},
         {json("Swish"), "Unknown activation type: Swish"},
-        {json{{"type", "Gelu"}}, "Unknown activation type: Gelu"},
+        {json {{"type", "Gelu"}}, "Unknown activation type: Gelu"},
     };
     for (const auto& c : cases) {
         try {
@@ -159,24 +159,24 @@ TEST(ActivationConfig, RejectsBadConfigsWithTheirMessages)
         }
     }
     // The JSON library's own errors pass through.
-    EXPECT_THROW(ActivationConfig::from_json(json{{"type", 3}}), json::type_error);
+    EXPECT_THROW(ActivationConfig::from_json(json {{"type", 3}}), json::type_error);
     EXPECT_THROW(ActivationConfig::from_json(json::object()), json::out_of_range);
-    EXPECT_THROW(ActivationConfig::from_json(json{{"type", "LeakyReLU"}, {"negative_slope", "x"}}), json::type_error);
+    EXPECT_THROW(ActivationConfig::from_json(json {{"type", "LeakyReLU"}, {"negative_slope", "x"}}), json::type_error);
 }
 
 TEST(ActivationRegistry, SharedInstancesAndNewParameterisedOnes)
 {
     const auto named = get_activation(std::string("LeakyReLU"));
     EXPECT_EQ(get_activation(ActivationConfig::from_json("LeakyReLU")), named);
-    const auto custom = get_activation(ActivationConfig::from_json(json{{"type", "LeakyReLU"}}));
+    const auto custom = get_activation(ActivationConfig::from_json(json {{"type", "LeakyReLU"}}));
     EXPECT_NE(custom, named);
     EXPECT_FLOAT_EQ(applyOne(*custom, -1.0f), -0.01f);
 
     const auto prelu =
         get_activation(ActivationConfig::from_json(json::parse(R"({"type": "PReLU", "negative_slopes": [0.1, 0.3]})")));
-    EXPECT_EQ(dynamic_cast<ActivationPReLU&>(*prelu).get_negative_slopes(), (std::vector<float>{0.1f, 0.3f}));
+    EXPECT_EQ(dynamic_cast<ActivationPReLU&>(*prelu).get_negative_slopes(), (std::vector<float> {0.1f, 0.3f}));
     const auto defaultPrelu = get_activation(ActivationConfig::simple(ActivationType::PReLU));
-    EXPECT_EQ(dynamic_cast<ActivationPReLU&>(*defaultPrelu).get_negative_slopes(), (std::vector<float>{0.01f}));
+    EXPECT_EQ(dynamic_cast<ActivationPReLU&>(*defaultPrelu).get_negative_slopes(), (std::vector<float> {0.01f}));
 
     EXPECT_EQ(get_activation(ActivationConfig::simple(ActivationType::SiLU)), get_activation(std::string("SiLU")));
     EXPECT_EQ(get_activation(std::string("Gelu")), nullptr);
@@ -245,7 +245,6 @@ TEST(Activations, ApplyAllocatesNothing)
     EXPECT_EQ(counter.freeCount(), 0u);
 }
 
-
 // The table index was a float-to-integer cast, undefined for NaN and for an empty range
 // (infinite step).
 TEST(Activations, LookupTableHandlesNaNAndRefusesEmptyRanges)
@@ -254,9 +253,9 @@ TEST(Activations, LookupTableHandlesNaNAndRefusesEmptyRanges)
     EXPECT_TRUE(std::isnan(table.lookup(std::numeric_limits<float>::quiet_NaN())));
     EXPECT_FLOAT_EQ(table.lookup(std::numeric_limits<float>::infinity()), 16.0f);
     EXPECT_FLOAT_EQ(table.lookup(-std::numeric_limits<float>::infinity()), 16.0f);
-    for (const auto& range : {std::pair{1.0f, 1.0f}, std::pair{2.0f, -2.0f},
-                              std::pair{0.0f, std::numeric_limits<float>::infinity()},
-                              std::pair{std::numeric_limits<float>::quiet_NaN(), 1.0f}}) {
+    for (const auto& range :
+         {std::pair {1.0f, 1.0f}, std::pair {2.0f, -2.0f}, std::pair {0.0f, std::numeric_limits<float>::infinity()},
+          std::pair {std::numeric_limits<float>::quiet_NaN(), 1.0f}}) {
         try {
             FastLUTActivation bad(range.first, range.second, 9, [](float x) { return x; });
             ADD_FAILURE() << range.first << " " << range.second;

@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-TEST(AllocationCounter, SeesNewDeleteMallocAndEigenButNotStackWork) {
+TEST(AllocationCounter, SeesNewDeleteMallocAndEigenButNotStackWork)
+{
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     vantrel::test::AllocationCounter counter;
     float stackValues[16] = {};

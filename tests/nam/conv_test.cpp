@@ -95,8 +95,8 @@ void expectNear(const ReferenceMatrix& expected, const Eigen::Ref<const Matrix>&
 {
     for (int r = 0; r < actual.rows(); ++r)
         for (int c = 0; c < actual.cols(); ++c)
-            ASSERT_NEAR(expected[r][firstColumn + c], actual(r, c), 1e-4) << label << " row " << r << " frame "
-                                                                       << firstColumn + c;
+            ASSERT_NEAR(expected[r][firstColumn + c], actual(r, c), 1e-4)
+                << label << " row " << r << " frame " << firstColumn + c;
 }
 
 struct Conv1DCase {
@@ -108,21 +108,20 @@ struct Conv1DCase {
 TEST(Conv1D, MatchesReferenceAcrossBlocksAndRewinds)
 {
     const Conv1DCase cases[] = {
-        {1, 1, 1, 1, 1, false, 64},   // no history: the ring rewinds every block
-        {2, 3, 3, 2, 1, true, 64},    // taps at t-4, t-2, t
-        {3, 4, 2, 8, 1, false, 100},
-        {4, 6, 3, 5, 2, true, 100},   // grouped, block-diagonal
-        {4, 4, 3, 3, 4, true, 64},    // depthwise
-        {6, 6, 4, 1, 3, false, 71},   // grouped with in == out but not depthwise
-        {2, 2, 3, 64, 1, true, 64},   // history longer than a block
-        {8, 8, 3, 1, 1, true, 128},   // sizes with unrolled paths elsewhere
+        {1, 1, 1, 1, 1, false, 64},  // no history: the ring rewinds every block
+        {2, 3, 3, 2, 1, true, 64},  // taps at t-4, t-2, t
+        {3, 4, 2, 8, 1, false, 100}, {4, 6, 3, 5, 2, true, 100},  // grouped, block-diagonal
+        {4, 4, 3, 3, 4, true, 64},  // depthwise
+        {6, 6, 4, 1, 3, false, 71},  // grouped with in == out but not depthwise
+        {2, 2, 3, 64, 1, true, 64},  // history longer than a block
+        {8, 8, 3, 1, 1, true, 128},  // sizes with unrolled paths elsewhere
     };
     const int totalFrames = 700;
     unsigned seed = 1;
     for (const auto& c : cases) {
         const std::string label = "in " + std::to_string(c.in) + " out " + std::to_string(c.out) + " kernel " +
-                                  std::to_string(c.kernel) + " dilation " + std::to_string(c.dilation) +
-                                  " groups " + std::to_string(c.groups);
+                                  std::to_string(c.kernel) + " dilation " + std::to_string(c.dilation) + " groups " +
+                                  std::to_string(c.groups);
         auto weights = uniform_noise(1000, seed++);
         ReferenceConv reference;
         const auto consumed = reference.read(weights, c.in, c.out, c.kernel, c.groups, c.bias);
@@ -204,8 +203,8 @@ TEST(Conv1x1, MatchesReference)
     };
     unsigned seed = 100;
     for (const auto& c : cases) {
-        const std::string label = "in " + std::to_string(c.in) + " out " + std::to_string(c.out) + " groups " +
-                                  std::to_string(c.groups);
+        const std::string label =
+            "in " + std::to_string(c.in) + " out " + std::to_string(c.out) + " groups " + std::to_string(c.groups);
         auto weights = uniform_noise(200, seed++);
         ReferenceConv reference;
         const auto consumed = reference.read(weights, c.in, c.out, 1, c.groups, c.bias);
@@ -302,8 +301,7 @@ TEST(FiLM, MatchesReferenceWithAndWithoutShift)
         for (const int length : blockPlan(150, 64)) {
             film.process_(x.middleCols(position, length), condition.middleCols(position, length), length);
             expectNear(expected, film.GetOutput(length), position, label);
-            film.process_in_place(inPlace.middleCols(position, length), condition.middleCols(position, length),
-                                  length);
+            film.process_in_place(inPlace.middleCols(position, length), condition.middleCols(position, length), length);
             position += length;
         }
         expectNear(expected, inPlace, 0, label + " in place");

@@ -14,7 +14,10 @@ namespace {
 // Records what prewarm pushes through it.
 class CountingModel : public nam::DSP {
 public:
-    CountingModel(int prewarmSamples_) : nam::DSP(1, 1, 48000.0), prewarmSamples(prewarmSamples_) {}
+    CountingModel(int prewarmSamples_)
+        : nam::DSP(1, 1, 48000.0),
+          prewarmSamples(prewarmSamples_)
+    { }
 
     int PrewarmSamples() override { return prewarmSamples; }
     void process(const float* const* input, float* const* output, int num_frames) override
@@ -36,7 +39,7 @@ public:
 
 TEST(DSP, RejectsNonPositiveChannelCounts)
 {
-    for (const auto& [in, out] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{-2, 1}}) {
+    for (const auto& [in, out] : {std::pair {0, 1}, std::pair {1, 0}, std::pair {-2, 1}}) {
         try {
             nam::DSP model(in, out, 48000.0);
             ADD_FAILURE() << in << " -> " << out << " accepted";
@@ -72,12 +75,12 @@ TEST(DSP, PrewarmRunsWholeBlocksOfAtLeastPrewarmSamples)
     CountingModel unsized(5000);
     unsized.prewarm();
     EXPECT_EQ(unsized.GetMaxBufferSize(), 4096);
-    EXPECT_EQ(unsized.blocks, (std::vector<int>{4096, 4096}));
+    EXPECT_EQ(unsized.blocks, (std::vector<int> {4096, 4096}));
 
     CountingModel sized(300);
     sized.SetMaxBufferSize(128);
     sized.prewarm();
-    EXPECT_EQ(sized.blocks, (std::vector<int>{128, 128, 128}));
+    EXPECT_EQ(sized.blocks, (std::vector<int> {128, 128, 128}));
 
     CountingModel none(0);
     none.prewarm();
@@ -95,7 +98,7 @@ TEST(DSP, ResetPrewarmsOnlyWhenAskedAndResetAndPrewarmRestoresTheFlag)
     EXPECT_EQ(model.GetMaxBufferSize(), 64);
 
     model.ResetAndPrewarm(48000.0, 32);
-    EXPECT_EQ(model.blocks, (std::vector<int>{32}));
+    EXPECT_EQ(model.blocks, (std::vector<int> {32}));
     EXPECT_FALSE(model.GetPrewarmOnReset());
 
     model.failSizing = true;
@@ -151,7 +154,9 @@ TEST(DSP, LoudnessAndLevels)
 // Outputs its input delayed by the receptive field, read from the history.
 class DelayModel : public nam::Buffer {
 public:
-    explicit DelayModel(int delay) : nam::Buffer(1, 1, delay, 48000.0) {}
+    explicit DelayModel(int delay)
+        : nam::Buffer(1, 1, delay, 48000.0)
+    { }
 
     void process(const float* const* input, float* const* output, int num_frames) override
     {

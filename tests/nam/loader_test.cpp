@@ -33,7 +33,9 @@ Seen& seen()
 
 class RecordingConfig : public nam::ModelConfig {
 public:
-    explicit RecordingConfig(json config_) : config(std::move(config_)) {}
+    explicit RecordingConfig(json config_)
+        : config(std::move(config_))
+    { }
 
     std::unique_ptr<nam::DSP> create(std::vector<float> weights, double sample_rate) override
     {
@@ -61,12 +63,14 @@ void registerTestArchitecture()
         });
         return true;
     }();
-    (void)registered;
+    (void) registered;
 }
 
 json modelJson(const std::string& version = "0.5.0")
 {
-    return {{"version", version}, {"architecture", testArchitecture}, {"config", {{"size", 3}}},
+    return {{"version", version},
+            {"architecture", testArchitecture},
+            {"config", {{"size", 3}}},
             {"weights", {0.5, -1.25, 2}}};
 }
 
@@ -98,14 +102,16 @@ TEST_F(LoaderTest, ValidationFailuresNameTheFileAndTheProblem)
 
     std::string libraryMessage;
     try {
-        (void)json::parse("{\"version\": ");
+        (void) json::parse("{\"version\": ");
     } catch (const json::parse_error& error) {
         libraryMessage = error.what();
     }
     const auto broken = write("{\"version\": ");
     EXPECT_EQ(vantrel::test::error_of([&] { nam::read_model_json(broken); }),
               "Could not parse .nam file [" + broken.string() + "]: " + libraryMessage);
-    EXPECT_NE(vantrel::test::error_of([&] { nam::read_model_json(write("// comment\n{}")); }).find("Could not parse .nam file"),
+    EXPECT_NE(vantrel::test::error_of([&] {
+                  nam::read_model_json(write("// comment\n{}"));
+              }).find("Could not parse .nam file"),
               std::string::npos);
 
     struct Case {
@@ -137,10 +143,10 @@ TEST_F(LoaderTest, WrongValueTypesRaiseTheJsonLibrarysErrors)
         model[key] = std::move(value);
         return model;
     };
-    for (const json& model : {withField("version", 5), withField("architecture", json::array()),
-                              withField("weights", {1, "two"}), withField("weights", json::object()),
-                              withField("sample_rate", "fast"), withField("metadata", {{"loudness", "loud"}}),
-                              withField("metadata", {{"output_level_dbu", json::array()}})})
+    for (const json& model :
+         {withField("version", 5), withField("architecture", json::array()), withField("weights", {1, "two"}),
+          withField("weights", json::object()), withField("sample_rate", "fast"),
+          withField("metadata", {{"loudness", "loud"}}), withField("metadata", {{"output_level_dbu", json::array()}})})
         EXPECT_THROW(nam::load_model(write(model.dump())), json::type_error) << model.dump();
 
     json noWeights = modelJson();
@@ -157,12 +163,12 @@ TEST_F(LoaderTest, VersionSupportTable)
         nam::VersionSupport level;
     };
     const Case cases[] = {
-        {"0.5.0", nam::VersionSupport::Full},        {"0.6.3", nam::VersionSupport::Full},
-        {"0.7.0", nam::VersionSupport::Full},        {"00.07.00", nam::VersionSupport::Full},
-        {"0.7.1", nam::VersionSupport::Partial},     {"0.7.42", nam::VersionSupport::Partial},
-        {"0.4.9", nam::VersionSupport::Unsupported}, {"0.8.0", nam::VersionSupport::Unsupported},
-        {"1.0.0", nam::VersionSupport::Unsupported}, {"0.7", nam::VersionSupport::Unsupported},
-        {"v0.5.0", nam::VersionSupport::Unsupported}, {"0.5.0-beta", nam::VersionSupport::Unsupported},
+        {"0.5.0", nam::VersionSupport::Full},          {"0.6.3", nam::VersionSupport::Full},
+        {"0.7.0", nam::VersionSupport::Full},          {"00.07.00", nam::VersionSupport::Full},
+        {"0.7.1", nam::VersionSupport::Partial},       {"0.7.42", nam::VersionSupport::Partial},
+        {"0.4.9", nam::VersionSupport::Unsupported},   {"0.8.0", nam::VersionSupport::Unsupported},
+        {"1.0.0", nam::VersionSupport::Unsupported},   {"0.7", nam::VersionSupport::Unsupported},
+        {"v0.5.0", nam::VersionSupport::Unsupported},  {"0.5.0-beta", nam::VersionSupport::Unsupported},
         {"0.5.0\n", nam::VersionSupport::Unsupported},
     };
     for (const auto& c : cases)
@@ -226,15 +232,16 @@ TEST_F(LoaderTest, ExtraVersionCheckersCanOnlyWiden)
 
 TEST_F(LoaderTest, RegistryRejectsUnknownAndDuplicateNames)
 {
-    EXPECT_EQ(vantrel::test::error_of([&] { nam::load_model(write(json{{"version", "0.5.0"},
-                                                        {"architecture", "wavenet"},
-                                                        {"config", json::object()},
-                                                        {"weights", json::array()}}
-                                                       .dump())); }),
-              "No config parser registered for architecture: wavenet");
-    EXPECT_EQ(vantrel::test::error_of([] {
-                  nam::register_config_parser(testArchitecture, [](const json&, double) { return nullptr; });
+    EXPECT_EQ(vantrel::test::error_of([&] {
+                  nam::load_model(write(json {{"version", "0.5.0"},
+                                              {"architecture", "wavenet"},
+                                              {"config", json::object()},
+                                              {"weights", json::array()}}
+                                            .dump()));
               }),
+              "No config parser registered for architecture: wavenet");
+    EXPECT_EQ(vantrel::test::error_of(
+                  [] { nam::register_config_parser(testArchitecture, [](const json&, double) { return nullptr; }); }),
               std::string("Config parser already registered for: ") + testArchitecture);
 }
 
@@ -246,9 +253,9 @@ TEST_F(LoaderTest, DecodesIntoModelDataAndHandsConfigAndRateToTheParser)
     const auto built = nam::load_model(write(model.dump()), data);
     EXPECT_EQ(data.version, "0.5.0");
     EXPECT_EQ(data.architecture, testArchitecture);
-    EXPECT_EQ(data.config, (json{{"size", 3}}));
+    EXPECT_EQ(data.config, (json {{"size", 3}}));
     EXPECT_EQ(data.metadata, model["metadata"]);
-    EXPECT_EQ(data.weights, (std::vector<float>{0.5f, -1.25f, 2.0f}));
+    EXPECT_EQ(data.weights, (std::vector<float> {0.5f, -1.25f, 2.0f}));
     EXPECT_EQ(data.expected_sample_rate, -1.0);
     EXPECT_EQ(seen().sampleRate, -1.0);
     EXPECT_EQ(seen().config, data.config);
@@ -287,7 +294,7 @@ TEST_F(LoaderTest, PrewarmOverrideAppliesWhileBuildingOnly)
 TEST_F(LoaderTest, WavFileOfAnyCaseBecomesALinearDescription)
 {
     // 16-bit stereo, 3 frames, interleaved L R.
-    const std::vector<int16_t> interleaved{16384, -16384, 8192, -8192, 0, 32767};
+    const std::vector<int16_t> interleaved {16384, -16384, 8192, -8192, 0, 32767};
     std::string bytes = "RIFF";
     const auto put = [&bytes](uint32_t value, int count) {
         for (int i = 0; i < count; ++i)
@@ -312,9 +319,9 @@ TEST_F(LoaderTest, WavFileOfAnyCaseBecomesALinearDescription)
     const auto model = nam::load_model(path, data);
     EXPECT_EQ(data.version, "0.7.0");
     EXPECT_EQ(data.architecture, "Linear");
-    EXPECT_EQ(data.config, (json{{"receptive_field", 3}, {"bias", false}, {"in_channels", 1}, {"out_channels", 2}}));
+    EXPECT_EQ(data.config, (json {{"receptive_field", 3}, {"bias", false}, {"in_channels", 1}, {"out_channels", 2}}));
     EXPECT_TRUE(data.metadata.is_null());
-    EXPECT_EQ(data.weights, (std::vector<float>{0.5f, 0.25f, 0.0f, -0.5f, -0.25f, 32767.0f / 32768.0f}));
+    EXPECT_EQ(data.weights, (std::vector<float> {0.5f, 0.25f, 0.0f, -0.5f, -0.25f, 32767.0f / 32768.0f}));
     EXPECT_EQ(data.expected_sample_rate, 22050.0);
     EXPECT_EQ(model->NumInputChannels(), 1);
     EXPECT_EQ(model->NumOutputChannels(), 2);
@@ -331,7 +338,6 @@ TEST_F(LoaderTest, ReadsARealUserModelWithWindowsLineEndings)
     EXPECT_EQ(data.expected_sample_rate, -1.0);
     EXPECT_TRUE(data.metadata.is_null());
 }
-
 
 // A number beyond the double range made the JSON library throw out_of_range, which
 // escaped the parse-error handling; numbers beyond the float range became infinite weights.

@@ -35,14 +35,20 @@ json convnet_file(int outputs = 1, unsigned seed = 1)
     const std::size_t weights = (2 * 1 * 2 + 2) + (2 * 2 * 2 + 2) + 2 * static_cast<std::size_t>(outputs) + outputs;
     return {{"version", "0.5.0"},
             {"architecture", "ConvNet"},
-            {"config", {{"channels", 2}, {"dilations", {1, 2}}, {"batchnorm", false}, {"activation", "Tanh"},
-                        {"out_channels", outputs}}},
+            {"config",
+             {{"channels", 2},
+              {"dilations", {1, 2}},
+              {"batchnorm", false},
+              {"activation", "Tanh"},
+              {"out_channels", outputs}}},
             {"weights", random_weights(weights, seed, 0.5f)}};
 }
 
 json sequential_file(std::vector<json> models)
 {
-    return {{"version", "0.5.0"}, {"architecture", "Sequential"}, {"config", {{"models", models}}},
+    return {{"version", "0.5.0"},
+            {"architecture", "Sequential"},
+            {"config", {{"models", models}}},
             {"weights", json::array()}};
 }
 
@@ -137,11 +143,11 @@ TEST(NestedModels, ContainerRefusesSubmodelsWithMoreThanOneChannel)
 {
     const auto make = [](int in, int out) {
         std::vector<nam::container::Submodel> submodels;
-        submodels.push_back({0.5, std::make_unique<nam::Linear>(1, 1, 1, false, std::vector<float>{1.0f},
-                                                                 nam::linear::LinearImplementation::Direct, -1.0)});
-        submodels.push_back({1.0, std::make_unique<nam::Linear>(in, out, 1, false,
-                                                                 std::vector<float>(in == out ? 1 : 2, 1.0f),
-                                                                 nam::linear::LinearImplementation::Direct, -1.0)});
+        submodels.push_back({0.5, std::make_unique<nam::Linear>(1, 1, 1, false, std::vector<float> {1.0f},
+                                                                nam::linear::LinearImplementation::Direct, -1.0)});
+        submodels.push_back(
+            {1.0, std::make_unique<nam::Linear>(in, out, 1, false, std::vector<float>(in == out ? 1 : 2, 1.0f),
+                                                nam::linear::LinearImplementation::Direct, -1.0)});
         nam::container::ContainerModel container(std::move(submodels), -1.0);
     };
     EXPECT_EQ(error_of([&] { make(1, 2); }),
@@ -163,9 +169,9 @@ TEST(NestedModels, SequenceDeclaresTheChannelsOfItsEnds)
     auto chain = nam::load_model_from_json(sequential_file({convnet_file(1), sequential_file({convnet_file(2)})}));
     EXPECT_EQ(chain->NumInputChannels(), 1);
     EXPECT_EQ(chain->NumOutputChannels(), 2);
-    EXPECT_NE(error_of([&] { nam::load_model_from_json(sequential_file({convnet_file(1), convnet_file(2),
-                                                                        convnet_file(1)})); })
-                  .find("channel mismatch between submodels 1 and 2"),
+    EXPECT_NE(error_of([&] {
+                  nam::load_model_from_json(sequential_file({convnet_file(1), convnet_file(2), convnet_file(1)}));
+              }).find("channel mismatch between submodels 1 and 2"),
               std::string::npos);
     auto wide = nam::load_model_from_json(sequential_file({convnet_file(2)}));
     EXPECT_EQ(wide->NumOutputChannels(), 2);

@@ -15,7 +15,7 @@ int64_t ulpDistance(float a, float b)
 {
     auto ordered = [](float value) {
         const auto bits = static_cast<int64_t>(std::bit_cast<int32_t>(value));
-        return bits < 0 ? int64_t{INT32_MIN} - bits : bits;
+        return bits < 0 ? int64_t {INT32_MIN} - bits : bits;
     };
     const int64_t difference = ordered(a) - ordered(b);
     return difference < 0 ? -difference : difference;

@@ -62,7 +62,7 @@ Bytes fileWith(const Format& format, Bytes data = samples16({1, 2}))
 
 TEST_F(WavReaderTest, EachProblemHasItsReason)
 {
-    const Bytes valid = fileWith(Format{});
+    const Bytes valid = fileWith(Format {});
     Bytes riffx = valid;
     riffx[3] = 'X';
     Bytes headerOnly(valid.begin(), valid.begin() + 8);
@@ -75,21 +75,21 @@ TEST_F(WavReaderTest, EachProblemHasItsReason)
     const std::vector<Case> cases = {
         {"8 bytes", headerOnly, "missing RIFF/WAVE header"},
         {"RIFX", riffx, "expected RIFF/WAVE"},
-        {"RIFF size past the file", wavFile({{"fmt ", Format{}.body()}}, 200), "invalid RIFF size"},
+        {"RIFF size past the file", wavFile({{"fmt ", Format {}.body()}}, 200), "invalid RIFF size"},
         {"RIFF size 3", wavFile({}, 3), "invalid RIFF size"},
         {"RIFF size 4", wavFile({}, 4), "missing, empty, or incomplete sample data"},
-        {"empty data", wavFile({{"fmt ", Format{}.body()}, {"data", {}}}),
+        {"empty data", wavFile({{"fmt ", Format {}.body()}, {"data", {}}}),
          "missing, empty, or incomplete sample data"},
-        {"no data chunk", wavFile({{"fmt ", Format{}.body()}}), "missing, empty, or incomplete sample data"},
+        {"no data chunk", wavFile({{"fmt ", Format {}.body()}}), "missing, empty, or incomplete sample data"},
         {"partial frame", fileWith(withFormat([](Format& f) { f.channels = 2; }), samples16({1, 2, 3})),
          "missing, empty, or incomplete sample data"},
-        {"partial chunk header", wavFile({{"fmt ", Format{}.body()}, {"data", samples16({1})}, {"xy", {}}}),
+        {"partial chunk header", wavFile({{"fmt ", Format {}.body()}, {"data", samples16({1})}, {"xy", {}}}),
          "incomplete chunk header"},
-        {"data past RIFF", wavFile({{"fmt ", Format{}.body()}, {"data", samples16({1}), 400}}),
+        {"data past RIFF", wavFile({{"fmt ", Format {}.body()}, {"data", samples16({1}), 400}}),
          "chunk exceeds RIFF bounds"},
         {"short fmt", wavFile({{"fmt ", withFormat([](Format& f) { f.bodyLength = 14; }).body()}}),
          "invalid or duplicate format chunk"},
-        {"two fmt", wavFile({{"fmt ", Format{}.body()}, {"fmt ", Format{}.body()}, {"data", samples16({1})}}),
+        {"two fmt", wavFile({{"fmt ", Format {}.body()}, {"fmt ", Format {}.body()}, {"data", samples16({1})}}),
          "invalid or duplicate format chunk"},
         {"3 channels, 8 bits", fileWith(withFormat([](Format& f) {
              f.channels = 3;
@@ -117,12 +117,14 @@ TEST_F(WavReaderTest, EachProblemHasItsReason)
              f.guidTail[11] = 0x72;
          })),
          "unsupported extensible subtype"},
-        {"float with 24 valid bits", fileWith(withFormat([](Format& f) {
-             f.extensible = true;
-             f.subFormat = 3;
-             f.bitsPerSample = 32;
-             f.validBits = 24;
-         }), floats({0.5f})),
+        {"float with 24 valid bits",
+         fileWith(withFormat([](Format& f) {
+                      f.extensible = true;
+                      f.subFormat = 3;
+                      f.bitsPerSample = 32;
+                      f.validBits = 24;
+                  }),
+                  floats({0.5f})),
          "invalid floating-point valid-bits field"},
         {"8-bit PCM", fileWith(withFormat([](Format& f) { f.bitsPerSample = 8; })),
          "supported formats are PCM 16/24/32-bit and IEEE float 32-bit"},
@@ -141,25 +143,28 @@ TEST_F(WavReaderTest, EachProblemHasItsReason)
              f.bitsPerSample = 8;
          })),
          "supported formats are PCM 16/24/32-bit and IEEE float 32-bit"},
-        {"rate 0", fileWith(withFormat([](Format& f) { f.sampleRate = 0; })),
-         "invalid sample rate or block alignment"},
+        {"rate 0", fileWith(withFormat([](Format& f) { f.sampleRate = 0; })), "invalid sample rate or block alignment"},
         {"block alignment 4 for mono 16-bit", fileWith(withFormat([](Format& f) { f.blockAlign = 4; })),
          "invalid sample rate or block alignment"},
         {"byte rate off by one", fileWith(withFormat([](Format& f) { f.byteRate = 96001; })),
          "invalid sample rate or block alignment"},
-        {"data before fmt", wavFile({{"data", samples16({1})}, {"fmt ", Format{}.body()}}),
+        {"data before fmt", wavFile({{"data", samples16({1})}, {"fmt ", Format {}.body()}}),
          "missing format or duplicate data chunk"},
-        {"two data", wavFile({{"fmt ", Format{}.body()}, {"data", samples16({1})}, {"data", samples16({1})}}),
+        {"two data", wavFile({{"fmt ", Format {}.body()}, {"data", samples16({1})}, {"data", samples16({1})}}),
          "missing format or duplicate data chunk"},
-        {"infinity", fileWith(withFormat([](Format& f) {
-             f.tag = 3;
-             f.bitsPerSample = 32;
-         }), floats({0.5f, std::numeric_limits<float>::infinity()})),
+        {"infinity",
+         fileWith(withFormat([](Format& f) {
+                      f.tag = 3;
+                      f.bitsPerSample = 32;
+                  }),
+                  floats({0.5f, std::numeric_limits<float>::infinity()})),
          "non-finite sample"},
-        {"NaN", fileWith(withFormat([](Format& f) {
-             f.tag = 3;
-             f.bitsPerSample = 32;
-         }), floats({std::numeric_limits<float>::quiet_NaN()})),
+        {"NaN",
+         fileWith(withFormat([](Format& f) {
+                      f.tag = 3;
+                      f.bitsPerSample = 32;
+                  }),
+                  floats({std::numeric_limits<float>::quiet_NaN()})),
          "non-finite sample"},
     };
     for (const auto& c : cases) {
@@ -175,32 +180,32 @@ TEST_F(WavReaderTest, ScalesIntegerPcmByItsContainer)
 {
     double rate = 0.0;
     int channels = 0;
-    auto values = read(fileWith(Format{}, samples16({0x8000, 0x7FFF, 0x0000, 0x4000})), rate, channels);
-    EXPECT_EQ(values, (std::vector<float>{-1.0f, 32767.0f / 32768.0f, 0.0f, 0.5f}));
+    auto values = read(fileWith(Format {}, samples16({0x8000, 0x7FFF, 0x0000, 0x4000})), rate, channels);
+    EXPECT_EQ(values, (std::vector<float> {-1.0f, 32767.0f / 32768.0f, 0.0f, 0.5f}));
     EXPECT_EQ(rate, 48000.0);
     EXPECT_EQ(channels, 1);
 
-    const Bytes pcm24{0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00};
+    const Bytes pcm24 {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00};
     values = read(fileWith(withFormat([](Format& f) { f.bitsPerSample = 24; }), pcm24), rate, channels);
-    EXPECT_EQ(values, (std::vector<float>{-1.0f, static_cast<float>(8388607.0 / 8388608.0),
-                                          static_cast<float>(1.0 / 8388608.0)}));
+    EXPECT_EQ(values, (std::vector<float> {-1.0f, static_cast<float>(8388607.0 / 8388608.0),
+                                           static_cast<float>(1.0 / 8388608.0)}));
 
     Bytes pcm32;
     put32(pcm32, 0x80000000u);
     put32(pcm32, 0x40000000u);
     values = read(fileWith(withFormat([](Format& f) { f.bitsPerSample = 32; }), pcm32), rate, channels);
-    EXPECT_EQ(values, (std::vector<float>{-1.0f, 0.5f}));
+    EXPECT_EQ(values, (std::vector<float> {-1.0f, 0.5f}));
 
     // 20 valid bits in a 24-bit container still scale by 2^23.
-    const Bytes pcm20{0x00, 0x00, 0x40, 0x00, 0x00, 0xC0};
+    const Bytes pcm20 {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0};
     values = read(fileWith(withFormat([](Format& f) {
-                      f.extensible = true;
-                      f.bitsPerSample = 24;
-                      f.validBits = 20;
-                  }),
+                               f.extensible = true;
+                               f.bitsPerSample = 24;
+                               f.validBits = 20;
+                           }),
                            pcm20),
                   rate, channels);
-    EXPECT_EQ(values, (std::vector<float>{0.5f, -0.5f}));
+    EXPECT_EQ(values, (std::vector<float> {0.5f, -0.5f}));
 }
 
 TEST_F(WavReaderTest, FloatSamplesAreUnchangedAndStereoComesBackPlanar)
@@ -215,10 +220,10 @@ TEST_F(WavReaderTest, FloatSamplesAreUnchangedAndStereoComesBackPlanar)
     });
     // Interleaved L0 R0 L1 R1 L2 R2, with an odd-sized LIST chunk before the data.
     const auto values = read(wavFile({{"fmt ", stereoFloat.body()},
-                                      {"LIST", Bytes{'I', 'N', 'F', 'O', 'x'}},
+                                      {"LIST", Bytes {'I', 'N', 'F', 'O', 'x'}},
                                       {"data", floats({0.1f, -1.5f, 0.2f, -2.5f, 0.3f, -3.5f})}}),
                              rate, channels);
-    EXPECT_EQ(values, (std::vector<float>{0.1f, 0.2f, 0.3f, -1.5f, -2.5f, -3.5f}));
+    EXPECT_EQ(values, (std::vector<float> {0.1f, 0.2f, 0.3f, -1.5f, -2.5f, -3.5f}));
     EXPECT_EQ(channels, 2);
     EXPECT_EQ(rate, 44100.0);
 
@@ -228,7 +233,7 @@ TEST_F(WavReaderTest, FloatSamplesAreUnchangedAndStereoComesBackPlanar)
         f.bitsPerSample = 32;
     });
     EXPECT_EQ(read(fileWith(extensibleFloat, floats({0.25f, -0.125f})), rate, channels),
-              (std::vector<float>{0.25f, -0.125f}));
+              (std::vector<float> {0.25f, -0.125f}));
 }
 
 TEST_F(WavReaderTest, ReadsRealCabinetFiles)

@@ -24,49 +24,62 @@ struct ModelCase {
     json file;
 };
 
-void PrintTo(const ModelCase& model_case, std::ostream* os) { *os << model_case.name; }
+void PrintTo(const ModelCase& model_case, std::ostream* os)
+{
+    *os << model_case.name;
+}
 
-json file_of(const std::string& architecture, const json& config, const std::vector<float>& weights) {
+json file_of(const std::string& architecture, const json& config, const std::vector<float>& weights)
+{
     return {{"version", "0.5.0"}, {"architecture", architecture}, {"config", config}, {"weights", weights}};
 }
 
-json wavenet_file(const WaveNetSpec& net, float scale = 0.2f) {
+json wavenet_file(const WaveNetSpec& net, float scale = 0.2f)
+{
     return model_file_json(net, random_weights(weight_count(net), 7, scale));
 }
 
-json a2_file(int channels) {
+json a2_file(int channels)
+{
     json file = wavenet_file(a2_shape(channels), 0.15f);
     file["config"] = a2_config_json(channels);
     return file;
 }
 
-json lstm_file(int layers, int hidden) {
+json lstm_file(int layers, int hidden)
+{
     const long count = nam::lstm::lstm_weight_count(layers, 1, hidden, 1);
     return file_of("LSTM", {{"num_layers", layers}, {"input_size", 1}, {"hidden_size", hidden}},
                    random_weights(static_cast<std::size_t>(count), 3, 0.3f));
 }
 
-json convnet_file(int channels, const std::vector<int>& dilations) {
+json convnet_file(int channels, const std::vector<int>& dilations)
+{
     // Per block: two taps of weights and a bias; then a 1x1 head with bias.
     long count = 0;
-    for (std::size_t i = 0; i < dilations.size(); ++i) count += 2L * (i == 0 ? 1 : channels) * channels + channels;
+    for (std::size_t i = 0; i < dilations.size(); ++i)
+        count += 2L * (i == 0 ? 1 : channels) * channels + channels;
     count += channels + 1;
-    return file_of("ConvNet", {{"channels", channels}, {"dilations", dilations}, {"batchnorm", false}, {"activation", "Tanh"}},
+    return file_of("ConvNet",
+                   {{"channels", channels}, {"dilations", dilations}, {"batchnorm", false}, {"activation", "Tanh"}},
                    random_weights(static_cast<std::size_t>(count), 4, 0.3f));
 }
 
-json linear_file(int receptive_field, const std::string& implementation) {
+json linear_file(int receptive_field, const std::string& implementation)
+{
     return file_of("Linear", {{"receptive_field", receptive_field}, {"bias", true}, {"implementation", implementation}},
                    random_weights(static_cast<std::size_t>(receptive_field) + 1, 5, 0.05f));
 }
 
-std::vector<ModelCase> model_cases() {
+std::vector<ModelCase> model_cases()
+{
     WaveNetSpec leaky = standard_shape(16, 8);
-    for (auto& array : leaky.arrays) array.activations.assign(array.activations.size(), "LeakyReLU:0.05");
+    for (auto& array : leaky.arrays)
+        array.activations.assign(array.activations.size(), "LeakyReLU:0.05");
     // Per-channel slopes on a row count the kernels pad (12 -> 16): each slope must stay on its channel.
     WaveNetSpec prelu;
-    prelu.arrays.push_back(uniform_array(1, 1, 12, 1, {1, 2, 4, 8}, 3,
-                                         "PReLU:0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9,0.05,0.15,0.25"));
+    prelu.arrays.push_back(
+        uniform_array(1, 1, 12, 1, {1, 2, 4, 8}, 3, "PReLU:0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9,0.05,0.15,0.25"));
     WaveNetSpec gated;
     gated.arrays.push_back(uniform_array(1, 1, 8, 1, {1, 2, 4, 8}, 3, "Tanh", "gated"));
     return {
@@ -90,7 +103,8 @@ std::vector<ModelCase> model_cases() {
     };
 }
 
-FloatSignal render(const json& file, bool wide) {
+FloatSignal render(const json& file, bool wide)
+{
     nam::wide_kernels::allow(wide);
     auto model = nam::load_model_from_json(file);
     nam::wide_kernels::allow(true);
@@ -100,16 +114,19 @@ FloatSignal render(const json& file, bool wide) {
     return process_in_blocks(*model, input, {256, 7, 128, 1, 33, 64});
 }
 
-class WideKernelsTest : public testing::TestWithParam<ModelCase> {};
+class WideKernelsTest : public testing::TestWithParam<ModelCase> { };
 
-TEST_P(WideKernelsTest, MatchTheBaselineKernels) {
-    if (!nam::wide_kernels::cpu_supports()) GTEST_SKIP() << "no AVX-512 on this processor: the wide kernels were not run";
+TEST_P(WideKernelsTest, MatchTheBaselineKernels)
+{
+    if (!nam::wide_kernels::cpu_supports())
+        GTEST_SKIP() << "no AVX-512 on this processor: the wide kernels were not run";
     const FloatSignal baseline = render(GetParam().file, false);
     const FloatSignal wide = render(GetParam().file, true);
     ASSERT_EQ(wide.size(), baseline.size());
     for (std::size_t c = 0; c < baseline.size(); ++c) {
         float peak = 0.0f;
-        for (float v : baseline[c]) peak = std::max(peak, std::abs(v));
+        for (float v : baseline[c])
+            peak = std::max(peak, std::abs(v));
         ASSERT_GT(peak, 1e-3f) << "a silent output would compare equal whatever the kernels did";
         for (std::size_t t = 0; t < baseline[c].size(); ++t)
             ASSERT_NEAR(wide[c][t], baseline[c][t], 2e-6f * peak) << "channel " << c << ", frame " << t;
@@ -119,7 +136,8 @@ TEST_P(WideKernelsTest, MatchTheBaselineKernels) {
 INSTANTIATE_TEST_SUITE_P(ModelKinds, WideKernelsTest, testing::ValuesIn(model_cases()),
                          [](const testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
 
-TEST(WideKernels, AreUsedOnlyWhenTheProcessorHasThemAndTheyAreAllowed) {
+TEST(WideKernels, AreUsedOnlyWhenTheProcessorHasThemAndTheyAreAllowed)
+{
     nam::wide_kernels::allow(false);
     EXPECT_FALSE(nam::wide_kernels::in_use());
     nam::wide_kernels::allow(true);

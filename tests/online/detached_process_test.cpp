@@ -10,7 +10,7 @@
 namespace {
 
 struct DetachedLaunch : ::testing::Test {
-    juce::File folder{vantrel::test::makeTemporaryFolder("detached-launch")};
+    juce::File folder {vantrel::test::makeTemporaryFolder("detached-launch")};
     juce::File received = folder.getChildFile("received.txt");
 
     // A program that writes each argument on a line of its own, then marks that it finished;
@@ -18,18 +18,17 @@ struct DetachedLaunch : ::testing::Test {
     juce::File writeRecorder()
     {
         const auto script = folder.getChildFile("recorder");
-        EXPECT_TRUE(script.replaceWithText("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                           received.getFullPathName() + ".part\"\nmv \"" +
-                                           received.getFullPathName() + ".part\" \"" + received.getFullPathName() +
-                                           "\"\n",
-                                           false, false, "\n"));
+        EXPECT_TRUE(script.replaceWithText(
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + received.getFullPathName() +
+                ".part\"\nmv \"" + received.getFullPathName() + ".part\" \"" + received.getFullPathName() + "\"\n",
+            false, false, "\n"));
         EXPECT_TRUE(script.setExecutePermission(true));
         return script;
     }
 
     bool waitForReceived()
     {
-        for (int wait = 0; wait < 200 && ! received.existsAsFile(); ++wait)
+        for (int wait = 0; wait < 200 && !received.existsAsFile(); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         return received.existsAsFile();
     }

@@ -44,13 +44,14 @@ TEST(DownloadAddress, OpensTheAddressAsOneArgumentWithoutAShell)
     const juce::File folder(juce::String(vantrel::test::makeTemporaryFolder("vantrel-opener")));
     const auto opened = folder.getChildFile("opened");
     const auto opener = folder.getChildFile("xdg-open");
-    ASSERT_TRUE(opener.replaceWithText("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + opened.getFullPathName()
-                                       + ".part\" && mv \"" + opened.getFullPathName() + ".part\" \""
-                                       + opened.getFullPathName() + "\"\n",
+    ASSERT_TRUE(opener.replaceWithText("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + opened.getFullPathName() +
+                                           ".part\" && mv \"" + opened.getFullPathName() + ".part\" \"" +
+                                           opened.getFullPathName() + "\"\n",
                                        false, false, "\n"));
     ASSERT_TRUE(opener.setExecutePermission(true));
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    const vantrel::test::ScopedEnvironmentVariable openerFirst("PATH", folder.getFullPathName().toStdString() + ":" + path);
+    const vantrel::test::ScopedEnvironmentVariable openerFirst("PATH",
+                                                               folder.getFullPathName().toStdString() + ":" + path);
 
     // Characters a shell would act on, but which a web address may hold.
     const juce::String address = "https://example.com/get?a=1&b=2;c='x'(y)";

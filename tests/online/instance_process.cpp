@@ -101,7 +101,7 @@ std::string InstanceProcess::readLine()
 {
     std::string line;
     for (;;) {
-        pollfd ready{fromChild, POLLIN, 0};
+        pollfd ready {fromChild, POLLIN, 0};
         if (poll(&ready, 1, replyTimeoutMs) != 1)
             throw std::runtime_error("no answer from the client");
         char character = 0;

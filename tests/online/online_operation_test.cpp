@@ -68,8 +68,9 @@ TEST_F(OnlineOperationTest, RefusedConnectionGivesAnEmptyReply)
     OnlineOperation operation;
     std::optional<juce::String> downloaded;
     bool finished = false;
-    operation.start(juce::URL(LoopbackHttpService::refusingAddress()), [&](const juce::String& text) { downloaded = text; },
-                    [&] { finished = true; });
+    operation.start(
+        juce::URL(LoopbackHttpService::refusingAddress()), [&](const juce::String& text) { downloaded = text; },
+        [&] { finished = true; });
     ASSERT_TRUE(vantrel::test::runMessageLoopUntil([&] { return finished; }, 20000));
     EXPECT_EQ(downloaded, juce::String());
 }
@@ -80,8 +81,8 @@ TEST_F(OnlineOperationTest, DestructionStopsARequestToASilentServerPromptly)
     bool downloadEnded = false;
     bool finished = false;
     auto operation = std::make_unique<OnlineOperation>();
-    operation->start(juce::URL(silent.address()), [&](const juce::String&) { downloadEnded = true; },
-                     [&] { finished = true; });
+    operation->start(
+        juce::URL(silent.address()), [&](const juce::String&) { downloadEnded = true; }, [&] { finished = true; });
     vantrel::test::runMessageLoopUntil([] { return false; }, 300);
     ASSERT_FALSE(downloadEnded) << "the silent server should still hold the request";
 

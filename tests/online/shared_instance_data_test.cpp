@@ -26,10 +26,10 @@ constexpr juce::int64 hourMs = 3'600'000;
 class SharedInstanceDataTest : public ::testing::Test {
 protected:
     // The lock name is an absolute path, so the lock file stays inside the test's folder.
-    const juce::File folder{juce::String(vantrel::test::makeTemporaryFolder("vantrel-shared"))};
+    const juce::File folder {juce::String(vantrel::test::makeTemporaryFolder("vantrel-shared"))};
     const juce::File file = folder.getChildFile("VantrelShared.dat");
     const juce::String lockName = folder.getChildFile("SharedDataLock").getFullPathName();
-    juce::InterProcessLock lock{lockName};
+    juce::InterProcessLock lock {lockName};
 
     ~SharedInstanceDataTest() override { folder.deleteRecursively(); }
 
@@ -213,8 +213,7 @@ TEST_F(SharedInstanceDataTest, AFileThatCannotBeUsedMakesEveryCheckDueAndIsLeftA
         std::function<void()> checkUntouched;
     };
     const Case cases[] = {
-        {"truncated file",
-         [&] { ASSERT_TRUE(file.replaceWithData(juce::MemoryBlock(100, true).getData(), 100)); },
+        {"truncated file", [&] { ASSERT_TRUE(file.replaceWithData(juce::MemoryBlock(100, true).getData(), 100)); },
          [&] { EXPECT_EQ(file.getSize(), 100); }},
         {"link to a full-sized file",
          [&] {

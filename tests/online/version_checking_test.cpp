@@ -21,22 +21,23 @@ using Result = VersionChecking::VersionResult;
 
 const juce::String defaultService = ServiceAddresses::defaultServiceAddress;
 const juce::String internetOk =
-    "Couldn't connect to " + defaultService
-    + "...\n\nYour internet connection seems to be OK, but our webserver didn't respond... This is most likely a "
-      "temporary problem, so try again in a few minutes, but if it persists, please contact us for support!";
+    "Couldn't connect to " + defaultService +
+    "...\n\nYour internet connection seems to be OK, but our webserver didn't respond... This is most likely a "
+    "temporary problem, so try again in a few minutes, but if it persists, please contact us for support!";
 const juce::String internetDown =
-    "Couldn't connect to " + defaultService
-    + "...\n\nNo internet sites seem to be accessible from your computer.. Before trying again, please check that "
-      "your network is working correctly, and make sure that any firewall/security software installed on your "
-      "machine isn't blocking your web connection.";
-const juce::String corrupted = "Unexpected or corrupted reply from " + defaultService
-                               + "...\n\nPlease try again in a few minutes, and contact us for support if this "
-                                 "message appears again.";
+    "Couldn't connect to " + defaultService +
+    "...\n\nNo internet sites seem to be accessible from your computer.. Before trying again, please check that "
+    "your network is working correctly, and make sure that any firewall/security software installed on your "
+    "machine isn't blocking your web connection.";
+const juce::String corrupted = "Unexpected or corrupted reply from " + defaultService +
+                               "...\n\nPlease try again in a few minutes, and contact us for support if this "
+                               "message appears again.";
 
 struct VersionCheckingTest : ::testing::Test {
     vantrel::test::IsolatedSettingsFolder settingsFolder;
     // The processors that read the settings register in a shared file of the test's own.
-    vantrel::test::ScopedEnvironmentVariable temporaryFolder{"TMPDIR", settingsFolder.root.getFullPathName().toStdString()};
+    vantrel::test::ScopedEnvironmentVariable temporaryFolder {"TMPDIR",
+                                                              settingsFolder.root.getFullPathName().toStdString()};
     juce::ScopedJuceInitialiser_GUI juce;
     LoopbackHttpService service;
     LoopbackHttpService probeSite;
@@ -63,7 +64,7 @@ struct VersionCheckingTest : ::testing::Test {
         EXPECT_TRUE(checking.isChecking());
         EXPECT_TRUE(vantrel::test::runMessageLoopUntil([&] { return result.has_value(); }, timeoutMs));
         EXPECT_FALSE(checking.isChecking());
-        return result.value_or(Result{"(no result)", {}, false, false});
+        return result.value_or(Result {"(no result)", {}, false, false});
     }
 
     Result replyWith(const LoopbackHttpService::Reply& reply)
@@ -94,13 +95,21 @@ TEST_F(VersionCheckingTest, ReadsEveryKindOfReply)
         Result expected;
     };
     const Case cases[] = {
-        {"latest, even with a version", R"({"isLatest": true, "version": "1.2.0", "downloadUrl": ")" + download + "\"}",
-         Length::exact, {"You've got the lastest version.", {}, true, true}},
-        {"new version with download", R"({"isLatest": false, "version": "1.2.0", "downloadUrl": ")" + download + "\"}",
-         Length::exact, {"New version available 1.2.0", download, false, true}},
-        {"service message wins", R"({"message": "1.2.0 is out", "version": "1.2.0"})", Length::none,
+        {"latest, even with a version",
+         R"({"isLatest": true, "version": "1.2.0", "downloadUrl": ")" + download + "\"}",
+         Length::exact,
+         {"You've got the lastest version.", {}, true, true}},
+        {"new version with download",
+         R"({"isLatest": false, "version": "1.2.0", "downloadUrl": ")" + download + "\"}",
+         Length::exact,
+         {"New version available 1.2.0", download, false, true}},
+        {"service message wins",
+         R"({"message": "1.2.0 is out", "version": "1.2.0"})",
+         Length::none,
          {"1.2.0 is out", {}, false, true}},
-        {"service message without version", R"({"message": "Down for maintenance"})", Length::exact,
+        {"service message without version",
+         R"({"message": "Down for maintenance"})",
+         Length::exact,
          {"Down for maintenance", {}, false, false}},
         {"empty object", "{}", Length::exact, {corrupted, {}, false, false}},
         {"empty version", R"({"isLatest": false, "version": ""})", Length::exact, {corrupted, {}, false, false}},
@@ -151,9 +160,8 @@ TEST_F(VersionCheckingTest, ANewCheckCanStartFromTheLastOnesCallback)
     service.setReply({R"({"isLatest": true})"});
     VersionChecking checking;
     std::optional<Result> second;
-    checking.checkForLatestVersion([&](Result) {
-        checking.checkForLatestVersion([&](Result result) { second = result; });
-    });
+    checking.checkForLatestVersion(
+        [&](Result) { checking.checkForLatestVersion([&](Result result) { second = result; }); });
     ASSERT_TRUE(vantrel::test::runMessageLoopUntil([&] { return second.has_value(); }, 20000));
     EXPECT_TRUE(second->isLatest);
     EXPECT_EQ(service.requestCount(), 2);
@@ -172,7 +180,8 @@ TEST_F(VersionCheckingTest, RefusedConnectionTellsWhetherTheInternetAnswers)
         {"only the last probe site answers",
          {LoopbackHttpService::refusingAddress(), LoopbackHttpService::refusingAddress(), secondSite.address()},
          internetOk},
-        {"no probe site answers", {LoopbackHttpService::refusingAddress(), LoopbackHttpService::refusingAddress()},
+        {"no probe site answers",
+         {LoopbackHttpService::refusingAddress(), LoopbackHttpService::refusingAddress()},
          internetDown},
     };
     for (const auto& c : cases) {

@@ -10,8 +10,7 @@ class ParameterTreeProcessor : public juce::AudioProcessor {
 public:
     ParameterTreeProcessor()
         : parameters(*this, nullptr, "STATE", createLayout())
-    {
-    }
+    { }
 
     float value(const juce::String& id) const { return parameters.getRawParameterValue(id)->load(); }
 
@@ -45,12 +44,12 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     {
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID {"input", 1}, "Input",
-            juce::NormalisableRange<float>(-20.0f, 20.0f, 0.1f), 0.0f));
-        layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID {"threshold", 1},
-            "Threshold", juce::NormalisableRange<float>(-100.0f, 0.0f, 0.1f), -80.0f));
-        layout.add(
-            std::make_unique<juce::AudioParameterBool>(juce::ParameterID {"eqActive", 1}, "EQ", false));
+        layout.add(std::make_unique<juce::AudioParameterFloat>(
+            juce::ParameterID {"input", 1}, "Input", juce::NormalisableRange<float>(-20.0f, 20.0f, 0.1f), 0.0f));
+        layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID {"threshold", 1}, "Threshold",
+                                                               juce::NormalisableRange<float>(-100.0f, 0.0f, 0.1f),
+                                                               -80.0f));
+        layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID {"eqActive", 1}, "EQ", false));
         return layout;
     }
 };

@@ -21,17 +21,16 @@ constexpr double tolerance = 1e-4;
 // A library bound to its own processor, whose tree goes first as in the product. The processor's
 // extra data is faked: the writer stores what it is given, the reader hands it back.
 struct BoundLibrary {
-    BoundLibrary(const juce::File& folder, juce::InterProcessLock& lock,
-        const std::vector<FactoryPresetEntry>& factory)
+    BoundLibrary(const juce::File& folder, juce::InterProcessLock& lock, const std::vector<FactoryPresetEntry>& factory)
         : library("default", folder)
     {
         library.init(processor.parameters, lock);
         library.addFactoryPresets(factory.data(), static_cast<int>(factory.size()));
         library.setCallbacks([this] { return extraData; },
-            [this](const juce::StringArray& data) {
-                extraData = data;
-                applied.push_back(data);
-            });
+                             [this](const juce::StringArray& data) {
+                                 extraData = data;
+                                 applied.push_back(data);
+                             });
     }
 
     juce::ValueTree liveState() { return processor.parameters.copyState(); }
@@ -96,8 +95,8 @@ bool isWholePresetFile(const juce::String& text, const juce::String& presetName,
 {
     const auto json = juce::JSON::parse(text);
     const auto model = json["modelFile"].toString();
-    return json.isObject() && json["presetName"].toString() == presetName &&
-        model.length() == expectedLength && model.containsOnly(model.substring(0, 1));
+    return json.isObject() && json["presetName"].toString() == presetName && model.length() == expectedLength &&
+           model.containsOnly(model.substring(0, 1));
 }
 
 // A presets folder of the test's own, and an inter-process lock of its own: test processes run
@@ -121,7 +120,7 @@ protected:
     {
         factoryData = {serialisedStateWithInput(1.0f), serialisedStateWithInput(2.0f)};
         factory = {{"F1", factoryData[0].getData(), factoryData[0].getSize()},
-            {"F2", factoryData[1].getData(), factoryData[1].getSize()}};
+                   {"F2", factoryData[1].getData(), factoryData[1].getSize()}};
     }
 
     juce::File folder {juce::String(vantrel::test::makeTemporaryFolder("vantrel-presets"))};
@@ -138,7 +137,7 @@ protected:
 };
 
 // Tests that fork: this process starts the framework only once its children exist.
-class PresetsAcrossProcessesTest : public PresetsFolderTest {};
+class PresetsAcrossProcessesTest : public PresetsFolderTest { };
 
 TEST_F(PresetsLibraryTest, SavedUserPresetIsReadBackByANewInstance)
 {
@@ -187,8 +186,7 @@ TEST_F(PresetsLibraryTest, ScanListsReadableFilesAndLeavesTheRestUntouched)
     };
     const FileCase cases[] = {
         {"file-name.preset",
-            R"({"presetName": "Shown Name", "irFile": "/c.wav", "input": 3, "gone": 1, "threshold": null})",
-            "Shown Name"},
+         R"({"presetName": "Shown Name", "irFile": "/c.wav", "input": 3, "gone": 1, "threshold": null})", "Shown Name"},
         {"no-name.preset", R"({"input": -2})", "no-name"},
         {"empty.preset", "", nullptr},
         {"garbage.preset", "not json at all", nullptr},
@@ -308,11 +306,9 @@ TEST_F(PresetsLibraryTest, NextAndPreviousCrossBetweenFactoryAndUserLists)
     const Step steps[] = {
         {true, 102, true, 0},  // last user preset wraps to the default
         {true, 2, true, 101},  // last factory preset goes on to the users
-        {true, 0, true, 1},
-        {true, 101, true, 102},
+        {true, 0, true, 1},    {true, 101, true, 102},
         {true, 0, false, 102},  // before the default: the last user preset
-        {true, 101, false, 2},
-        {false, 2, true, 0},  // no user presets: wraps within the factory list
+        {true, 101, false, 2}, {false, 2, true, 0},  // no user presets: wraps within the factory list
         {false, 0, false, 2},
     };
 
@@ -327,8 +323,7 @@ TEST_F(PresetsLibraryTest, NextAndPreviousCrossBetweenFactoryAndUserLists)
         bound->processor.set("input", -5.0f);
         step.next ? bound->library.nextPreset() : bound->library.previousPreset();
 
-        const auto description = ::testing::Message()
-            << (step.next ? "next" : "previous") << " from " << step.from;
+        const auto description = ::testing::Message() << (step.next ? "next" : "previous") << " from " << step.from;
         EXPECT_EQ(bound->library.getCurrentPresetId(), step.expected) << description;
         EXPECT_NEAR(bound->processor.value("input"), inputOf.at(step.expected), tolerance) << description;
         EXPECT_FALSE(bound->library.isModified()) << description;
@@ -406,7 +401,7 @@ TEST_F(PresetsLibraryTest, StateMembersNameTheCurrentPreset)
     const juce::var written(new juce::DynamicObject());
     bound->library.writeStateMembers(*written.getDynamicObject());
     EXPECT_EQ(juce::JSON::toString(written, true),
-        R"({"presetName": "U1", "userPreset": true, "modifiedPreset": true})");
+              R"({"presetName": "U1", "userPreset": true, "modifiedPreset": true})");
 
     struct ReadCase {
         const char* state;
@@ -473,8 +468,8 @@ TEST_F(PresetsAcrossProcessesTest, ConcurrentWritersNeverLeaveAPartialFile)
         return [this, fill] {
             juce::ScopedJuceInitialiser_GUI juceRuntime;
             auto bound = open();
-            bound->extraData = {
-                "modelFile", juce::String::repeatedString(juce::String::charToString(fill), modelPathLength)};
+            bound->extraData = {"modelFile",
+                                juce::String::repeatedString(juce::String::charToString(fill), modelPathLength)};
             bound->library.loadPreset(bound->addPreset("Shared", 1.0f), false);
             for (int i = 0; i < rounds; ++i)
                 bound->library.updateCurrentUserPreset(bound->liveState(), bound->extraData);

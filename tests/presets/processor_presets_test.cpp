@@ -74,8 +74,8 @@ struct ProcessorPresetsFixture : ::testing::Test {
     static int saveAs(ZelvoNAMAudioProcessor& processor, const juce::String& name)
     {
         auto& library = processor.getPresetsLibrary();
-        const int id = library.addUserPreset(name, processor.getParameterTree()->copyState(),
-                                             processor.getPresetExtraData());
+        const int id =
+            library.addUserPreset(name, processor.getParameterTree()->copyState(), processor.getPresetExtraData());
         library.loadPreset(id, true);
         return id;
     }
@@ -140,10 +140,10 @@ TEST_F(ProcessorPresetsFixture, RestoredStateKeepsTheCurrentPresetUnlessItNamesA
         juce::var state;
         juce::String expectedPreset;
     };
-    const juce::var defaultState = juce::JSON::parse(
-        R"({"presetName": "default", "userPreset": false, "modifiedPreset": false, "input": -3.0})");
-    const juce::var otherState = juce::JSON::parse(
-        R"({"presetName": "Other", "userPreset": true, "modifiedPreset": false, "input": -4.0})");
+    const juce::var defaultState =
+        juce::JSON::parse(R"({"presetName": "default", "userPreset": false, "modifiedPreset": false, "input": -3.0})");
+    const juce::var otherState =
+        juce::JSON::parse(R"({"presetName": "Other", "userPreset": true, "modifiedPreset": false, "input": -4.0})");
     const Case cases[] = {
         {"deleted user preset", stateOfDeletedPreset, "Other"},
         {"the default", defaultState, "Other"},
@@ -172,8 +172,8 @@ TEST_F(ProcessorPresetsFixture, PresetAndSlotChangesDuringALoadActOnTheRequested
     vantrel::test::writeWav(cabinetA, {{1.0f}}, sampleRate);
     vantrel::test::writeWav(cabinetB, {{0.5f, 0.5f}}, sampleRate);
     // The two files of a preset, as a processor reports them: "modelFile", path, "irFile", path.
-    const juce::StringArray first{"modelFile", modelFile.getFullPathName(), "irFile", cabinetA.getFullPathName()};
-    const juce::StringArray second{"modelFile", quarterModel.getFullPathName(), "irFile", cabinetB.getFullPathName()};
+    const juce::StringArray first {"modelFile", modelFile.getFullPathName(), "irFile", cabinetA.getFullPathName()};
+    const juce::StringArray second {"modelFile", quarterModel.getFullPathName(), "irFile", cabinetB.getFullPathName()};
     const auto text = [](const juce::StringArray& files) { return files.joinIntoString(" "); };
 
     auto processor = makeProcessor();

@@ -13,7 +13,7 @@ namespace {
 
 struct SettingsFileFixture : ::testing::Test {
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::File folder{juce::String(vantrel::test::makeTemporaryFolder("vantrel-settings-test"))};
+    juce::File folder {juce::String(vantrel::test::makeTemporaryFolder("vantrel-settings-test"))};
 
     ~SettingsFileFixture() override { folder.deleteRecursively(); }
 
@@ -34,7 +34,6 @@ struct SettingsFileFixture : ::testing::Test {
         folder.createDirectory();
         ASSERT_TRUE(file().replaceWithData(data, size));
     }
-
 };
 
 // A save timer the test runs out by hand.
@@ -181,7 +180,7 @@ TEST_F(SettingsFileFixture, OwnTimerSavesFromTheMessageLoop)
     settings.setValue("Scale", 2);
     EXPECT_FALSE(file().exists()) << "written only from the message loop";
     const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (! file().exists() && juce::Time::getMillisecondCounter() < deadline)
+    while (!file().exists() && juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     ASSERT_TRUE(file().exists());
     EXPECT_EQ(juce::JSON::parse(file())["Scale"].toString(), "2");
@@ -222,7 +221,7 @@ TEST_F(SettingsFileFixture, FailedSaveLeavesTheOldFileIntactAndRetriesLater)
     {
         // A file-size limit makes the write fail part-way, as a full disk would.
         const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit previousLimit{};
+        rlimit previousLimit {};
         getrlimit(RLIMIT_FSIZE, &previousLimit);
         rlimit limit = previousLimit;
         limit.rlim_cur = 4096;

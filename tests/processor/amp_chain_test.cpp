@@ -27,16 +27,19 @@ constexpr int blockSize = 256;
 const float minus18Db = static_cast<float>(std::pow(10.0, -18.0 / 20.0));
 
 // A one-tap linear model: output = gain × input.
-void writeGainModel(const juce::File& file, float gain, int channels = 1) {
+void writeGainModel(const juce::File& file, float gain, int channels = 1)
+{
     const juce::String channelCounts = channels == 1 ? juce::String()
-        : ", \"in_channels\": " + juce::String(channels) + ", \"out_channels\": " + juce::String(channels);
+                                                     : ", \"in_channels\": " + juce::String(channels) +
+                                                           ", \"out_channels\": " + juce::String(channels);
     file.replaceWithText(R"({"version": "0.5.0", "architecture": "Linear",
-        "config": {"receptive_field": 1, "bias": false)" + channelCounts + "}, \"weights\": [" +
-                         juce::String(gain, 6) + "]}");
+        "config": {"receptive_field": 1, "bias": false)" +
+                         channelCounts + "}, \"weights\": [" + juce::String(gain, 6) + "]}");
 }
 
 // A guitar-like test signal: decaying partials, restruck every 4096 samples.
-float pluck(int index) {
+float pluck(int index)
+{
     const float t = static_cast<float>(index % 4096);
     return 0.6f * std::exp(-t / 1500.0f) * (std::sin(0.0153f * t) + 0.4f * std::sin(0.0461f * t));
 }
@@ -46,7 +49,8 @@ struct ChainFixture : ::testing::Test {
     juce::File folder = settingsFolder.root.getChildFile("files");
     std::unique_ptr<ZelvoNAMAudioProcessor> processor;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         folder.createDirectory();
         writeGainModel(file("half.nam"), 0.5f);
         writeGainModel(file("quarter.nam"), 0.25f);
@@ -61,12 +65,14 @@ struct ChainFixture : ::testing::Test {
     juce::File file(const char* name) const { return folder.getChildFile(name); }
     juce::String path(const char* name) const { return file(name).getFullPathName(); }
 
-    void set(const char* id, float plainValue) {
+    void set(const char* id, float plainValue)
+    {
         vantrel::test::setPlainValue(*processor->getParameterTree(), id, plainValue);
     }
 
     // One stereo block of the given value on the left and another on the right.
-    juce::AudioBuffer<float> block(float left, float right, int frames = blockSize) {
+    juce::AudioBuffer<float> block(float left, float right, int frames = blockSize)
+    {
         juce::AudioBuffer<float> buffer(2, frames);
         juce::FloatVectorOperations::fill(buffer.getWritePointer(0), left, frames);
         juce::FloatVectorOperations::fill(buffer.getWritePointer(1), right, frames);
@@ -76,12 +82,14 @@ struct ChainFixture : ::testing::Test {
     }
 
     void loadModel(const char* name) { loadModelAt(path(name)); }
-    void loadModelAt(const juce::String& modelPath) {
+    void loadModelAt(const juce::String& modelPath)
+    {
         processor->setRequestedModelFile(modelPath);
         ASSERT_TRUE(processor->waitForPendingLoads(5s));
         block(0.0f, 0.0f);
     }
-    void loadIR(const char* name) {
+    void loadIR(const char* name)
+    {
         processor->setRequestedIRFile(path(name));
         ASSERT_TRUE(processor->waitForPendingLoads(5s));
         block(0.0f, 0.0f);
@@ -90,7 +98,8 @@ struct ChainFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(ChainFixture, ModelOutputOfChannelZeroGoesToEveryChannel) {
+TEST_F(ChainFixture, ModelOutputOfChannelZeroGoesToEveryChannel)
+{
     loadModel("half.nam");
     EXPECT_EQ(processor->getLoadedModelPath(), path("half.nam"));
     const auto out = block(0.4f, -0.8f);
@@ -103,7 +112,8 @@ TEST_F(ChainFixture, ModelOutputOfChannelZeroGoesToEveryChannel) {
     EXPECT_FLOAT_EQ(block(0.5f, 0.0f).getSample(1, 10), 2.0f);
 }
 
-TEST_F(ChainFixture, ImpulseResponseFollowsTheModelAndOnlyWithAModel) {
+TEST_F(ChainFixture, ImpulseResponseFollowsTheModelAndOnlyWithAModel)
+{
     loadIR("unit.wav");
     EXPECT_FLOAT_EQ(block(0.4f, 0.4f).getSample(0, 10), 0.4f) << "without a model nothing but levels apply";
 
@@ -130,7 +140,8 @@ TEST_F(ChainFixture, ImpulseResponseFollowsTheModelAndOnlyWithAModel) {
     EXPECT_NEAR(block(0.4f, 0.4f).getSample(0, 100), at48, 0.01f * at48);
 }
 
-TEST_F(ChainFixture, GateSilencesQuietInputAfterTheModel) {
+TEST_F(ChainFixture, GateSilencesQuietInputAfterTheModel)
+{
     writeGainModel(file("unity.nam"), 1.0f);
     loadModel("unity.nam");
     set("noiseGateActive", 1.0f);
@@ -144,7 +155,8 @@ TEST_F(ChainFixture, GateSilencesQuietInputAfterTheModel) {
     EXPECT_FLOAT_EQ(block(0.9f, 0.9f).getSample(0, 10), 0.9f);
 }
 
-TEST_F(ChainFixture, GateStartsClosedAtTheDepthOfItsThresholdAndOpensWithinTheOpenTime) {
+TEST_F(ChainFixture, GateStartsClosedAtTheDepthOfItsThresholdAndOpensWithinTheOpenTime)
+{
     writeGainModel(file("unity.nam"), 1.0f);
     set("noiseGateActive", 1.0f);
     set("threshold", -40.0f);
@@ -160,7 +172,8 @@ TEST_F(ChainFixture, GateStartsClosedAtTheDepthOfItsThresholdAndOpensWithinTheOp
         ASSERT_NEAR(second.getSample(0, i), 0.5f, 1e-4f) << "sample " << blockSize + i;
 }
 
-TEST_F(ChainFixture, ToneBandsFollowTheirKnobsWhileTheEqIsOffOrNoModelIsLoaded) {
+TEST_F(ChainFixture, ToneBandsFollowTheirKnobsWhileTheEqIsOffOrNoModelIsLoaded)
+{
     // The knob moves in a block that plays before the model has loaded.
     set("bass", 20.0f);
     block(0.5f, 0.5f);
@@ -182,7 +195,8 @@ TEST_F(ChainFixture, ToneBandsFollowTheirKnobsWhileTheEqIsOffOrNoModelIsLoaded) 
     EXPECT_NEAR(block(0.5f, 0.5f).getSample(0, blockSize - 1), 0.025f, 1e-4f);
 }
 
-TEST_F(ChainFixture, BadFilesLeaveTheCurrentModelAndImpulsePlaying) {
+TEST_F(ChainFixture, BadFilesLeaveTheCurrentModelAndImpulsePlaying)
+{
     loadModel("half.nam");
     set("irActive", 1.0f);
     loadIR("unit.wav");
@@ -206,7 +220,8 @@ TEST_F(ChainFixture, BadFilesLeaveTheCurrentModelAndImpulsePlaying) {
     EXPECT_EQ(processor->getLoadedIRPath(), path("unit.wav"));
 }
 
-TEST_F(ChainFixture, AudioKeepsPlayingTheOldModelWhileTheLoaderIsBusy) {
+TEST_F(ChainFixture, AudioKeepsPlayingTheOldModelWhileTheLoaderIsBusy)
+{
     loadModel("half.nam");
     // Reading a named pipe holds the loader until the writing end closes. The writing end opens
     // only once the loader has the pipe open, and stays silent until the blocks have played.
@@ -239,7 +254,8 @@ TEST_F(ChainFixture, AudioKeepsPlayingTheOldModelWhileTheLoaderIsBusy) {
     EXPECT_FLOAT_EQ(block(0.4f, 0.4f).getSample(0, 10), 0.1f);
 }
 
-TEST_F(ChainFixture, StateAndPresetsCarryTheLoadedFiles) {
+TEST_F(ChainFixture, StateAndPresetsCarryTheLoadedFiles)
+{
     loadModel("half.nam");
     loadIR("unit.wav");
     juce::MemoryBlock state;
@@ -265,9 +281,9 @@ TEST_F(ChainFixture, StateAndPresetsCarryTheLoadedFiles) {
     EXPECT_EQ(restored->getLoadedIRPath(), path("unit.wav"));
 
     // A preset naming what is loaded changes nothing; one naming a missing file is ignored.
-    restored->setPresetExtraData(juce::StringArray{"modelFile", path("half.nam"), "irFile", path("gone.wav")});
+    restored->setPresetExtraData(juce::StringArray {"modelFile", path("half.nam"), "irFile", path("gone.wav")});
     EXPECT_EQ(fileChanges, 1);
-    restored->setPresetExtraData(juce::StringArray{"modelFile", path("quarter.nam")});
+    restored->setPresetExtraData(juce::StringArray {"modelFile", path("quarter.nam")});
     EXPECT_EQ(fileChanges, 2);
     ASSERT_TRUE(restored->waitForPendingLoads(5s));
     restored->processBlock(buffer, midi);
@@ -275,7 +291,8 @@ TEST_F(ChainFixture, StateAndPresetsCarryTheLoadedFiles) {
     EXPECT_EQ(restored->getLoadedIRPath(), path("unit.wav"));
 }
 
-TEST_F(ChainFixture, StateAndPresetsCarryTheRequestedFilesBeforeTheyLoad) {
+TEST_F(ChainFixture, StateAndPresetsCarryTheRequestedFilesBeforeTheyLoad)
+{
     // No block ever plays (no audio device ran), so nothing is swapped in.
     processor->setRequestedModelFile(path("half.nam"));
     processor->setRequestedIRFile(path("unit.wav"));
@@ -297,7 +314,8 @@ TEST_F(ChainFixture, StateAndPresetsCarryTheRequestedFilesBeforeTheyLoad) {
     EXPECT_EQ(processor->getPresetExtraData()[3], path("unit.wav"));
 }
 
-TEST_F(ChainFixture, TwoChannelModelsFirstBlockNeitherAllocatesNorFrees) {
+TEST_F(ChainFixture, TwoChannelModelsFirstBlockNeitherAllocatesNorFrees)
+{
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     writeGainModel(file("stereo.nam"), 0.5f, 2);
     set("noiseGateActive", 1.0f);
@@ -315,7 +333,8 @@ TEST_F(ChainFixture, TwoChannelModelsFirstBlockNeitherAllocatesNorFrees) {
     EXPECT_EQ(processor->getLoadedModelPath(), path("stereo.nam"));
 }
 
-TEST_F(ChainFixture, HostBlockLongerThanPreparedPlaysLikePreparedSizeBlocks) {
+TEST_F(ChainFixture, HostBlockLongerThanPreparedPlaysLikePreparedSizeBlocks)
+{
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     constexpr int totalSamples = 16 * blockSize;
     struct Rendering {
@@ -372,7 +391,8 @@ TEST_F(ChainFixture, HostBlockLongerThanPreparedPlaysLikePreparedSizeBlocks) {
     }
 }
 
-TEST_F(ChainFixture, SteadyBlocksAllocateNothingWithEveryStageOn) {
+TEST_F(ChainFixture, SteadyBlocksAllocateNothingWithEveryStageOn)
+{
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     // The most common shape of user model, as a player would load it.
     loadModelAt(juce::String(VANTREL_TEST_DATA_DIR) + "/wavenet-standard.nam");

@@ -23,7 +23,8 @@ struct FakeAsset {
     std::string path;
     PlaybackSettings settings;
     std::atomic<std::thread::id>* destroyedOn;
-    ~FakeAsset() {
+    ~FakeAsset()
+    {
         if (destroyedOn != nullptr)
             destroyedOn->store(std::this_thread::get_id());
     }
@@ -35,10 +36,11 @@ struct FakeFiles {
     std::condition_variable condition;
     bool holding = false;
     bool holdReached = false;
-    std::atomic<int> builds{0};
-    std::atomic<std::thread::id> destroyedOn{};
+    std::atomic<int> builds {0};
+    std::atomic<std::thread::id> destroyedOn {};
 
-    AssetSlot<FakeAsset>::Builder builder() {
+    AssetSlot<FakeAsset>::Builder builder()
+    {
         return [this](const std::string& path, const PlaybackSettings& settings) {
             ++builds;
             std::unique_lock lock(mutex);
@@ -47,27 +49,31 @@ struct FakeFiles {
             condition.wait(lock, [this] { return !holding; });
             if (path.rfind("bad", 0) == 0)
                 throw std::runtime_error("cannot read " + path);
-            return std::make_unique<FakeAsset>(FakeAsset{path, settings, &destroyedOn});
+            return std::make_unique<FakeAsset>(FakeAsset {path, settings, &destroyedOn});
         };
     }
     // Refuses a zero sample rate, as a model might refuse a device setting.
-    static AssetSlot<FakeAsset>::Preparer preparer() {
+    static AssetSlot<FakeAsset>::Preparer preparer()
+    {
         return [](std::unique_ptr<FakeAsset>& asset, const PlaybackSettings& settings) {
             if (settings.sampleRate <= 0.0)
                 throw std::invalid_argument("no rate");
             asset->settings = settings;
         };
     }
-    void hold() {
+    void hold()
+    {
         std::lock_guard lock(mutex);
         holding = true;
         holdReached = false;
     }
-    void waitUntilHeld() {
+    void waitUntilHeld()
+    {
         std::unique_lock lock(mutex);
         condition.wait(lock, [this] { return holdReached; });
     }
-    void release() {
+    void release()
+    {
         std::lock_guard lock(mutex);
         holding = false;
         condition.notify_all();
@@ -76,18 +82,20 @@ struct FakeFiles {
 
 struct SlotFixture : ::testing::Test {
     FakeFiles files;
-    AssetSlot<FakeAsset> slot{files.builder(), FakeFiles::preparer()};
-    BackgroundLoader loader{{&slot}};
+    AssetSlot<FakeAsset> slot {files.builder(), FakeFiles::preparer()};
+    BackgroundLoader loader {{&slot}};
 
     // A failed assertion must not leave the loader stuck in a held build.
     void TearDown() override { files.release(); }
 
     // What the audio thread does at the start of a block.
-    std::string playingPath() {
+    std::string playingPath()
+    {
         slot.swapInReady();
         return slot.playing() ? slot.playing()->path : std::string();
     }
-    void load(const std::string& path) {
+    void load(const std::string& path)
+    {
         slot.request(path);
         ASSERT_TRUE(slot.waitUntilSettled(5s));
     }
@@ -95,13 +103,14 @@ struct SlotFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(SlotFixture, LoadedAssetIsSwappedInByTheAudioThreadAndTheOldOneFreedElsewhere) {
+TEST_F(SlotFixture, LoadedAssetIsSwappedInByTheAudioThreadAndTheOldOneFreedElsewhere)
+{
     slot.prepare({96000.0, 128, 2});
     load("one");
     EXPECT_EQ(slot.getLoadedPath(), "") << "not playing before the audio thread takes it";
     EXPECT_EQ(playingPath(), "one");
     EXPECT_EQ(slot.getLoadedPath(), "one");
-    EXPECT_EQ(slot.playing()->settings, (PlaybackSettings{96000.0, 128, 2}));
+    EXPECT_EQ(slot.playing()->settings, (PlaybackSettings {96000.0, 128, 2}));
 
     load("two");
     {
@@ -119,7 +128,8 @@ TEST_F(SlotFixture, LoadedAssetIsSwappedInByTheAudioThreadAndTheOldOneFreedElsew
     EXPECT_NE(files.destroyedOn.load(), std::this_thread::get_id());
 }
 
-TEST_F(SlotFixture, RequestingThePlayingPathLoadsNothing) {
+TEST_F(SlotFixture, RequestingThePlayingPathLoadsNothing)
+{
     load("one");
     playingPath();
     slot.request("one");
@@ -127,7 +137,8 @@ TEST_F(SlotFixture, RequestingThePlayingPathLoadsNothing) {
     EXPECT_EQ(files.builds.load(), 1);
 }
 
-TEST_F(SlotFixture, FailedPathKeepsTheOldAssetAndIsRetriedOnlyWhenRequestedAgain) {
+TEST_F(SlotFixture, FailedPathKeepsTheOldAssetAndIsRetriedOnlyWhenRequestedAgain)
+{
     load("good");
     playingPath();
     load("bad file");
@@ -144,7 +155,8 @@ TEST_F(SlotFixture, FailedPathKeepsTheOldAssetAndIsRetriedOnlyWhenRequestedAgain
     EXPECT_EQ(playingPath(), "good");
 }
 
-TEST_F(SlotFixture, AudioThreadNeverWaitsForALoadInFlight) {
+TEST_F(SlotFixture, AudioThreadNeverWaitsForALoadInFlight)
+{
     load("old");
     playingPath();
     files.hold();
@@ -165,7 +177,8 @@ TEST_F(SlotFixture, AudioThreadNeverWaitsForALoadInFlight) {
     EXPECT_EQ(playingPath(), "slow");
 }
 
-TEST_F(SlotFixture, NewerRequestSupersedesOneInFlight) {
+TEST_F(SlotFixture, NewerRequestSupersedesOneInFlight)
+{
     files.hold();
     slot.request("first");
     files.waitUntilHeld();
@@ -177,7 +190,8 @@ TEST_F(SlotFixture, NewerRequestSupersedesOneInFlight) {
     EXPECT_EQ(slot.getLoadedPath(), "second");
 }
 
-TEST_F(SlotFixture, SettingsChangedDuringALoadAreAppliedBeforeItPlays) {
+TEST_F(SlotFixture, SettingsChangedDuringALoadAreAppliedBeforeItPlays)
+{
     slot.prepare({44100.0, 512, 2});
     files.hold();
     slot.request("one");
@@ -186,10 +200,11 @@ TEST_F(SlotFixture, SettingsChangedDuringALoadAreAppliedBeforeItPlays) {
     files.release();
     ASSERT_TRUE(slot.waitUntilSettled(5s));
     EXPECT_EQ(playingPath(), "one");
-    EXPECT_EQ(slot.playing()->settings, (PlaybackSettings{48000.0, 64, 1}));
+    EXPECT_EQ(slot.playing()->settings, (PlaybackSettings {48000.0, 64, 1}));
 }
 
-TEST_F(SlotFixture, AssetThatCannotAdaptToNewSettingsIsDropped) {
+TEST_F(SlotFixture, AssetThatCannotAdaptToNewSettingsIsDropped)
+{
     load("one");
     playingPath();
     slot.prepare({0.0, 64, 2});

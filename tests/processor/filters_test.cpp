@@ -16,8 +16,8 @@ namespace {
 constexpr double sampleRate = 48000.0;
 
 // Steady-state gain in dB of a filter for a sine at the given frequency (DC for 0 Hz).
-template <typename Process>
-double measuredGainDb(Process&& process, double frequency) {
+template <typename Process> double measuredGainDb(Process&& process, double frequency)
+{
     const int settle = 48000;
     const int measure = 48000;
     double inputPower = 0.0, outputPower = 0.0;
@@ -34,7 +34,8 @@ double measuredGainDb(Process&& process, double frequency) {
 
 }  // namespace
 
-TEST(ToneFilters, ZeroDecibelShelvesAndPeaksAreTransparent) {
+TEST(ToneFilters, ZeroDecibelShelvesAndPeaksAreTransparent)
+{
     for (int type : {LowShelf, HighShelf, Peaking})
         for (float frequency : {150.0f, 425.0f, 1800.0f, 12000.0f}) {
             SecondOrderFilter filter;
@@ -46,7 +47,8 @@ TEST(ToneFilters, ZeroDecibelShelvesAndPeaksAreTransparent) {
         }
 }
 
-TEST(ToneFilters, MeasuredResponsesMatchTheirDesign) {
+TEST(ToneFilters, MeasuredResponsesMatchTheirDesign)
+{
     SecondOrderFilter lowShelf;
     lowShelf.setParameters(LowShelf, 150.0f, 0.707f, 20.0f, sampleRate);
     EXPECT_NEAR(measuredGainDb([&](float x) { return lowShelf.process(x); }, 0.0), 20.0, 0.01);
@@ -78,7 +80,8 @@ TEST(ToneFilters, MeasuredResponsesMatchTheirDesign) {
     EXPECT_NEAR(measuredGainDb([&](float x) { return allPass.process(x); }, 3000.0), 0.0, 0.01);
 }
 
-TEST(ToneFilters, PassTypesAboveNyquistPassTheSignalUnchanged) {
+TEST(ToneFilters, PassTypesAboveNyquistPassTheSignalUnchanged)
+{
     for (int type : {LowPass, HighPass, AllPass}) {
         SecondOrderFilter second;
         second.setParameters(type, 30000.0f, 0.707f, 0.0f, sampleRate);
@@ -91,7 +94,8 @@ TEST(ToneFilters, PassTypesAboveNyquistPassTheSignalUnchanged) {
     }
 }
 
-TEST(ToneFilters, TypesWithoutCoefficientsKeepThePreviousOnes) {
+TEST(ToneFilters, TypesWithoutCoefficientsKeepThePreviousOnes)
+{
     for (int type : {BandPass, Notch, Undefined}) {
         SecondOrderFilter second;
         second.setParameters(LowPass, 800.0f, 0.707f, 0.0f, sampleRate);
@@ -114,7 +118,8 @@ TEST(ToneFilters, TypesWithoutCoefficientsKeepThePreviousOnes) {
     EXPECT_EQ(before.a1, first.coefficients().a1);
 }
 
-TEST(ToneFilters, BankRunsItsBandsInSeriesAndRetunesEveryChannel) {
+TEST(ToneFilters, BankRunsItsBandsInSeriesAndRetunesEveryChannel)
+{
     FilterBank bank;
     bank.reset(2, sampleRate);
     bank.addBand(SecondOrder, LowShelf, 150.0f, 0.707f, 0.0f);

@@ -19,12 +19,14 @@ using vantrel::test::uniform_noise;
 const double minus18Db = std::pow(10.0, -18.0 / 20.0);
 
 // Runs a mono signal through the convolver in blocks of the given sizes (cycled).
-std::vector<float> convolveInBlocks(IRConvolver& convolver, const std::vector<float>& input, const std::vector<int>& blocks,
-                                    int channels = 1) {
+std::vector<float> convolveInBlocks(IRConvolver& convolver, const std::vector<float>& input,
+                                    const std::vector<int>& blocks, int channels = 1)
+{
     std::vector<float> output;
     size_t start = 0;
     for (size_t b = 0; start < input.size(); ++b) {
-        const int frames = static_cast<int>(std::min<size_t>(static_cast<size_t>(blocks[b % blocks.size()]), input.size() - start));
+        const int frames =
+            static_cast<int>(std::min<size_t>(static_cast<size_t>(blocks[b % blocks.size()]), input.size() - start));
         float* channel = const_cast<float*>(input.data() + start);
         std::vector<float*> inputs(static_cast<size_t>(channels), channel);
         float** result = convolver.process(inputs.data(), channels, frames);
@@ -39,7 +41,8 @@ std::vector<float> convolveInBlocks(IRConvolver& convolver, const std::vector<fl
 
 }  // namespace
 
-TEST(IRConvolver, UnitImpulseAtTheSameRateScalesByMinus18Decibels) {
+TEST(IRConvolver, UnitImpulseAtTheSameRateScalesByMinus18Decibels)
+{
     IRConvolver convolver({1.0f}, 48000.0, 48000.0, 2, 64);
     ASSERT_EQ(convolver.getWeights().size(), 1u);
     EXPECT_NEAR(convolver.getWeights()[0], minus18Db, 1e-7);
@@ -50,7 +53,8 @@ TEST(IRConvolver, UnitImpulseAtTheSameRateScalesByMinus18Decibels) {
         ASSERT_NEAR(output[i], input[i] * 0.125893, 1e-6) << i;
 }
 
-TEST(IRConvolver, DoubleRateGivesTwiceTheTapsAtHalfTheScale) {
+TEST(IRConvolver, DoubleRateGivesTwiceTheTapsAtHalfTheScale)
+{
     const std::vector<float> raw(1000, 1.0f);
     IRConvolver at48(raw, 48000.0, 48000.0, 1, 64);
     IRConvolver at96(raw, 48000.0, 96000.0, 1, 64);
@@ -65,7 +69,8 @@ TEST(IRConvolver, DoubleRateGivesTwiceTheTapsAtHalfTheScale) {
     EXPECT_EQ(back.getWeights(), at48.getWeights());
 }
 
-TEST(IRConvolver, ResamplingInterpolatesSmoothSignalsClosely) {
+TEST(IRConvolver, ResamplingInterpolatesSmoothSignalsClosely)
+{
     // A slow sine recorded at 44.1 kHz, taken to 48 kHz, stays on the same curve.
     std::vector<float> raw(441);
     for (size_t i = 0; i < raw.size(); ++i)
@@ -79,7 +84,8 @@ TEST(IRConvolver, ResamplingInterpolatesSmoothSignalsClosely) {
     EXPECT_THROW(resampleCubic(raw, 44100.0, 48000.0, -1.0), std::runtime_error);
 }
 
-TEST(IRConvolver, LongImpulsesAreTruncatedTo8192Taps) {
+TEST(IRConvolver, LongImpulsesAreTruncatedTo8192Taps)
+{
     const std::vector<float> raw = uniform_noise(10000, 2);
     IRConvolver convolver(raw, 48000.0, 48000.0, 1, 256);
     ASSERT_EQ(convolver.getWeights().size(), 8192u);
@@ -87,13 +93,15 @@ TEST(IRConvolver, LongImpulsesAreTruncatedTo8192Taps) {
         ASSERT_FLOAT_EQ(convolver.getWeights()[i], static_cast<float>(minus18Db * raw[i]));
 }
 
-TEST(IRConvolver, EmptyImpulseGivesSilence) {
+TEST(IRConvolver, EmptyImpulseGivesSilence)
+{
     IRConvolver convolver({}, 48000.0, 48000.0, 2, 32);
     for (float sample : convolveInBlocks(convolver, uniform_noise(100, 3), {32}, 2))
         EXPECT_EQ(sample, 0.0f);
 }
 
-TEST(IRConvolver, FastPathMatchesDirectConvolution) {
+TEST(IRConvolver, FastPathMatchesDirectConvolution)
+{
     // A cabinet-length impulse recorded at 44.1 kHz: resampled, then truncated at 8192 taps.
     const std::vector<float> raw = uniform_noise(9000, 4, 0.3f);
     IRConvolver convolver(raw, 44100.0, 48000.0, 2, 600);
@@ -115,7 +123,8 @@ TEST(IRConvolver, FastPathMatchesDirectConvolution) {
     EXPECT_LT(worst, 1e-5 * std::max(1.0, peak)) << "peak " << peak;
 }
 
-TEST(IRConvolver, SteadyProcessingAllocatesNothing) {
+TEST(IRConvolver, SteadyProcessingAllocatesNothing)
+{
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     IRConvolver convolver(uniform_noise(8192, 6), 48000.0, 48000.0, 2, 128);
     const std::vector<float> input = uniform_noise(128, 7);

@@ -11,26 +11,28 @@
 namespace {
 
 struct IRFiles : ::testing::Test {
-    juce::File folder{juce::String(vantrel::test::makeTemporaryFolder("vantrel-ir-files"))};
+    juce::File folder {juce::String(vantrel::test::makeTemporaryFolder("vantrel-ir-files"))};
     void TearDown() override { folder.deleteRecursively(); }
 };
 
 }  // namespace
 
-TEST_F(IRFiles, StereoFilesAreAveragedIntoOneChannel) {
+TEST_F(IRFiles, StereoFilesAreAveragedIntoOneChannel)
+{
     const juce::File file = folder.getChildFile("stereo.wav");
     vantrel::test::writeWav(file, {{1.0f, 0.5f, -0.25f}, {0.5f, 0.5f, 0.25f}}, 96000.0);
     const MonoImpulseResponse impulse = readImpulseResponse(file.getFullPathName().toStdString());
     EXPECT_EQ(impulse.sampleRate, 96000.0);
-    EXPECT_EQ(impulse.samples, (std::vector<float>{0.75f, 0.5f, 0.0f}));
+    EXPECT_EQ(impulse.samples, (std::vector<float> {0.75f, 0.5f, 0.0f}));
 }
 
-TEST_F(IRFiles, RealCabinetFilesAreRead) {
+TEST_F(IRFiles, RealCabinetFilesAreRead)
+{
     struct Case {
         const char* name;
         size_t frames;
     };
-    for (const Case& c : {Case{"cab-44k-16bit-mono.wav", 5063}, Case{"cab-44k-float-stereo.wav", 1612}}) {
+    for (const Case& c : {Case {"cab-44k-16bit-mono.wav", 5063}, Case {"cab-44k-float-stereo.wav", 1612}}) {
         const std::string path = std::string(VANTREL_TEST_DATA_DIR) + "/" + c.name;
         const MonoImpulseResponse impulse = readImpulseResponse(path);
         EXPECT_EQ(impulse.sampleRate, 44100.0) << c.name;
@@ -43,7 +45,8 @@ TEST_F(IRFiles, RealCabinetFilesAreRead) {
     }
 }
 
-TEST_F(IRFiles, MissingEmptyAndNonAudioFilesAreRefused) {
+TEST_F(IRFiles, MissingEmptyAndNonAudioFilesAreRefused)
+{
     const juce::File text = folder.getChildFile("notes.wav");
     text.replaceWithText("this is not audio");
     const juce::File empty = folder.getChildFile("empty.wav");

@@ -20,10 +20,7 @@ public:
     }
     ~IsolatedSettingsFolder() { root.deleteRecursively(); }
 
-    juce::File settingsFile() const
-    {
-        return root.getChildFile(".config/Zelvo engineering/Vantrel/Vantrel.cfg");
-    }
+    juce::File settingsFile() const { return root.getChildFile(".config/Zelvo engineering/Vantrel/Vantrel.cfg"); }
 
     const juce::File root;
 };

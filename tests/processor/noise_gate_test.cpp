@@ -11,7 +11,8 @@ namespace {
 constexpr double sampleRate = 48000.0;
 
 // The processor's gate settings with a -80 dB threshold.
-nam_dsp::Trigger productTrigger() {
+nam_dsp::Trigger productTrigger()
+{
     nam_dsp::Trigger trigger;
     trigger.setTime(0.01);
     trigger.setThreshold(-80.0);
@@ -24,7 +25,8 @@ nam_dsp::Trigger productTrigger() {
 }
 
 // Runs a mono signal through the trigger in blocks and returns the reduction of every sample.
-std::vector<double> reductionFor(nam_dsp::Trigger& trigger, const std::vector<float>& signal, int blockSize) {
+std::vector<double> reductionFor(nam_dsp::Trigger& trigger, const std::vector<float>& signal, int blockSize)
+{
     std::vector<double> reduction;
     for (size_t start = 0; start < signal.size(); start += static_cast<size_t>(blockSize)) {
         const int frames = static_cast<int>(std::min<size_t>(static_cast<size_t>(blockSize), signal.size() - start));
@@ -40,7 +42,8 @@ std::vector<double> reductionFor(nam_dsp::Trigger& trigger, const std::vector<fl
 
 }  // namespace
 
-TEST(NoiseGate, SilenceKeepsTheGateClosedAtTheDeepestReduction) {
+TEST(NoiseGate, SilenceKeepsTheGateClosedAtTheDeepestReduction)
+{
     nam_dsp::Trigger trigger = productTrigger();
     nam_dsp::Gain gain;
     trigger.addGainListener(&gain);
@@ -57,7 +60,8 @@ TEST(NoiseGate, SilenceKeepsTheGateClosedAtTheDeepestReduction) {
         ASSERT_FLOAT_EQ(gated[0][i], 0.5f * 1.0e-16f);
 }
 
-TEST(NoiseGate, OpensNoFasterThanTheOpenTimeAndReachesZero) {
+TEST(NoiseGate, OpensNoFasterThanTheOpenTimeAndReachesZero)
+{
     nam_dsp::Trigger trigger = productTrigger();
     const std::vector<float> loud(4800, 1.0f);
     const std::vector<double> reduction = reductionFor(trigger, loud, 64);
@@ -78,7 +82,8 @@ TEST(NoiseGate, OpensNoFasterThanTheOpenTimeAndReachesZero) {
         ASSERT_EQ(reduction[i], 0.0) << "sample " << i;
 }
 
-TEST(NoiseGate, HoldsOpenForTheHoldTimeThenCloses) {
+TEST(NoiseGate, HoldsOpenForTheHoldTimeThenCloses)
+{
     nam_dsp::Trigger trigger = productTrigger();
     std::vector<float> signal(4800, 1.0f);
     const size_t silenceStart = signal.size();
@@ -109,7 +114,8 @@ TEST(NoiseGate, HoldsOpenForTheHoldTimeThenCloses) {
     EXPECT_DOUBLE_EQ(reduction.back(), -160.0);
 }
 
-TEST(NoiseGate, BlockSizeChangeRefillsReductionButKeepsChannelState) {
+TEST(NoiseGate, BlockSizeChangeRefillsReductionButKeepsChannelState)
+{
     nam_dsp::Trigger trigger = productTrigger();
     reductionFor(trigger, std::vector<float>(2560, 1.0f), 64);
     ASSERT_EQ(trigger.gainReduction()[0].back(), 0.0);
@@ -124,7 +130,8 @@ TEST(NoiseGate, BlockSizeChangeRefillsReductionButKeepsChannelState) {
         EXPECT_EQ(r, 0.0);
 }
 
-TEST(NoiseGate, ThresholdAtZeroReducesQuietSignalsQuadratically) {
+TEST(NoiseGate, ThresholdAtZeroReducesQuietSignalsQuadratically)
+{
     nam_dsp::Trigger trigger = productTrigger();
     trigger.setThreshold(0.0);
     // A steady -20 dB power signal settles at -ratio × 20² = -40 dB.
@@ -133,15 +140,17 @@ TEST(NoiseGate, ThresholdAtZeroReducesQuietSignalsQuadratically) {
     EXPECT_NEAR(reduction.back(), -40.0, 0.05);
 }
 
-TEST(NoiseGate, GainStagePassesBlocksThatDoNotMatchTheReductionThroughUnchanged) {
+TEST(NoiseGate, GainStagePassesBlocksThatDoNotMatchTheReductionThroughUnchanged)
+{
     struct Case {
         int reductionChannels, reductionFrames, channels, frames;
     };
     const Case cases[] = {{1, 16, 2, 16}, {2, 16, 2, 8}, {0, 0, 1, 8}};
     for (const Case& c : cases) {
         nam_dsp::Gain gain;
-        gain.setGainReduction(std::vector<std::vector<double>>(static_cast<size_t>(c.reductionChannels),
-                                                               std::vector<double>(static_cast<size_t>(c.reductionFrames), -60.0)));
+        gain.setGainReduction(
+            std::vector<std::vector<double>>(static_cast<size_t>(c.reductionChannels),
+                                             std::vector<double>(static_cast<size_t>(c.reductionFrames), -60.0)));
         std::vector<float> samples(static_cast<size_t>(c.frames), 0.5f);
         std::vector<const float*> inputs(static_cast<size_t>(c.channels), samples.data());
         float** outputs = gain.process(inputs.data(), c.channels, c.frames);

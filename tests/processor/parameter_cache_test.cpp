@@ -6,9 +6,9 @@
 namespace {
 
 struct CacheFixture : ::testing::Test {
-    juce::AudioParameterFloat level{juce::ParameterID{"level", 1}, "Level",
-                                    juce::NormalisableRange<float>(-20.0f, 20.0f, 0.1f), 6.0f};
-    juce::AudioParameterBool toggle{juce::ParameterID{"toggle", 1}, "Toggle", false};
+    juce::AudioParameterFloat level {juce::ParameterID {"level", 1}, "Level",
+                                     juce::NormalisableRange<float>(-20.0f, 20.0f, 0.1f), 6.0f};
+    juce::AudioParameterBool toggle {juce::ParameterID {"toggle", 1}, "Toggle", false};
 };
 
 TEST_F(CacheFixture, FirstPollReportsChangeWithFlatPreviousValue)

@@ -45,8 +45,8 @@ struct ProcessorFixture : ::testing::Test {
 
 TEST(LevelGain, FollowsTheDecibelLaw)
 {
-    const std::pair<float, float> cases[] = {{-20.0f, 0.1f}, {20.0f, 10.0f}, {0.0f, 1.0f}, {6.0f, 1.9952623f},
-                                              {-100.0f, 0.0f}};
+    const std::pair<float, float> cases[] = {
+        {-20.0f, 0.1f}, {20.0f, 10.0f}, {0.0f, 1.0f}, {6.0f, 1.9952623f}, {-100.0f, 0.0f}};
     for (const auto& [decibels, gain] : cases)
         EXPECT_NEAR(ZelvoDSP::levelGainFor(decibels), gain, 1e-6f) << decibels;
 }
@@ -78,10 +78,9 @@ TEST_F(ProcessorFixture, ClipsBetweenTheLevelsAndScalesOutput)
     const struct {
         float input, inputDb, outputDb, expected;
     } cases[] = {
-        {3.0f, 0.0f, 0.0f, 2.0f},
-        {-3.0f, 0.0f, 0.0f, -2.0f},
-        {0.5f, 20.0f, 0.0f, 2.0f},       // the clip sits after the input level
-        {3.0f, 0.0f, -20.0f, 0.2f},      // and before the output level
+        {3.0f, 0.0f, 0.0f, 2.0f},    {-3.0f, 0.0f, 0.0f, -2.0f},
+        {0.5f, 20.0f, 0.0f, 2.0f},  // the clip sits after the input level
+        {3.0f, 0.0f, -20.0f, 0.2f},  // and before the output level
         {0.1f, 20.0f, -20.0f, 0.1f},
     };
     for (const auto& c : cases) {
@@ -239,7 +238,10 @@ TEST(ProcessorLayouts, AcceptsMonoAndStereoButNotStereoIntoMono)
     const struct {
         juce::AudioChannelSet input, output;
         bool accepted;
-    } cases[] = {{stereo, stereo, true}, {mono, mono, true}, {mono, stereo, true}, {stereo, mono, false},
+    } cases[] = {{stereo, stereo, true},
+                 {mono, mono, true},
+                 {mono, stereo, true},
+                 {stereo, mono, false},
                  {juce::AudioChannelSet::create5point1(), stereo, false}};
 
     vantrel::test::IsolatedSettingsFolder settingsFolder;

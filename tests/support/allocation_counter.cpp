@@ -30,46 +30,58 @@ thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
 thread_local std::size_t frees = 0;
 
-inline void noteAllocation() {
-    if (counting) ++allocations;
+inline void noteAllocation()
+{
+    if (counting)
+        ++allocations;
 }
 
 // free(nullptr) does nothing, so it is not counted.
-inline void noteFree(const void* pointer) {
-    if (counting && pointer != nullptr) ++frees;
+inline void noteFree(const void* pointer)
+{
+    if (counting && pointer != nullptr)
+        ++frees;
 }
 }  // namespace
 
 #if VANTREL_COUNTS_ALLOCATIONS
 extern "C" {
-void* malloc(size_t size) {
+void* malloc(size_t size)
+{
     noteAllocation();
     return __libc_malloc(size);
 }
-void* calloc(size_t count, size_t size) {
+void* calloc(size_t count, size_t size)
+{
     noteAllocation();
     return __libc_calloc(count, size);
 }
-void free(void* pointer) {
+void free(void* pointer)
+{
     noteFree(pointer);
     __libc_free(pointer);
 }
-void* realloc(void* pointer, size_t size) {
+void* realloc(void* pointer, size_t size)
+{
     noteAllocation();
     return __libc_realloc(pointer, size);
 }
-void* memalign(size_t alignment, size_t size) {
+void* memalign(size_t alignment, size_t size)
+{
     noteAllocation();
     return __libc_memalign(alignment, size);
 }
-void* aligned_alloc(size_t alignment, size_t size) {
+void* aligned_alloc(size_t alignment, size_t size)
+{
     noteAllocation();
     return __libc_memalign(alignment, size);
 }
-int posix_memalign(void** result, size_t alignment, size_t size) {
+int posix_memalign(void** result, size_t alignment, size_t size)
+{
     noteAllocation();
     void* pointer = __libc_memalign(alignment, size);
-    if (pointer == nullptr) return 12;  // ENOMEM
+    if (pointer == nullptr)
+        return 12;  // ENOMEM
     *result = pointer;
     return 0;
 }
@@ -78,16 +90,32 @@ int posix_memalign(void** result, size_t alignment, size_t size) {
 
 namespace vantrel::test {
 
-bool allocationCountingAvailable() { return VANTREL_COUNTS_ALLOCATIONS != 0; }
+bool allocationCountingAvailable()
+{
+    return VANTREL_COUNTS_ALLOCATIONS != 0;
+}
 
-AllocationCounter::AllocationCounter() : startCount(allocations), startFrees(frees), wasCounting(counting) {
+AllocationCounter::AllocationCounter()
+    : startCount(allocations),
+      startFrees(frees),
+      wasCounting(counting)
+{
     counting = true;
 }
 
-AllocationCounter::~AllocationCounter() { counting = wasCounting; }
+AllocationCounter::~AllocationCounter()
+{
+    counting = wasCounting;
+}
 
-std::size_t AllocationCounter::count() const { return allocations - startCount; }
+std::size_t AllocationCounter::count() const
+{
+    return allocations - startCount;
+}
 
-std::size_t AllocationCounter::freeCount() const { return frees - startFrees; }
+std::size_t AllocationCounter::freeCount() const
+{
+    return frees - startFrees;
+}
 
 }  // namespace vantrel::test

@@ -34,6 +34,6 @@ private:
 }  // namespace vantrel::test
 
 // First line of a test whose point is that nothing allocates.
-#define VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING()                 \
-    if (!::vantrel::test::allocationCountingAvailable())           \
+#define VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING()                                                                     \
+    if (!::vantrel::test::allocationCountingAvailable())                                                               \
     GTEST_SKIP() << "allocation counting is off in sanitizer builds"

@@ -11,7 +11,8 @@ namespace vantrel::test {
 
 // One vector per channel, all of the same length.
 inline void writeWav(const juce::File& file, const std::vector<std::vector<float>>& channels, double sampleRate,
-                     int bitsPerSample = 32) {
+                     int bitsPerSample = 32)
+{
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream>(file);
     if (!stream->openedOk())
@@ -36,7 +37,8 @@ struct WavContents {
     bool floatingPoint = false;
 };
 
-inline WavContents readWav(const juce::File& file) {
+inline WavContents readWav(const juce::File& file)
+{
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
     if (reader == nullptr)

@@ -39,7 +39,7 @@ struct Format {
     uint32_t extensionSize = 22;
     uint32_t validBits = 0;  // 0: same as bitsPerSample
     uint32_t subFormat = 1;
-    Bytes guidTail{0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    Bytes guidTail {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     std::optional<std::size_t> bodyLength;  // cut or pad the body
 
     Bytes body() const
@@ -74,7 +74,7 @@ struct Chunk {
 // RIFF/WAVE bytes from chunks; riffSize overrides the computed size.
 inline Bytes wavFile(const std::vector<Chunk>& chunks, std::optional<uint32_t> riffSize = std::nullopt)
 {
-    Bytes bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    Bytes bytes {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
     for (const auto& chunk : chunks) {
         bytes.insert(bytes.end(), chunk.id.begin(), chunk.id.end());
         put32(bytes, chunk.declaredSize.value_or(static_cast<uint32_t>(chunk.body.size())));

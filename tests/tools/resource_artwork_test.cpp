@@ -156,7 +156,7 @@ TEST_F(ResourceArtworkTest, ToolbarStripFillsTheNamedSlotsOnly)
 {
     const auto strip = decoded("toolbar.png");
     writePreview(strip, "toolbar");
-    const std::set<int> named{3, 4, 5, 6, 7, 10, 11, 12, 13, 14};
+    const std::set<int> named {3, 4, 5, 6, 7, 10, 11, 12, 13, 14};
     for (int slot = 0; slot < 15; ++slot)
         EXPECT_EQ(visiblePixels(strip.getClippedImage({0, slot * 30, 30, 30})) > 30, named.count(slot) == 1)
             << "slot " << slot;

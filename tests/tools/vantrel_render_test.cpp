@@ -21,7 +21,8 @@ struct RenderFiles : ::testing::Test {
     vantrel::test::IsolatedSettingsFolder settingsFolder;
     juce::File folder = settingsFolder.root.getChildFile("render");
 
-    void SetUp() override {
+    void SetUp() override
+    {
         folder.createDirectory();
         file("half.nam").replaceWithText(R"({"version": "0.5.0", "architecture": "Linear",
             "config": {"receptive_field": 1, "bias": false}, "weights": [0.5]})");
@@ -38,7 +39,8 @@ struct RenderFiles : ::testing::Test {
     std::string path(const char* name) const { return file(name).getFullPathName().toStdString(); }
 
     // Runs the program; returns its exit code and leaves its error output in `errors`.
-    int run(const std::string& arguments) {
+    int run(const std::string& arguments)
+    {
         const juce::File errorFile = file("stderr.txt");
         const std::string command = std::string(VANTREL_RENDER_PROGRAM) + " " + arguments + " 2>" +
                                     errorFile.getFullPathName().toStdString() + " >/dev/null";
@@ -53,11 +55,12 @@ struct RenderFiles : ::testing::Test {
 
 }  // namespace
 
-TEST(RenderOptions, ReadsEverySetting) {
+TEST(RenderOptions, ReadsEverySetting)
+{
     const RenderOptions options = parseRenderArguments(
-        {"--model", "m.nam", "--ir", "cab.wav", "--input", "-3.5", "--output", "6", "--threshold", "-100", "--gate",
-         "off", "--eq", "on", "--bass", "4", "--middle", "-2", "--treble", "20", "--ir-active", "off", "--rate",
-         "96000", "--block", "64", "in.wav", "out.wav"});
+        {"--model",     "m.nam", "--ir",   "cab.wav", "--input", "-3.5", "--output", "6",      "--threshold", "-100",
+         "--gate",      "off",   "--eq",   "on",      "--bass",  "4",    "--middle", "-2",     "--treble",    "20",
+         "--ir-active", "off",   "--rate", "96000",   "--block", "64",   "in.wav",   "out.wav"});
     EXPECT_EQ(options.modelFile, "m.nam");
     EXPECT_EQ(options.irFile, "cab.wav");
     EXPECT_EQ(options.inputFile, "in.wav");
@@ -80,8 +83,9 @@ TEST(RenderOptions, ReadsEverySetting) {
     EXPECT_EQ(defaults.blockSize, 256);
 }
 
-TEST(RenderOptions, RefusesBadCommandLines) {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+TEST(RenderOptions, RefusesBadCommandLines)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases {
         {{"in.wav", "out.wav"}, "--model is required"},
         {{"--model", "m.nam", "in.wav"}, "give one input and one output file"},
         {{"--model", "m.nam", "a.wav", "b.wav", "c.wav"}, "give one input and one output file"},
@@ -103,7 +107,8 @@ TEST(RenderOptions, RefusesBadCommandLines) {
     }
 }
 
-TEST_F(RenderFiles, RendersThroughModelAndCabinetAsFloatWav) {
+TEST_F(RenderFiles, RendersThroughModelAndCabinetAsFloatWav)
+{
     RenderOptions options;
     options.modelFile = path("half.nam");
     options.irFile = path("unit.wav");
@@ -128,7 +133,8 @@ TEST_F(RenderFiles, RendersThroughModelAndCabinetAsFloatWav) {
         ASSERT_NEAR(rendered.channels[0][i], 0.5f * minus18Db * diTrack[i], 1e-6f) << i;
 }
 
-TEST_F(RenderFiles, ProcessingRateResamplesTheTrack) {
+TEST_F(RenderFiles, ProcessingRateResamplesTheTrack)
+{
     RenderOptions options;
     options.modelFile = path("half.nam");
     options.inputFile = path("di.wav");
@@ -143,7 +149,8 @@ TEST_F(RenderFiles, ProcessingRateResamplesTheTrack) {
     EXPECT_NEAR(rendered.channels[0][2000], 0.5f * diTrack[1000], 5e-3f);
 }
 
-TEST_F(RenderFiles, ProgramExitsWithClearErrors) {
+TEST_F(RenderFiles, ProgramExitsWithClearErrors)
+{
     const std::string files = " " + path("di.wav") + " " + path("out.wav");
     EXPECT_EQ(run("--model " + path("half.nam") + " --gate off" + files), 0) << errors;
     EXPECT_TRUE(file("out.wav").existsAsFile());

@@ -26,20 +26,20 @@ juce::String describe(const std::vector<AssetFolder>& folders)
         juce::StringArray assets;
         for (const auto& asset : folder.assets)
             assets.add(asset.name);
-        parts.add(folder.name + "[" + assets.joinIntoString(",") + "]"
-                  + (folder.subfolders.empty() ? juce::String() : "(" + describe(folder.subfolders) + ")"));
+        parts.add(folder.name + "[" + assets.joinIntoString(",") + "]" +
+                  (folder.subfolders.empty() ? juce::String() : "(" + describe(folder.subfolders) + ")"));
     }
     return parts.joinIntoString(" ");
 }
 
 TEST(AssetScanner, FindsMatchingFilesIgnoringCaseAndSortsByFolderThenName)
 {
-    LibraryTree tree{"b/Lead.nam", "a/zeta.NAM", "a/Alpha.nam", "B/crunch.nam", "a/notes.txt", "a/sub/deep.nam",
-                     "top.nam"};
+    LibraryTree tree {"b/Lead.nam",  "a/zeta.NAM",     "a/Alpha.nam", "B/crunch.nam",
+                      "a/notes.txt", "a/sub/deep.nam", "top.nam"};
     const auto entries = AssetScanner::scan(tree.root, "*.nam");
     EXPECT_EQ(relativePaths(entries, tree.root),
-              (std::vector<juce::String>{"top.nam", "a/Alpha.nam", "a/zeta.NAM", "a/sub/deep.nam", "B/crunch.nam",
-                                         "b/Lead.nam"}))
+              (std::vector<juce::String> {"top.nam", "a/Alpha.nam", "a/zeta.NAM", "a/sub/deep.nam", "B/crunch.nam",
+                                          "b/Lead.nam"}))
         << "folders a, a/sub, then b and B (equal ignoring case, so sorted together by name)";
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries[1].name, "Alpha");
@@ -47,27 +47,29 @@ TEST(AssetScanner, FindsMatchingFilesIgnoringCaseAndSortsByFolderThenName)
 
 TEST(AssetScanner, MissingRootOrFileGivesNothing)
 {
-    LibraryTree tree{"a/amp.nam"};
+    LibraryTree tree {"a/amp.nam"};
     EXPECT_TRUE(AssetScanner::scan(tree / "missing", "*.nam").empty());
     EXPECT_TRUE(AssetScanner::scan(tree / "a/amp.nam", "*.nam").empty());
 }
 
 TEST(AssetScanner, FollowsLinksWithoutLoopingOnACycle)
 {
-    LibraryTree tree{"Amps/clean.nam"};
-    LibraryTree elsewhere{"Shared/lead.nam"};
+    LibraryTree tree {"Amps/clean.nam"};
+    LibraryTree elsewhere {"Shared/lead.nam"};
     // A link back up to the root and a link to a folder outside the library.
     ASSERT_EQ(symlink("..", (tree / "Amps/back").getFullPathName().toRawUTF8()), 0);
-    ASSERT_EQ(symlink((elsewhere / "Shared").getFullPathName().toRawUTF8(), (tree / "Linked").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ(
+        symlink((elsewhere / "Shared").getFullPathName().toRawUTF8(), (tree / "Linked").getFullPathName().toRawUTF8()),
+        0);
 
     const auto entries = AssetScanner::scan(tree.root, "*.nam");
-    EXPECT_EQ(relativePaths(entries, tree.root), (std::vector<juce::String>{"Amps/clean.nam", "Linked/lead.nam"}));
+    EXPECT_EQ(relativePaths(entries, tree.root), (std::vector<juce::String> {"Amps/clean.nam", "Linked/lead.nam"}));
     EXPECT_EQ(describe(AssetScanner::groupByFolder(entries, tree.root)), "Amps[clean] Linked[lead]");
 }
 
 TEST(AssetScanner, DropsPathsThatDifferOnlyInCase)
 {
-    LibraryTree tree{"Amps/Twin.nam", "Amps/twin.nam", "Amps/Other.nam"};
+    LibraryTree tree {"Amps/Twin.nam", "Amps/twin.nam", "Amps/Other.nam"};
     const auto entries = AssetScanner::scan(tree.root, "*.nam");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "Other");
@@ -76,9 +78,13 @@ TEST(AssetScanner, DropsPathsThatDifferOnlyInCase)
 
 TEST(AssetScanner, GroupsIntoASortedPrunedTree)
 {
-    LibraryTree tree{"Amps/Fender/Twin/clean.nam",  "Amps/marshall/Plexi.nam", "Amps/marshall/jcm/crunch.nam",
-                     "Amps/Empty/readme.txt",       "Amps/Empty/Deeper/x.txt", "Cabs/loose.nam",
-                     "stray.nam"};
+    LibraryTree tree {"Amps/Fender/Twin/clean.nam",
+                      "Amps/marshall/Plexi.nam",
+                      "Amps/marshall/jcm/crunch.nam",
+                      "Amps/Empty/readme.txt",
+                      "Amps/Empty/Deeper/x.txt",
+                      "Cabs/loose.nam",
+                      "stray.nam"};
     const auto folders = AssetScanner::groupByFolder(AssetScanner::scan(tree.root, "*.nam"), tree.root);
     EXPECT_EQ(describe(folders), "Amps[](Fender[](Twin[clean]) marshall[Plexi](jcm[crunch])) Cabs[loose]")
         << "stray.nam lies in the root and belongs to no folder; Empty holds no asset";

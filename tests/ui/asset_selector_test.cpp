@@ -61,23 +61,24 @@ struct AssetSelectorTest : ::testing::Test {
 
 TEST_F(AssetSelectorTest, FolderMenuJoinsChainsAndOffersAFoldersOwnAssets)
 {
-    LibraryTree amps{"Fender/Twin/clean.nam"};
-    LibraryTree more{"Marshall/plexi.nam", "Marshall/JCM/800.nam", "Marshall/JCM/900.nam", "Bogner/ecstasy.nam",
-                     "loose.nam"};
+    LibraryTree amps {"Fender/Twin/clean.nam"};
+    LibraryTree more {"Marshall/plexi.nam", "Marshall/JCM/800.nam", "Marshall/JCM/900.nam", "Bogner/ecstasy.nam",
+                      "loose.nam"};
     setLibrary({amps.root, more.root, amps / "missing"}, "*.nam", {});
 
     juce::StringArray rows;
     for (const auto& item : selector.getFolderMenuItems())
-        rows.add(juce::String::repeatedString("  ", item.depth) + item.text + (item.expandable ? " +" : "")
-                 + (item.itemID != 0 ? "" : " (header)"));
-    EXPECT_EQ(rows.joinIntoString("\n"),
-              amps.root.getFileName() + " (header)\n"
-              "Fender - Twin\n"
-              + more.root.getFileName() + " (header)\n"
-              "Bogner\n"
-              "Marshall +\n"
-              "  assets in this folder\n"
-              "  JCM");
+        rows.add(juce::String::repeatedString("  ", item.depth) + item.text + (item.expandable ? " +" : "") +
+                 (item.itemID != 0 ? "" : " (header)"));
+    EXPECT_EQ(rows.joinIntoString("\n"), amps.root.getFileName() +
+                                             " (header)\n"
+                                             "Fender - Twin\n" +
+                                             more.root.getFileName() +
+                                             " (header)\n"
+                                             "Bogner\n"
+                                             "Marshall +\n"
+                                             "  assets in this folder\n"
+                                             "  JCM");
     const auto& items = selector.getFolderMenuItems();
     EXPECT_EQ(items[1].id, (amps / "Fender/Twin").getFullPathName()) << "a chain is identified by its last folder";
     EXPECT_EQ(items.back().parentId, (more / "Marshall").getFullPathName());
@@ -86,7 +87,7 @@ TEST_F(AssetSelectorTest, FolderMenuJoinsChainsAndOffersAFoldersOwnAssets)
 
 TEST_F(AssetSelectorTest, NewLibraryKeepsTheCurrentFileOrSelectsAndReportsTheFirstAsset)
 {
-    LibraryTree tree{"Amps/a.nam", "Amps/b.nam", "Clean/c.nam"};
+    LibraryTree tree {"Amps/a.nam", "Amps/b.nam", "Clean/c.nam"};
     setLibrary({tree.root}, "*.nam", tree / "Clean/c.nam");
     EXPECT_EQ(shown(), "Clean / c");
     EXPECT_TRUE(reported.empty()) << "showing the given file reports nothing";
@@ -101,7 +102,7 @@ TEST_F(AssetSelectorTest, NewLibraryKeepsTheCurrentFileOrSelectsAndReportsTheFir
     (tree / "Clean/c.nam").deleteFile();
     setLibrary({tree.root}, "*.nam", {});
     EXPECT_EQ(shown(), "Amps / a");
-    EXPECT_EQ(reported, std::vector<juce::File>{tree / "Amps/a.nam"});
+    EXPECT_EQ(reported, std::vector<juce::File> {tree / "Amps/a.nam"});
     EXPECT_EQ(selector.getCurrentFile(), tree / "Amps/a.nam");
 
     // setCurrentFile shows a library file and ignores anything else.
@@ -114,19 +115,19 @@ TEST_F(AssetSelectorTest, NewLibraryKeepsTheCurrentFileOrSelectsAndReportsTheFir
 
 TEST_F(AssetSelectorTest, ANewerLibraryReplacesOneStillBeingScanned)
 {
-    LibraryTree first{"Old/old.nam"};
-    LibraryTree second{"New/new.nam"};
+    LibraryTree first {"Old/old.nam"};
+    LibraryTree second {"New/new.nam"};
     selector.setLibrary({first.root}, "*.nam", {});
     EXPECT_TRUE(selector.isScanning());
     setLibrary({second.root}, "*.nam", {});
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_EQ(shown(), "New / new");
-    EXPECT_EQ(reported, std::vector<juce::File>{second / "New/new.nam"}) << "the older scan reports nothing";
+    EXPECT_EQ(reported, std::vector<juce::File> {second / "New/new.nam"}) << "the older scan reports nothing";
 }
 
 TEST_F(AssetSelectorTest, NothingToOfferShowsSoAndReportsNothing)
 {
-    LibraryTree tree{"stray.nam", "Amps/readme.txt"};
+    LibraryTree tree {"stray.nam", "Amps/readme.txt"};
     setLibrary({tree.root, tree / "missing"}, "*.nam", tree / "stray.nam");
     EXPECT_EQ(shown(), "No folders found / No assets found");
     EXPECT_FALSE(selector.getPreviousButton().isEnabled());
@@ -137,7 +138,7 @@ TEST_F(AssetSelectorTest, NothingToOfferShowsSoAndReportsNothing)
 
 TEST_F(AssetSelectorTest, ArrowsStepWithinTheFolderWithoutWrapping)
 {
-    LibraryTree tree{"Amps/1.nam", "Amps/2.nam", "Amps/3.nam", "Solo/only.nam"};
+    LibraryTree tree {"Amps/1.nam", "Amps/2.nam", "Amps/3.nam", "Solo/only.nam"};
     setLibrary({tree.root}, "*.nam", tree / "Amps/1.nam");
     auto& previous = selector.getPreviousButton();
     auto& next = selector.getNextButton();
@@ -154,8 +155,8 @@ TEST_F(AssetSelectorTest, ArrowsStepWithinTheFolderWithoutWrapping)
     click(previous);
     click(previous);
     EXPECT_EQ(shown() + " " + arrows(), "Amps / 1 ->");
-    EXPECT_EQ(reported, (std::vector<juce::File>{tree / "Amps/2.nam", tree / "Amps/3.nam", tree / "Amps/2.nam",
-                                                 tree / "Amps/1.nam"}));
+    EXPECT_EQ(reported, (std::vector<juce::File> {tree / "Amps/2.nam", tree / "Amps/3.nam", tree / "Amps/2.nam",
+                                                  tree / "Amps/1.nam"}));
 
     chooseFolderItem("Solo");
     EXPECT_EQ(shown() + " " + arrows(), "Solo / only --") << "one asset: both arrows off";
@@ -163,7 +164,7 @@ TEST_F(AssetSelectorTest, ArrowsStepWithinTheFolderWithoutWrapping)
 
 TEST_F(AssetSelectorTest, ReturningToAFolderSelectsTheAssetChosenThereLastTime)
 {
-    LibraryTree tree{"Amps/1.nam", "Amps/2.nam", "Cabs/x.nam", "Cabs/y.nam"};
+    LibraryTree tree {"Amps/1.nam", "Amps/2.nam", "Cabs/x.nam", "Cabs/y.nam"};
     setLibrary({tree.root}, "*.nam", {});
     click(selector.getNextButton());
     chooseFolderItem("Cabs");
@@ -175,7 +176,7 @@ TEST_F(AssetSelectorTest, ReturningToAFolderSelectsTheAssetChosenThereLastTime)
 
 TEST_F(AssetSelectorTest, LaysOutTwoRowsAndDrawsThem)
 {
-    LibraryTree tree{"Amps/Fender/Twin/clean.nam", "Amps/Fender/Twin/dirty.nam"};
+    LibraryTree tree {"Amps/Fender/Twin/clean.nam", "Amps/Fender/Twin/dirty.nam"};
     setLibrary({tree.root}, "*.nam", {});
     EXPECT_EQ(selector.getHeight(), 64);
     EXPECT_EQ(selector.getFolderButton().getBounds(), juce::Rectangle<int>(0, 0, 734, 30));
@@ -190,7 +191,9 @@ TEST_F(AssetSelectorTest, LaysOutTwoRowsAndDrawsThem)
     ZelvoUI::Theme::get() = savedTheme;
     vantrel::test::writeTestImage(image, "asset_selector");
     // The enabled next arrow is drawn brighter than the disabled previous arrow.
-    const auto centreOf = [&](const juce::Component& c) { return image.getPixelAt(c.getBounds().getCentreX(), c.getBounds().getCentreY()); };
+    const auto centreOf = [&](const juce::Component& c) {
+        return image.getPixelAt(c.getBounds().getCentreX(), c.getBounds().getCentreY());
+    };
     EXPECT_GT(centreOf(selector.getNextButton()).getBrightness(),
               centreOf(selector.getPreviousButton()).getBrightness() + 0.3f);
     // Folder and asset names are written on the left of their rows.

@@ -12,7 +12,7 @@ namespace {
 
 struct ToolBarTest : vantrel::test::EditorFixture {
     ZelvoUI::MainLookAndFeel lookAndFeel;
-    ToolBar toolBar{processor};
+    ToolBar toolBar {processor};
     PresetsLibrary& library = processor.getPresetsLibrary();
 
     ToolBarTest()
@@ -22,8 +22,7 @@ struct ToolBarTest : vantrel::test::EditorFixture {
     }
     ~ToolBarTest() override { toolBar.setLookAndFeel(nullptr); }
 
-    template <typename Type = juce::Component>
-    Type& child(const char* id)
+    template <typename Type = juce::Component> Type& child(const char* id)
     {
         auto* found = dynamic_cast<Type*>(toolBar.findChildWithID(id));
         EXPECT_NE(found, nullptr) << id;
@@ -65,10 +64,10 @@ struct ToolBarTest : vantrel::test::EditorFixture {
 TEST_F(ToolBarTest, LaysOutAcrossTheEditorWidth)
 {
     const std::pair<const char*, juce::Rectangle<int>> expected[] = {
-        {"previous", {0, 1, 22, 22}},   {"next", {22, 1, 22, 22}},     {"preset", {44, 1, 220, 22}},
-        {"presetName", {44, 1, 220, 22}}, {"save", {272, 1, 22, 22}}, {"saveAs", {294, 1, 22, 22}},
-        {"delete", {316, 1, 22, 22}},   {"stateA", {346, 1, 22, 22}},  {"copy", {368, 1, 22, 22}},
-        {"stateB", {390, 1, 22, 22}},   {"cpuMeter", {738, 6, 32, 12}}, {"menu", {778, 1, 22, 22}},
+        {"previous", {0, 1, 22, 22}},     {"next", {22, 1, 22, 22}},      {"preset", {44, 1, 220, 22}},
+        {"presetName", {44, 1, 220, 22}}, {"save", {272, 1, 22, 22}},     {"saveAs", {294, 1, 22, 22}},
+        {"delete", {316, 1, 22, 22}},     {"stateA", {346, 1, 22, 22}},   {"copy", {368, 1, 22, 22}},
+        {"stateB", {390, 1, 22, 22}},     {"cpuMeter", {738, 6, 32, 12}}, {"menu", {778, 1, 22, 22}},
     };
     for (const auto& [id, bounds] : expected)
         EXPECT_EQ(child(id).getBounds(), bounds) << id;

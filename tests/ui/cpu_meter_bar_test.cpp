@@ -31,8 +31,8 @@ TEST(CpuMeterBar, BarFollowsTheLoadInGreenOrangeThenRed)
         juce::Colour colour;
         float barRight;  // of a 32 px meter: 0.5 + 31 × the load up to 1
     } cases[] = {
-        {0.0f, track, -1.0f}, {0.25f, green, 8.25f}, {0.59f, green, 18.8f}, {0.6f, orange, 19.1f},
-        {0.84f, orange, 26.5f}, {0.85f, red, 26.85f}, {1.0f, red, 31.5f}, {1.7f, red, 31.5f},
+        {0.0f, track, -1.0f},   {0.25f, green, 8.25f}, {0.59f, green, 18.8f}, {0.6f, orange, 19.1f},
+        {0.84f, orange, 26.5f}, {0.85f, red, 26.85f},  {1.0f, red, 31.5f},    {1.7f, red, 31.5f},
     };
     for (const auto& c : cases) {
         ZelvoUI::CpuMeterBar meter;
@@ -47,8 +47,8 @@ TEST(CpuMeterBar, BarFollowsTheLoadInGreenOrangeThenRed)
         else
             EXPECT_EQ(barEnd(image), -1);
         // The percentage is written in white over the bar: above 100 % too.
-        EXPECT_FALSE(vantrel::test::boundsOfPixels(image, [](juce::Colour p) { return p.getBrightness() > 0.8f; })
-                         .isEmpty());
+        EXPECT_FALSE(
+            vantrel::test::boundsOfPixels(image, [](juce::Colour p) { return p.getBrightness() > 0.8f; }).isEmpty());
     }
 }
 

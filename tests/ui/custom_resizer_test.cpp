@@ -12,7 +12,7 @@ struct ResizerTest : ::testing::Test {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::Component target;
     std::vector<std::pair<float, bool>> reported;
-    ZelvoUI::CustomResizer resizer{target, [this](float scale, bool store) { reported.emplace_back(scale, store); }};
+    ZelvoUI::CustomResizer resizer {target, [this](float scale, bool store) { reported.emplace_back(scale, store); }};
 
     ResizerTest()
     {

@@ -74,7 +74,8 @@ struct ExpandablePopupMenuTest : ::testing::Test {
 
     static juce::String highlightedText(const MenuWindow& window)
     {
-        return window.getHighlightedRow() < 0 ? juce::String("none") : window.itemAtRow(window.getHighlightedRow()).text;
+        return window.getHighlightedRow() < 0 ? juce::String("none")
+                                              : window.itemAtRow(window.getHighlightedRow()).text;
     }
 
     static juce::StringArray shownTexts(const MenuWindow& window)
@@ -140,7 +141,7 @@ TEST_F(ExpandablePopupMenuTest, KeysMoveExpandCollapseChooseAndDismiss)
         {juce::KeyPress::rightKey, false, "Loose", "Library Amps Clean Lead Loose Other Cabs"},  // a leaf
         {juce::KeyPress::downKey, true, "Cabs", "Library Amps Clean Lead Loose Other Cabs"},  // over the header
         {juce::KeyPress::downKey, true, "Amps", "Library Amps Clean Lead Loose Other Cabs"},  // wraps to the top
-        {juce::KeyPress::upKey, true, "Cabs", "Library Amps Clean Lead Loose Other Cabs"},    // and back
+        {juce::KeyPress::upKey, true, "Cabs", "Library Amps Clean Lead Loose Other Cabs"},  // and back
         {juce::KeyPress::leftKey, false, "Cabs", "Library Amps Clean Lead Loose Other Cabs"},  // already closed
         {juce::KeyPress::rightKey, true, "Cabs", "Library Amps Clean Lead Loose Other Cabs Greenback"},
         {juce::KeyPress::rightKey, false, "Cabs", "Library Amps Clean Lead Loose Other Cabs Greenback"},
@@ -199,14 +200,14 @@ TEST_F(ExpandablePopupMenuTest, ReleaseRightAfterOpeningChoosesNothing)
 
 TEST_F(ExpandablePopupMenuTest, PostsTheFinalExpandedSetAfterClosing)
 {
-    ExpandablePopupMenu::ExpandedSet reported{"never called"};
+    ExpandablePopupMenu::ExpandedSet reported {"never called"};
     auto window = openWindow({"amps"}, [&](const ExpandablePopupMenu::ExpandedSet& ids) { reported = ids; });
     window->toggle(shownTexts(*window).indexOf("Clean"));
     window->toggle(shownTexts(*window).indexOf("Cabs"));
     window = nullptr;
-    EXPECT_EQ(reported, ExpandablePopupMenu::ExpandedSet{"never called"}) << "not during destruction";
+    EXPECT_EQ(reported, ExpandablePopupMenu::ExpandedSet {"never called"}) << "not during destruction";
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_EQ(reported, (ExpandablePopupMenu::ExpandedSet{"amps", "cabs", "clean"}));
+    EXPECT_EQ(reported, (ExpandablePopupMenu::ExpandedSet {"amps", "cabs", "clean"}));
 }
 
 TEST_F(ExpandablePopupMenuTest, DrawsTheTreeWithArrowsTickAndHighlight)
@@ -232,7 +233,7 @@ TEST_F(ExpandablePopupMenuTest, DrawsTheTreeWithArrowsTickAndHighlight)
         return juce::Rectangle<int>(depth * 16 + 6, row.getY(), 16, row.getHeight());
     };
     const auto brightIn = [&](juce::Rectangle<int> area) {
-        return ! vantrel::test::boundsOfPixels(image.getClippedImage(area), vantrel::test::isBright).isEmpty();
+        return !vantrel::test::boundsOfPixels(image.getClippedImage(area), vantrel::test::isBright).isEmpty();
     };
     EXPECT_TRUE(brightIn(arrowArea("Amps", 0)));
     EXPECT_TRUE(brightIn(arrowArea("Clean", 1)));

@@ -14,7 +14,7 @@ using vantrel::test::LibraryTree;
 struct LibraryPathsWindowTest : ::testing::Test {
     juce::ScopedJuceInitialiser_GUI juce;
     ZelvoUI::MainLookAndFeel lookAndFeel;
-    LibraryTree folders{"Amps/a.nam", "Cabs/c.wav", "More/m.nam"};
+    LibraryTree folders {"Amps/a.nam", "Cabs/c.wav", "More/m.nam"};
     std::vector<juce::Array<juce::File>> namLists, irLists;
     int closes = 0;
 
@@ -25,7 +25,7 @@ struct LibraryPathsWindowTest : ::testing::Test {
     std::unique_ptr<LibraryPathsWindow> open()
     {
         return std::make_unique<LibraryPathsWindow>(
-            juce::Array<juce::File>{folders / "Amps"}, juce::Array<juce::File>{folders / "Cabs"},
+            juce::Array<juce::File> {folders / "Amps"}, juce::Array<juce::File> {folders / "Cabs"},
             [this](const juce::Array<juce::File>& roots) { namLists.push_back(roots); },
             [this](const juce::Array<juce::File>& roots) { irLists.push_back(roots); }, [this] { ++closes; });
     }
@@ -47,7 +47,7 @@ TEST_F(LibraryPathsWindowTest, LaysOutTheEditorsAndOkAtTheFirstSizeAndWhenResize
                                   "library_paths_window");
 
     // The editors share the height around the 32 px gap; the lower one takes the odd pixel.
-    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{360, 360}, {1000, 800}, {500, 451}}) {
+    for (const auto& [width, height] : std::vector<std::pair<int, int>> {{360, 360}, {1000, 800}, {500, 451}}) {
         window->setSize(width, height);
         const auto model = inContent(window->getModelFolderEditor());
         const auto ir = inContent(window->getIrFolderEditor());
@@ -84,11 +84,11 @@ TEST_F(LibraryPathsWindowTest, AddingAndRemovingReportTheWholeList)
 
     window->getIrFolderEditor().addChosenFolder(folders / "Amps");
     ASSERT_EQ(irLists.size(), 1u) << "the same folder may go in the other list";
-    EXPECT_EQ(irLists[0], (juce::Array<juce::File>{folders / "Cabs", folders / "Amps"}));
+    EXPECT_EQ(irLists[0], (juce::Array<juce::File> {folders / "Cabs", folders / "Amps"}));
 
     models.addChosenFolder(folders / "More");
     ASSERT_EQ(namLists.size(), 1u);
-    EXPECT_EQ(namLists[0], (juce::Array<juce::File>{folders / "Amps", folders / "More"}));
+    EXPECT_EQ(namLists[0], (juce::Array<juce::File> {folders / "Amps", folders / "More"}));
 
     models.removeSelectedFolder();
     EXPECT_EQ(namLists.size(), 1u) << "nothing selected, nothing removed";
@@ -97,7 +97,7 @@ TEST_F(LibraryPathsWindowTest, AddingAndRemovingReportTheWholeList)
     models.getList().selectRow(0);
     models.removeSelectedFolder();
     ASSERT_EQ(namLists.size(), 3u);
-    EXPECT_EQ(namLists[1], juce::Array<juce::File>{folders / "More"});
+    EXPECT_EQ(namLists[1], juce::Array<juce::File> {folders / "More"});
     EXPECT_TRUE(namLists[2].isEmpty()) << "removing the last folder reports an empty list";
     EXPECT_EQ(models.getNumRows(), 0);
 }
@@ -125,8 +125,8 @@ TEST_F(LibraryPathsWindowTest, LongPathsAreShortenedAndNeverScrollSideways)
 {
     PathListEditor editor("IR Folders");
     editor.setSize(388, 119);
-    const auto longPath = folders.add(juce::String::repeatedString("a very long folder name/", 12) + "x.wav")
-                              .getParentDirectory();
+    const auto longPath =
+        folders.add(juce::String::repeatedString("a very long folder name/", 12) + "x.wav").getParentDirectory();
     editor.setPaths({folders / "Cabs", longPath});
     editor.getList().selectRow(1);
     const auto image = vantrel::test::renderComponent(editor, juce::Colour(0xff202022));

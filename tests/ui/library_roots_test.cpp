@@ -12,7 +12,8 @@ TEST(LibraryRoots, ReadsFullPathsLineByLineAndStoresAMissingListAsEmpty)
     EXPECT_TRUE(settings.containsKey(ZelvoUI::LibraryRoots::modelKey));
     EXPECT_EQ(settings.getValue(ZelvoUI::LibraryRoots::modelKey), "");
 
-    settings.setValue(ZelvoUI::LibraryRoots::impulseResponseKey, "/music/cabs\n\nrelative/folder\n/music/more cabs\r\n");
+    settings.setValue(ZelvoUI::LibraryRoots::impulseResponseKey,
+                      "/music/cabs\n\nrelative/folder\n/music/more cabs\r\n");
     const auto folders = ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::impulseResponseKey);
     ASSERT_EQ(folders.size(), 2);
     EXPECT_EQ(folders[0].getFullPathName(), "/music/cabs");
@@ -22,7 +23,7 @@ TEST(LibraryRoots, ReadsFullPathsLineByLineAndStoresAMissingListAsEmpty)
 TEST(LibraryRoots, WrittenListReadsBackInOrder)
 {
     juce::PropertySet settings;
-    const juce::Array<juce::File> folders{juce::File("/a/amps"), juce::File("/b/more amps")};
+    const juce::Array<juce::File> folders {juce::File("/a/amps"), juce::File("/b/more amps")};
     ZelvoUI::LibraryRoots::write(settings, ZelvoUI::LibraryRoots::modelKey, folders);
     EXPECT_EQ(settings.getValue(ZelvoUI::LibraryRoots::modelKey), "/a/amps\n/b/more amps");
     EXPECT_EQ(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::modelKey), folders);

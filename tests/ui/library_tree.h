@@ -30,7 +30,7 @@ public:
 
     juce::File operator/(const juce::String& relativePath) const { return root.getChildFile(relativePath); }
 
-    const juce::File root{juce::String(makeTemporaryFolder("vantrel-library"))};
+    const juce::File root {juce::String(makeTemporaryFolder("vantrel-library"))};
 };
 
 }  // namespace vantrel::test

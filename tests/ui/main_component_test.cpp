@@ -26,8 +26,7 @@ struct MainComponentTest : vantrel::test::EditorFixture {
     }
 
     // The panel's children of one type, in the order they were added.
-    template <typename Type>
-    std::vector<Type*> children()
+    template <typename Type> std::vector<Type*> children()
     {
         std::vector<Type*> found;
         for (auto* child : panel->getChildren())

@@ -8,7 +8,7 @@ namespace {
 
 struct GuideFolders : ::testing::Test {
     // Lower case, so that no folder above the test's own carries the product name.
-    juce::File root{vantrel::test::makeTemporaryFolder("guide-lookup")};
+    juce::File root {vantrel::test::makeTemporaryFolder("guide-lookup")};
 
     juce::File placeGuide(const juce::String& relativeFolder)
     {

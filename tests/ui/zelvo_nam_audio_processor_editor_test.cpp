@@ -20,8 +20,7 @@ struct EditorTest : EditorFixture {
 
     juce::var storedScale() { return processor.getSettings()->getValue("Scale"); }
 
-    template <typename Type>
-    static Type* findDescendant(juce::Component& parent, const juce::String& id)
+    template <typename Type> static Type* findDescendant(juce::Component& parent, const juce::String& id)
     {
         for (auto* child : parent.getChildren()) {
             if (child->getComponentID() == id)
@@ -95,13 +94,13 @@ TEST_F(EditorTest, UpdateResultsReachTheUserAsTheyShould)
 
     // Automatic: only an offered download shows, as a note in the toolbar. (Dialogs of manual
     // checks need a display: the end-to-end run covers them.)
-    VersionChecking::VersionResult failed{"Couldn't connect", {}, false, false};
+    VersionChecking::VersionResult failed {"Couldn't connect", {}, false, false};
     editor->checkForUpdatesCallback(failed, true);
-    VersionChecking::VersionResult latest{"You've got the lastest version.", {}, true, true};
+    VersionChecking::VersionResult latest {"You've got the lastest version.", {}, true, true};
     editor->checkForUpdatesCallback(latest, true);
     EXPECT_FALSE(notification->isVisible());
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "and no dialog";
-    VersionChecking::VersionResult offered{"New version available 1.1.0", "https://example.org/vantrel", false, true};
+    VersionChecking::VersionResult offered {"New version available 1.1.0", "https://example.org/vantrel", false, true};
     editor->checkForUpdatesCallback(offered, true);
     EXPECT_TRUE(notification->isVisible());
     EXPECT_EQ(notification->getButtonText(), "New version available 1.1.0");

@@ -21,19 +21,23 @@ using namespace vantrel::test;
 using nam::wavenet::A2FastModel;
 using nlohmann::json;
 
-std::vector<float> a2_weights(int channels, unsigned seed) {
+std::vector<float> a2_weights(int channels, unsigned seed)
+{
     return random_weights(weight_count(a2_shape(channels)), seed, 0.15f);
 }
 
-std::unique_ptr<nam::DSP> build_routed(const json& config, std::vector<float> weights) {
+std::unique_ptr<nam::DSP> build_routed(const json& config, std::vector<float> weights)
+{
     return nam::create_model_config("WaveNet", config, 48000.0)->create(std::move(weights), 48000.0);
 }
 
-std::unique_ptr<nam::DSP> build_generic(const json& config, std::vector<float> weights) {
+std::unique_ptr<nam::DSP> build_generic(const json& config, std::vector<float> weights)
+{
     return nam::wavenet::WaveNetConfig::from_json(config, 48000.0).create(std::move(weights), 48000.0);
 }
 
-TEST(A2FastModel, WeightCountsOfBothWidths) {
+TEST(A2FastModel, WeightCountsOfBothWidths)
+{
     EXPECT_EQ(weight_count(a2_shape(8)), 12146u);
     EXPECT_EQ(weight_count(a2_shape(3)), 1871u);
 }
@@ -44,7 +48,8 @@ struct ShapeCase {
     int fast_channels;  // 0: generic WaveNet expected
 };
 
-TEST(A2FastModel, ShapeRecognition) {
+TEST(A2FastModel, ShapeRecognition)
+{
     const std::vector<ShapeCase> cases = {
         {"eight_channels", [](json&) {}, 8},
         {"three_channels", [](json& c) { c["layers"][0]["channels"] = 3, c["layers"][0]["bottleneck"] = 3; }, 3},
@@ -53,10 +58,19 @@ TEST(A2FastModel, ShapeRecognition) {
         {"one_dilation_changed", [](json& c) { c["layers"][0]["dilations"][5] = 100; }, 0},
         {"slope_0_02", [](json& c) { c["layers"][0]["activation"][4]["negative_slope"] = 0.02; }, 0},
         {"slope_within_1e-7", [](json& c) { c["layers"][0]["activation"][4]["negative_slope"] = 0.01 + 5e-8; }, 8},
-        {"gating_mode_strings", [](json& c) { c["layers"][0]["gating_mode"] = json(std::vector<std::string>(23, "none")); }, 8},
-        {"film_explicitly_inactive", [](json& c) { c["layers"][0]["conv_pre_film"] = {{"active", false}}; }, 8},
+        {"gating_mode_strings",
+         [](json& c) { c["layers"][0]["gating_mode"] = json(std::vector<std::string>(23, "none")); }, 8},
+        {"film_explicitly_inactive",
+         [](json& c) {
+             c["layers"][0]["conv_pre_film"] = {{"active", false}};
+         },
+         8},
         {"film_object_without_active", [](json& c) { c["layers"][0]["conv_pre_film"] = json::object(); }, 0},
-        {"post_stack_head", [](json& c) { c["head"] = {{"channels", 2}}; }, 0},
+        {"post_stack_head",
+         [](json& c) {
+             c["head"] = {{"channels", 2}};
+         },
+         0},
         {"slimmable_null", [](json& c) { c["layers"][0]["slimmable"] = nullptr; }, 8},
     };
     for (const auto& test : cases) {
@@ -74,7 +88,8 @@ TEST(A2FastModel, ShapeRecognition) {
     EXPECT_NE(generic_error.find("Weight mismatch"), std::string::npos) << generic_error;
 }
 
-TEST(A2FastModel, ErrorTexts) {
+TEST(A2FastModel, ErrorTexts)
+{
     std::vector<float> weights = a2_weights(8, 2);
     weights.pop_back();
     EXPECT_EQ(error_of([&] { build_routed(a2_config_json(8), weights); }), "A2FastModel: weight stream exhausted");
@@ -82,7 +97,9 @@ TEST(A2FastModel, ErrorTexts) {
     weights.insert(weights.end(), {1.0f, 2.0f, 3.0f});
     EXPECT_EQ(error_of([&] { build_routed(a2_config_json(8), weights); }),
               "A2FastModel: weight stream has 3 trailing bytes");
-    EXPECT_EQ(error_of([&] { nam::wavenet::create_a2_fast_config(json{{"layers", json::array()}}); }),
+    EXPECT_EQ(error_of([&] {
+                  nam::wavenet::create_a2_fast_config(json {{"layers", json::array()}});
+              }),
               "create_a2_fast_config: config does not match A2 shape");
     nam::wavenet::A2FastConfig five;
     five.channels = 5;
@@ -92,16 +109,18 @@ TEST(A2FastModel, ErrorTexts) {
     EXPECT_THROW(nam::wavenet::is_a2_shape(wrong_type), json::type_error);
 }
 
-TEST(A2FastModel, PrewarmSamples) {
+TEST(A2FastModel, PrewarmSamples)
+{
     for (int channels : {3, 8}) {
         EXPECT_EQ(build_routed(a2_config_json(channels), a2_weights(channels, 3))->PrewarmSamples(), 6347);
         EXPECT_EQ(build_generic(a2_config_json(channels), a2_weights(channels, 3))->PrewarmSamples(), 6347);
     }
 }
 
-class A2AgreementTest : public ::testing::TestWithParam<std::tuple<int, int>> {};
+class A2AgreementTest : public ::testing::TestWithParam<std::tuple<int, int>> { };
 
-TEST_P(A2AgreementTest, MatchesGenericWaveNet) {
+TEST_P(A2AgreementTest, MatchesGenericWaveNet)
+{
     const auto [channels, block] = GetParam();
     const std::vector<float> weights = a2_weights(channels, 11);
     auto fast = build_routed(a2_config_json(channels), weights);

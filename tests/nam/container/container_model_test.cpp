@@ -20,14 +20,16 @@ namespace {
 // A one-tap Linear model: output = gain * input.
 std::unique_ptr<DSP> gain_model(float gain, double rate = 48000.0)
 {
-    return std::make_unique<Linear>(1, 1, 1, false, std::vector<float>{gain}, linear::LinearImplementation::Direct,
+    return std::make_unique<Linear>(1, 1, 1, false, std::vector<float> {gain}, linear::LinearImplementation::Direct,
                                     rate);
 }
 
 // Records the Reset calls it gets.
 class ResetRecorder : public DSP {
 public:
-    explicit ResetRecorder(double rate) : DSP(1, 1, rate) {}
+    explicit ResetRecorder(double rate)
+        : DSP(1, 1, rate)
+    { }
     void Reset(double sampleRate, int maxBufferSize) override
     {
         resets.push_back({sampleRate, maxBufferSize});
@@ -60,7 +62,7 @@ TEST(ContainerModel, ChoosesTheFirstThresholdAboveTheValue)
         container.SetSlimmableSize(c.value);
         EXPECT_EQ(container.GetActiveIndex(), c.index) << c.value;
     }
-    EXPECT_EQ(container.GetSlimmableBreakpoints(), std::vector<double>{0.5});
+    EXPECT_EQ(container.GetSlimmableBreakpoints(), std::vector<double> {0.5});
 }
 
 TEST(ContainerModel, ConstructionChecks)
@@ -120,17 +122,22 @@ TEST(ContainerModel, ResetTouchesTheActiveSubmodelAndASwitchResetsTheNewOne)
 TEST(ContainerModel, LoadsFromAModelFile)
 {
     auto linear_file = [](float gain) {
-        return nlohmann::json{{"version", "0.5.0"}, {"architecture", "Linear"},
-                              {"config", {{"receptive_field", 1}, {"bias", false}}}, {"weights", {gain}}};
+        return nlohmann::json {{"version", "0.5.0"},
+                               {"architecture", "Linear"},
+                               {"config", {{"receptive_field", 1}, {"bias", false}}},
+                               {"weights", {gain}}};
     };
     const nlohmann::json file = {
-        {"version", "0.5.0"}, {"architecture", "SlimmableContainer"}, {"weights", nlohmann::json::array()},
-        {"config", {{"submodels", {{{"max_value", 0.3}, {"model", linear_file(1.0f)}},
-                                   {{"max_value", 1.0}, {"model", linear_file(3.0f)}}}}}}};
+        {"version", "0.5.0"},
+        {"architecture", "SlimmableContainer"},
+        {"weights", nlohmann::json::array()},
+        {"config",
+         {{"submodels",
+           {{{"max_value", 0.3}, {"model", linear_file(1.0f)}}, {{"max_value", 1.0}, {"model", linear_file(3.0f)}}}}}}};
     auto model = load_model_from_json(file);
     auto* container = dynamic_cast<ContainerModel*>(model.get());
     ASSERT_NE(container, nullptr);
-    EXPECT_EQ(container->GetSlimmableBreakpoints(), std::vector<double>{0.3});
+    EXPECT_EQ(container->GetSlimmableBreakpoints(), std::vector<double> {0.3});
 
     nlohmann::json empty = file;
     empty["config"]["submodels"] = nlohmann::json::array();
@@ -147,7 +154,7 @@ TEST(ContainerModel, SwitchingWhileAnotherThreadProcesses)
 {
     ContainerModel container(two_gains(), 48000.0);
     container.Reset(48000.0, 64);
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop {false};
     std::thread switcher([&] {
         for (int i = 0; !stop.load(); ++i)
             container.SetSlimmableSize(i % 2 == 0 ? 0.2 : 0.9);

@@ -41,7 +41,8 @@ Signal reference_convnet(const Signal& input, int channels, const std::vector<in
     for (int d : dilations) {
         const int in = static_cast<int>(x.size());
         const int inGroup = in / groups, outGroup = channels / groups;
-        std::vector<std::vector<std::vector<double>>> w(2, std::vector<std::vector<double>>(channels, std::vector<double>(in, 0.0)));
+        std::vector<std::vector<std::vector<double>>> w(
+            2, std::vector<std::vector<double>>(channels, std::vector<double>(in, 0.0)));
         for (int g = 0; g < groups; ++g)
             for (int j = 0; j < outGroup; ++j)
                 for (int i = 0; i < inGroup; ++i)
@@ -135,7 +136,8 @@ TEST(ConvNet, MatchesThePlainLoopReference)
             for (std::size_t t = 0; t < frames; ++t)
                 floatInput[ch][t] = noise[t], input[ch][t] = noise[t];
         }
-        const Signal expected = reference_convnet(input, c.channels, c.dilations, c.batchnorm, c.groups, c.out, weights);
+        const Signal expected =
+            reference_convnet(input, c.channels, c.dilations, c.batchnorm, c.groups, c.out, weights);
 
         std::vector<std::vector<float>> output(c.out, std::vector<float>(frames));
         for (std::size_t start = 0; start < frames;) {
@@ -158,7 +160,7 @@ TEST(ConvNet, MatchesThePlainLoopReference)
 TEST(ConvNet, WeightCountsAndTheirFailures)
 {
     const auto tanh = activations::ActivationConfig::simple(activations::ActivationType::Tanh);
-    const std::vector<int> dilations{1, 2, 4};
+    const std::vector<int> dilations {1, 2, 4};
     EXPECT_EQ(weight_count(1, 1, 2, dilations, false, 1), 29);
     EXPECT_EQ(weight_count(1, 1, 2, dilations, true, 1), 50);
     for (bool batchnorm : {false, true}) {
@@ -180,7 +182,7 @@ TEST(ConvNet, WeightCountsAndTheirFailures)
 TEST(ConvNet, BatchNormFoldsIntoScaleAndOffset)
 {
     // mean 0, variance 0, weight 1, bias 0, epsilon 1e-5: multiplies by 1 / sqrt(1e-5).
-    std::vector<float> values{0.0f, 0.0f, 1.0f, 0.0f, 1e-5f};
+    std::vector<float> values {0.0f, 0.0f, 1.0f, 0.0f, 1e-5f};
     WeightsIterator it = values.begin();
     BatchNorm norm(1, it);
     EXPECT_EQ(it, values.end());
@@ -190,11 +192,12 @@ TEST(ConvNet, BatchNormFoldsIntoScaleAndOffset)
 
 TEST(ConvNet, LoadsFromAModelFileAndProcessesWithoutAllocating)
 {
-    const nlohmann::json file = {{"version", "0.5.0"},
-                                 {"architecture", "ConvNet"},
-                                 {"config", {{"channels", 8}, {"dilations", {1, 2, 4, 8, 16, 32, 64, 128}},
-                                             {"batchnorm", true}, {"activation", "Tanh"}}},
-                                 {"weights", uniform_noise(weight_count(1, 1, 8, {1, 2, 4, 8, 16, 32, 64, 128}, true, 1), 3, 0.1f)}};
+    const nlohmann::json file = {
+        {"version", "0.5.0"},
+        {"architecture", "ConvNet"},
+        {"config",
+         {{"channels", 8}, {"dilations", {1, 2, 4, 8, 16, 32, 64, 128}}, {"batchnorm", true}, {"activation", "Tanh"}}},
+        {"weights", uniform_noise(weight_count(1, 1, 8, {1, 2, 4, 8, 16, 32, 64, 128}, true, 1), 3, 0.1f)}};
     auto model = load_model_from_json(file);
     ASSERT_NE(dynamic_cast<ConvNet*>(model.get()), nullptr);
     EXPECT_EQ(model->PrewarmSamples(), 256);

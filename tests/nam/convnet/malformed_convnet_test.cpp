@@ -64,13 +64,21 @@ TEST(MalformedConvNet, RefusedBlockLeavesTheModelAsItWas)
 TEST(MalformedConvNet, HostileDilationsAreRefused)
 {
     const std::vector<float> weights(19, 0.1f);
-    EXPECT_EQ(error_of([&] { ConvNet(1, 1, 2, {1 << 30, 1 << 30}, false, kTanh, weights, 48000.0); }),
+    EXPECT_EQ(error_of([&] {
+                  ConvNet(1, 1, 2, {1 << 30, 1 << 30}, false, kTanh, weights, 48000.0);
+              }),
               "ConvNet: dilations add up to more than 1048576 samples");
-    EXPECT_EQ(error_of([&] { ConvNet(1, 1, 2, {INT_MAX, INT_MAX}, false, kTanh, weights, 48000.0); }),
+    EXPECT_EQ(error_of([&] {
+                  ConvNet(1, 1, 2, {INT_MAX, INT_MAX}, false, kTanh, weights, 48000.0);
+              }),
               "ConvNet: dilations add up to more than 1048576 samples");
-    EXPECT_EQ(error_of([&] { ConvNet(1, 1, 2, {1, -4}, false, kTanh, weights, 48000.0); }),
+    EXPECT_EQ(error_of([&] {
+                  ConvNet(1, 1, 2, {1, -4}, false, kTanh, weights, 48000.0);
+              }),
               "ConvNet: dilation 1 must be >= 1 (got -4)");
-    EXPECT_EQ(error_of([&] { ConvNet(1, 1, 2, {0, 1}, false, kTanh, weights, 48000.0); }),
+    EXPECT_EQ(error_of([&] {
+                  ConvNet(1, 1, 2, {0, 1}, false, kTanh, weights, 48000.0);
+              }),
               "ConvNet: dilation 0 must be >= 1 (got 0)");
     ConvNet largest(1, 1, 2, {1 << 19, 1 << 19}, false, kTanh, weights, 48000.0);
     EXPECT_EQ(largest.PrewarmSamples(), (1 << 20) + 1);
@@ -84,7 +92,9 @@ TEST(MalformedConvNet, SizesAreCheckedBeforeAllocating)
               "ConvNet: channels must be from 1 to 1024 (got 100000)");
     EXPECT_EQ(error_of([&] { ConvNet(0, 1, 2, {1}, false, kTanh, {}, 48000.0); }),
               "ConvNet: in_channels must be from 1 to 1024 (got 0)");
-    EXPECT_EQ(error_of([&] { ConvNet(1, 1, 1024, {1, 1}, false, kTanh, {}, 48000.0); }),
+    EXPECT_EQ(error_of([&] {
+                  ConvNet(1, 1, 1024, {1, 1}, false, kTanh, {}, 48000.0);
+              }),
               "ConvNet weight list is too short: expected 2102273, got 0");
     EXPECT_EQ(error_of([&] { ConvNet(1, 1, 3, {1}, false, kTanh, std::vector<float>(100), 48000.0, 2); }),
               "in_channels (1) must be divisible by numGroups (2)");
@@ -92,11 +102,11 @@ TEST(MalformedConvNet, SizesAreCheckedBeforeAllocating)
 
 TEST(MalformedConvNet, ConfigIntegersMustBeWholeNumbers)
 {
-    nlohmann::json file = {{"version", "0.5.0"},
-                           {"architecture", "ConvNet"},
-                           {"config", {{"channels", 2}, {"dilations", {1, 2}}, {"batchnorm", false},
-                                       {"activation", "Tanh"}}},
-                           {"weights", std::vector<float>(19, 0.1f)}};
+    nlohmann::json file = {
+        {"version", "0.5.0"},
+        {"architecture", "ConvNet"},
+        {"config", {{"channels", 2}, {"dilations", {1, 2}}, {"batchnorm", false}, {"activation", "Tanh"}}},
+        {"weights", std::vector<float>(19, 0.1f)}};
     EXPECT_EQ(error_of([&] { load_model_from_json(file); }), "(no error)");
     file["config"]["dilations"][1] = 1e20;
     EXPECT_EQ(error_of([&] { load_model_from_json(file); }),

@@ -17,7 +17,10 @@ namespace {
 
 nlohmann::json linear_file(const nlohmann::json& config, std::vector<float> weights)
 {
-    return {{"version", "0.5.0"}, {"architecture", "Linear"}, {"config", config}, {"weights", weights},
+    return {{"version", "0.5.0"},
+            {"architecture", "Linear"},
+            {"config", config},
+            {"weights", weights},
             {"sample_rate", 48000}};
 }
 
@@ -38,8 +41,9 @@ TEST(LinearConfig, ReadsKeysAndDefaults)
     EXPECT_EQ(forced->NumOutputChannels(), 2);
 
     EXPECT_THROW(load_model_from_json(linear_file({{"bias", false}}, {1})), nlohmann::json::out_of_range);
-    EXPECT_THROW(load_model_from_json(linear_file({{"receptive_field", 1}, {"bias", false}, {"implementation", "x"}}, {1})),
-                 std::runtime_error);
+    EXPECT_THROW(
+        load_model_from_json(linear_file({{"receptive_field", 1}, {"bias", false}, {"implementation", "x"}}, {1})),
+        std::runtime_error);
 }
 
 TEST(LinearConfig, WavFileBecomesOneInputLinearWithAChannelPerOutput)
@@ -50,8 +54,10 @@ TEST(LinearConfig, WavFileBecomesOneInputLinearWithAChannelPerOutput)
     vantrel::test::wav_bytes::Format stereo;
     stereo.channels = 2;
     stereo.sampleRate = 44100;
-    vantrel::test::wav_bytes::writeBytes(path, vantrel::test::wav_bytes::wavFile(
-        {{"fmt ", stereo.body()}, {"data", vantrel::test::wav_bytes::samples16({32767, 0, 0, 16384, 0, 0})}}));
+    vantrel::test::wav_bytes::writeBytes(
+        path,
+        vantrel::test::wav_bytes::wavFile(
+            {{"fmt ", stereo.body()}, {"data", vantrel::test::wav_bytes::samples16({32767, 0, 0, 16384, 0, 0})}}));
     auto model = load_model(path);
     std::filesystem::remove_all(folder);
     ASSERT_NE(dynamic_cast<Linear*>(model.get()), nullptr);

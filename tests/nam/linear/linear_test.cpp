@@ -109,7 +109,7 @@ TEST(Linear, BothPathsMatchThePlainDotProductInEveryLayout)
         int in, out;
     };
     const int taps = 1500;
-    for (Layout layout : {Layout{1, 1}, Layout{2, 2}, Layout{1, 2}, Layout{2, 1}}) {
+    for (Layout layout : {Layout {1, 1}, Layout {2, 2}, Layout {1, 2}, Layout {2, 1}}) {
         const int responses = layout.in == layout.out ? 1 : std::max(layout.in, layout.out);
         const int biasCount = layout.in == 1 && layout.out > 1 ? layout.out : 1;
         std::vector<float> weights = uniform_noise(static_cast<std::size_t>(responses) * taps + biasCount, 21);
@@ -129,7 +129,8 @@ TEST(Linear, BothPathsMatchThePlainDotProductInEveryLayout)
             for (double& value : expected[o])
                 value += weights[responses * taps + (biasCount == 1 ? 0 : o)];
 
-        for (LinearImplementation implementation : {LinearImplementation::Direct, LinearImplementation::PartitionedFft}) {
+        for (LinearImplementation implementation :
+             {LinearImplementation::Direct, LinearImplementation::PartitionedFft}) {
             Linear model(layout.in, layout.out, taps, true, weights, implementation, 48000.0);
             model.Reset(48000.0, 500);
             ASSERT_EQ(model.GetActiveImplementation(), implementation);
@@ -137,8 +138,8 @@ TEST(Linear, BothPathsMatchThePlainDotProductInEveryLayout)
             for (int o = 0; o < layout.out; ++o)
                 for (std::size_t t = 0; t < 5000; ++t)
                     ASSERT_NEAR(outputs[o][t], expected[o][t], 2e-3)
-                        << layout.in << "x" << layout.out << " implementation "
-                        << static_cast<int>(implementation) << " channel " << o << " t " << t;
+                        << layout.in << "x" << layout.out << " implementation " << static_cast<int>(implementation)
+                        << " channel " << o << " t " << t;
         }
     }
 }
@@ -148,7 +149,7 @@ TEST(Linear, UnitImpulseReturnsInputPlusBiasBeforeAnyReset)
     std::vector<float> weights(300, 0.0f);
     weights[0] = 1.0f;
     weights.push_back(0.25f);
-    const std::vector<std::vector<float>> inputs{uniform_noise(700, 3)};
+    const std::vector<std::vector<float>> inputs {uniform_noise(700, 3)};
     for (LinearImplementation implementation : {LinearImplementation::Direct, LinearImplementation::PartitionedFft}) {
         Linear model(1, 1, 300, true, weights, implementation, -1.0);
         const auto outputs = run(model, inputs, 100);
@@ -200,8 +201,8 @@ TEST(Linear, InvalidResetChangesNothing)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
     const char* rate = "Linear processing sample rate must be finite and positive";
-    for (Case c : {Case{0.0, 64, rate}, Case{infinity, 64, rate}, Case{nan, 64, rate},
-                   Case{96000.0, -1, "Linear maximum buffer size must be non-negative"}}) {
+    for (Case c : {Case {0.0, 64, rate}, Case {infinity, 64, rate}, Case {nan, 64, rate},
+                   Case {96000.0, -1, "Linear maximum buffer size must be non-negative"}}) {
         Linear model(1, 1, 50, false, taps, LinearImplementation::Auto, 48000.0);
         try {
             model.Reset(c.processRate, c.maxBuffer);
@@ -226,7 +227,7 @@ TEST(Linear, InvalidResetChangesNothing)
 TEST(Linear, ProcessingAllocatesNothingAfterReset)
 {
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
-    const std::vector<std::vector<float>> inputs{uniform_noise(512, 1), uniform_noise(512, 2)};
+    const std::vector<std::vector<float>> inputs {uniform_noise(512, 1), uniform_noise(512, 2)};
     std::vector<std::vector<float>> outputs(2, std::vector<float>(512));
     const float* in[] = {inputs[0].data(), inputs[1].data()};
     float* out[] = {outputs[0].data(), outputs[1].data()};

@@ -12,8 +12,11 @@ namespace {
 
 nlohmann::json lstm_file(const nlohmann::json& config, std::size_t weights)
 {
-    return {{"version", "0.5.0"}, {"architecture", "LSTM"}, {"config", config},
-            {"weights", std::vector<float>(weights, 0.1f)}, {"sample_rate", 44100}};
+    return {{"version", "0.5.0"},
+            {"architecture", "LSTM"},
+            {"config", config},
+            {"weights", std::vector<float>(weights, 0.1f)},
+            {"sample_rate", 44100}};
 }
 
 TEST(LSTMConfig, LoadsAndChecksTheWeightCount)

@@ -24,7 +24,8 @@ using vantrel::test::uniform_noise;
 class ReferenceLSTM {
 public:
     ReferenceLSTM(int layers_, int inputSize, int hidden, int outputs, const std::vector<float>& weights)
-        : hiddenSize(hidden), outputCount(outputs)
+        : hiddenSize(hidden),
+          outputCount(outputs)
     {
         std::size_t at = 0;
         for (int layer = 0; layer < layers_; ++layer) {
@@ -64,7 +65,8 @@ public:
                     gates[r] += l.weights[r][j] * joined[j];
             }
             for (int k = 0; k < hiddenSize; ++k) {
-                l.c[k] = sigmoid(gates[hiddenSize + k]) * l.c[k] + sigmoid(gates[k]) * std::tanh(gates[2 * hiddenSize + k]);
+                l.c[k] =
+                    sigmoid(gates[hiddenSize + k]) * l.c[k] + sigmoid(gates[k]) * std::tanh(gates[2 * hiddenSize + k]);
                 l.h[k] = sigmoid(gates[3 * hiddenSize + k]) * std::tanh(l.c[k]);
             }
             x = l.h;
@@ -131,8 +133,9 @@ TEST(LSTM, MatchesTheDoublePrecisionReference)
     };
     // Hidden sizes that fill whole, partial and several register tiles of gate rows, and each size
     // with its own compiled step (8, 12, 16, 20, 24, 32), with one and several inputs.
-    for (Shape s : {Shape{1, 1, 1, 1}, Shape{1, 1, 5, 1}, Shape{2, 2, 5, 3}, Shape{1, 1, 24, 1}, Shape{2, 1, 16, 2},
-                    Shape{1, 1, 33, 1}, Shape{1, 1, 8, 1}, Shape{2, 2, 12, 1}, Shape{1, 1, 20, 2}, Shape{1, 3, 32, 1}})
+    for (Shape s :
+         {Shape {1, 1, 1, 1}, Shape {1, 1, 5, 1}, Shape {2, 2, 5, 3}, Shape {1, 1, 24, 1}, Shape {2, 1, 16, 2},
+          Shape {1, 1, 33, 1}, Shape {1, 1, 8, 1}, Shape {2, 2, 12, 1}, Shape {1, 1, 20, 2}, Shape {1, 3, 32, 1}})
         EXPECT_LT(worst_difference(s.layers, s.in, s.hidden, s.out, 400), 2e-5)
             << s.layers << " layers, hidden " << s.hidden;
     // Blocks that are not whole multiples of the model's internal chunk, through stacked layers.

@@ -19,9 +19,10 @@ namespace {
 class Probe : public DSP {
 public:
     Probe(int in, int out, double rate, int prewarmSamples, bool failReset = false)
-        : DSP(in, out, rate), prewarmLength(prewarmSamples), failOnReset(failReset)
-    {
-    }
+        : DSP(in, out, rate),
+          prewarmLength(prewarmSamples),
+          failOnReset(failReset)
+    { }
     void process(const float* const* input, float* const* output, int num_frames) override
     {
         framesProcessed += num_frames;
@@ -43,9 +44,7 @@ private:
     bool failOnReset;
 };
 
-
-template <typename... Models>
-std::vector<std::unique_ptr<DSP>> make_chain(Models... models)
+template <typename... Models> std::vector<std::unique_ptr<DSP>> make_chain(Models... models)
 {
     std::vector<std::unique_ptr<DSP>> result;
     (result.push_back(std::move(models)), ...);
@@ -66,12 +65,17 @@ TEST(SequentialModel, ConstructionChecksAndRates)
 {
     EXPECT_EQ(construction_error({}, -1.0), "Sequential: 'models' must be a non-empty array");
     EXPECT_EQ(construction_error(make_chain(std::unique_ptr<DSP>()), -1.0), "SequentialModel: null model provided");
-    EXPECT_EQ(construction_error(make_chain(std::make_unique<Probe>(1, 2, -1.0, 0), std::make_unique<Probe>(1, 1, -1.0, 0)), -1.0),
-              "SequentialModel: channel mismatch between submodels 0 and 1 (2 output channels versus 1 input channels)");
-    EXPECT_EQ(construction_error(make_chain(std::make_unique<Probe>(1, 1, 44100.0, 0), std::make_unique<Probe>(1, 1, 48000.0, 0)), -1.0),
-              "SequentialModel: submodel sample rate mismatch (expected 44100, got 48000)");
+    EXPECT_EQ(
+        construction_error(make_chain(std::make_unique<Probe>(1, 2, -1.0, 0), std::make_unique<Probe>(1, 1, -1.0, 0)),
+                           -1.0),
+        "SequentialModel: channel mismatch between submodels 0 and 1 (2 output channels versus 1 input channels)");
+    EXPECT_EQ(
+        construction_error(
+            make_chain(std::make_unique<Probe>(1, 1, 44100.0, 0), std::make_unique<Probe>(1, 1, 48000.0, 0)), -1.0),
+        "SequentialModel: submodel sample rate mismatch (expected 44100, got 48000)");
 
-    SequentialModel unknownRate(make_chain(std::make_unique<Probe>(1, 2, -1.0, 0), std::make_unique<Probe>(2, 3, 44100.0, 0)), -1.0);
+    SequentialModel unknownRate(
+        make_chain(std::make_unique<Probe>(1, 2, -1.0, 0), std::make_unique<Probe>(2, 3, 44100.0, 0)), -1.0);
     EXPECT_EQ(unknownRate.GetExpectedSampleRate(), 44100.0);
     EXPECT_EQ(unknownRate.NumInputChannels(), 1);
     EXPECT_EQ(unknownRate.NumOutputChannels(), 3);
@@ -113,9 +117,9 @@ TEST(SequentialModel, ResetPrewarmsTheWholeChainOnce)
     EXPECT_EQ(b->framesProcessed, 1024);
     EXPECT_TRUE(a->GetPrewarmOnReset());
 
-    SequentialModel saturated(make_chain(std::make_unique<Probe>(1, 1, -1.0, 2000000000),
-                                         std::make_unique<Probe>(1, 1, -1.0, 2000000000)),
-                              -1.0);
+    SequentialModel saturated(
+        make_chain(std::make_unique<Probe>(1, 1, -1.0, 2000000000), std::make_unique<Probe>(1, 1, -1.0, 2000000000)),
+        -1.0);
     EXPECT_EQ(saturated.PrewarmSamples(), 2147483647);
 }
 
@@ -131,8 +135,10 @@ TEST(SequentialModel, FailedResetRestoresTheChildrensFlags)
 
 nlohmann::json gain_file(float gain, std::optional<double> rate = std::nullopt)
 {
-    nlohmann::json file = {{"version", "0.5.0"}, {"architecture", "Linear"},
-                           {"config", {{"receptive_field", 1}, {"bias", false}}}, {"weights", {gain}}};
+    nlohmann::json file = {{"version", "0.5.0"},
+                           {"architecture", "Linear"},
+                           {"config", {{"receptive_field", 1}, {"bias", false}}},
+                           {"weights", {gain}}};
     if (rate)
         file["sample_rate"] = *rate;
     return file;
@@ -140,7 +146,9 @@ nlohmann::json gain_file(float gain, std::optional<double> rate = std::nullopt)
 
 TEST(SequentialConfig, BuildsTheChainAndChecksTheFile)
 {
-    nlohmann::json file = {{"version", "0.5.0"}, {"architecture", "Sequential"}, {"weights", nlohmann::json::array()},
+    nlohmann::json file = {{"version", "0.5.0"},
+                           {"architecture", "Sequential"},
+                           {"weights", nlohmann::json::array()},
                            {"config", {{"models", {gain_file(2.0f), gain_file(3.0f, 48000.0)}}}}};
     auto model = load_model_from_json(file);
     ASSERT_NE(dynamic_cast<SequentialModel*>(model.get()), nullptr);

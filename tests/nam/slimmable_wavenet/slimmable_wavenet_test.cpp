@@ -49,8 +49,8 @@ std::vector<WeightBlock> block_layout(const WaveNetSpec& shape)
                 blocks.push_back({a.channels, b, 1, true});
             if (a.head1x1_active)
                 blocks.push_back({a.head1x1_out_channels, b, 1, true});
-            const int filmRows[] = {a.channels, g * b, a.condition_size, g * b, g * b, b, a.channels,
-                                    a.head1x1_out_channels};
+            const int filmRows[] = {a.channels, g * b, a.condition_size, g * b,
+                                    g * b,      b,     a.channels,       a.head1x1_out_channels};
             for (int f = 0; f < vantrel::test::kFilmPositionCount; ++f)
                 if (a.films[f].active)
                     blocks.push_back({filmRows[f] * (a.films[f].shift ? 2 : 1), a.condition_size, 1, true});
@@ -135,8 +135,10 @@ TEST(SlimmableWavenet, EverySizeMatchesAGenericWaveNetOfTheSlicedWeights)
     const auto input = vantrel::test::random_signal(1, 400, 9);
 
     for (double size : {0.0, 0.3, 0.4, 0.6, 1.0}) {
-        const std::vector<int> channels{size < 1.0 / 3 ? 2 : size < 2.0 / 3 ? 4 : 8,
-                                        std::min(4, static_cast<int>(size * 4) + 1)};
+        const std::vector<int> channels {size < 1.0 / 3   ? 2
+                                         : size < 2.0 / 3 ? 4
+                                                          : 8,
+                                         std::min(4, static_cast<int>(size * 4) + 1)};
         slim->SetSlimmableSize(size);
         const WaveNetSpec small = narrowed(shape, channels);
         auto generic = load_model_from_json(
@@ -158,7 +160,7 @@ TEST(SlimmableWavenet, SizeChoiceAndBreakpoints)
     auto model = load_model_from_json(
         slimmable_file(shape, vantrel::test::random_weights(vantrel::test::weight_count(shape), 1), {{4, 8, 16}}));
     auto& slim = dynamic_cast<SlimmableWavenet&>(*model);
-    EXPECT_EQ(slim.GetSlimmableBreakpoints(), (std::vector<double>{1.0 / 3, 2.0 / 3}));
+    EXPECT_EQ(slim.GetSlimmableBreakpoints(), (std::vector<double> {1.0 / 3, 2.0 / 3}));
     model->Reset(48000.0, 8);
     const float silence[8] = {};
     float out[8];
@@ -171,7 +173,7 @@ TEST(SlimmableWavenet, SizeChoiceAndBreakpoints)
     for (const auto& c : cases) {
         slim.SetSlimmableSize(c.value);
         model->process(in, outs, 8);
-        EXPECT_EQ(slim.GetCurrentChannels(), std::vector<int>{c.channels}) << c.value;
+        EXPECT_EQ(slim.GetCurrentChannels(), std::vector<int> {c.channels}) << c.value;
     }
 
     WaveNetSpec two;
@@ -180,7 +182,7 @@ TEST(SlimmableWavenet, SizeChoiceAndBreakpoints)
     auto twoArrays = load_model_from_json(
         slimmable_file(two, vantrel::test::random_weights(vantrel::test::weight_count(two), 1), {{2, 4}, nullptr}));
     EXPECT_EQ(dynamic_cast<SlimmableModel&>(*twoArrays).GetSlimmableBreakpoints(),
-              (std::vector<double>{0.25, 0.5, 0.75}));
+              (std::vector<double> {0.25, 0.5, 0.75}));
 }
 
 TEST(SlimmableWavenet, ChecksAllowedListsAndUnsupportedShapes)
@@ -223,8 +225,8 @@ TEST(SlimmableWavenet, AllowedChannelsMustBeWholeNumbersOfChannels)
         }
         return "(no error)";
     };
-    for (const nlohmann::json& entry : {nlohmann::json(1e300), nlohmann::json(0), nlohmann::json(-3),
-                                        nlohmann::json(2.5), nlohmann::json(-1e300)})
+    for (const nlohmann::json& entry :
+         {nlohmann::json(1e300), nlohmann::json(0), nlohmann::json(-3), nlohmann::json(2.5), nlohmann::json(-1e300)})
         EXPECT_EQ(error_of({entry, 16}),
                   "SlimmableWavenet: layer array 0: allowed_channels must be a whole number from 1 to 16, not " +
                       entry.dump());
@@ -246,13 +248,13 @@ TEST(SlimmableWavenet, PerChannelSlopesAreSlicedWithTheirChannels)
         narrow.arrays.push_back(vantrel::test::uniform_array(1, 1, 3, 1, {1, 2}, 2, "PReLU:0.1,0.2,0.3"));
         return narrow;
     }();
-    auto generic = load_model_from_json(
-        vantrel::test::model_file_json(small, reference_slice(shape, small, weights), 48000.0));
+    auto generic =
+        load_model_from_json(vantrel::test::model_file_json(small, reference_slice(shape, small, weights), 48000.0));
     generic->Reset(48000.0, 32);
     const auto input = vantrel::test::random_signal(1, 200, 5);
     const auto expected = vantrel::test::process_in_blocks(*generic, input, {32, 7});
     const auto actual = vantrel::test::process_in_blocks(*model, input, {32, 7});
-    EXPECT_EQ(slim.GetCurrentChannels(), std::vector<int>{3});
+    EXPECT_EQ(slim.GetCurrentChannels(), std::vector<int> {3});
     for (std::size_t t = 0; t < 200; ++t)
         ASSERT_NEAR(actual[0][t], expected[0][t], 1e-5) << t;
 }
@@ -273,8 +275,8 @@ TEST(SlimmableWavenet, SwappingInAStagedModelAllocatesNothing)
 {
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     const WaveNetSpec shape = test_shape();
-    auto model = load_model_from_json(
-        slimmable_file(shape, vantrel::test::random_weights(vantrel::test::weight_count(shape), 4), {{2, 4, 8}, nullptr}));
+    auto model = load_model_from_json(slimmable_file(
+        shape, vantrel::test::random_weights(vantrel::test::weight_count(shape), 4), {{2, 4, 8}, nullptr}));
     model->Reset(48000.0, 64);
     auto& slim = dynamic_cast<SlimmableWavenet&>(*model);
     const auto input = vantrel::test::random_signal(1, 64, 2);
@@ -304,8 +306,8 @@ bool nearlyEqual(const std::vector<float>& a, const std::vector<float>& b)
 TEST(SlimmableWavenet, ResizingWhileAnotherThreadProcesses)
 {
     const WaveNetSpec shape = test_shape();
-    const nlohmann::json file =
-        slimmable_file(shape, vantrel::test::random_weights(vantrel::test::weight_count(shape), 5), {{2, 4, 8}, nullptr});
+    const nlohmann::json file = slimmable_file(
+        shape, vantrel::test::random_weights(vantrel::test::weight_count(shape), 5), {{2, 4, 8}, nullptr});
     const double sizes[] = {0.0, 0.25, 0.5, 0.75, 1.0};
     const auto input = vantrel::test::random_signal(1, 64, 6);
     const float* in[] = {input[0].data()};
@@ -334,8 +336,8 @@ TEST(SlimmableWavenet, ResizingWhileAnotherThreadProcesses)
     auto model = load_model_from_json(file);
     model->Reset(48000.0, 64);
     auto& slim = dynamic_cast<SlimmableWavenet&>(*model);
-    std::atomic<bool> stop{false};
-    std::atomic<int> resizes{0};
+    std::atomic<bool> stop {false};
+    std::atomic<int> resizes {0};
     std::thread resizer([&] {
         for (int i = 0; !stop.load(); ++i, ++resizes)
             slim.SetSlimmableSize(sizes[i % 5]);
@@ -347,7 +349,8 @@ TEST(SlimmableWavenet, ResizingWhileAnotherThreadProcesses)
     // Until several sizes have been heard, however late the resizing thread gets to run.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     const auto enough = [&] {
-        return blocks >= 3000 && resizes.load() >= 20 && (heard.size() >= 3 || std::chrono::steady_clock::now() > deadline);
+        return blocks >= 3000 && resizes.load() >= 20 &&
+               (heard.size() >= 3 || std::chrono::steady_clock::now() > deadline);
     };
     while (!enough()) {
         model->process(in, out, 64);
@@ -369,8 +372,8 @@ TEST(SlimmableWavenet, ResizingWhileAnotherThreadProcesses)
 
 // SIGUSR1 stops the resizing thread wherever it finds it, in its handler, until SIGUSR2 (held
 // back until then) wakes it with resizerReleased set.
-std::atomic<bool> resizerHeld{false};
-std::atomic<bool> resizerReleased{false};
+std::atomic<bool> resizerHeld {false};
+std::atomic<bool> resizerReleased {false};
 
 void holdResizer(int)
 {
@@ -385,7 +388,7 @@ void holdResizer(int)
     errno = interruptedErrno;
 }
 
-void wakeResizer(int) {}
+void wakeResizer(int) { }
 
 // A thread that sizes the model may be preempted anywhere, even halfway through handing a model
 // over; the audio thread must still finish its block without waiting for that thread to run.
@@ -396,12 +399,13 @@ TEST(SlimmableWavenet, AudioThreadNeverWaitsForAStoppedResizer)
 #endif
     using namespace std::chrono_literals;
     const WaveNetSpec shape = test_shape();
-    auto model = load_model_from_json(
-        slimmable_file(shape, vantrel::test::random_weights(vantrel::test::weight_count(shape), 7), {{2, 4, 8}, nullptr}));
+    auto model = load_model_from_json(slimmable_file(
+        shape, vantrel::test::random_weights(vantrel::test::weight_count(shape), 7), {{2, 4, 8}, nullptr}));
     model->Reset(48000.0, 64);
     auto& slim = dynamic_cast<SlimmableWavenet&>(*model);
 
-    struct sigaction hold {}, wake {}, previousHold {}, previousWake {};
+    struct sigaction hold {
+    }, wake {}, previousHold {}, previousWake {};
     hold.sa_handler = holdResizer;
     sigemptyset(&hold.sa_mask);
     sigaddset(&hold.sa_mask, SIGUSR2);
@@ -410,14 +414,14 @@ TEST(SlimmableWavenet, AudioThreadNeverWaitsForAStoppedResizer)
     ASSERT_EQ(sigaction(SIGUSR1, &hold, &previousHold), 0);
     ASSERT_EQ(sigaction(SIGUSR2, &wake, &previousWake), 0);
 
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop {false};
     // Choosing the size already playing builds nothing, so the resizer spends its time handing over.
     std::thread resizer([&] {
         while (!stop.load())
             slim.SetSlimmableSize(1.0);
     });
     // The audio thread runs one block per request and allocates nothing while waiting for one.
-    std::atomic<int> requested{0}, finished{0};
+    std::atomic<int> requested {0}, finished {0};
     std::thread audio([&] {
         const auto input = vantrel::test::random_signal(1, 64, 8);
         std::vector<float> output(64);

@@ -17,15 +17,20 @@ namespace vantrel::test {
 // rows x frames, one vector per channel.
 using Signal = std::vector<std::vector<double>>;
 
-inline Signal zero_signal(int rows, std::size_t frames) {
+inline Signal zero_signal(int rows, std::size_t frames)
+{
     return Signal(static_cast<std::size_t>(rows), std::vector<double>(frames, 0.0));
 }
 
 class ReferenceWeightReader {
 public:
-    explicit ReferenceWeightReader(const std::vector<float>& w) : weights(w) {}
-    double next() {
-        if (position >= weights.size()) throw std::runtime_error("reference: weights exhausted");
+    explicit ReferenceWeightReader(const std::vector<float>& w)
+        : weights(w)
+    { }
+    double next()
+    {
+        if (position >= weights.size())
+            throw std::runtime_error("reference: weights exhausted");
         return weights[position++];
     }
     std::size_t consumed() const { return position; }
@@ -36,17 +41,25 @@ private:
 };
 
 // row: the channel the value belongs to (PReLU has one slope per channel).
-inline double reference_activation(const std::string& name, double x, int row = 0) {
+inline double reference_activation(const std::string& name, double x, int row = 0)
+{
     const auto colon = name.find(':');
     const std::string type = name.substr(0, colon);
     const std::vector<double> parameters = detail::activation_parameters(name);
-    if (type == "Tanh") return std::tanh(x);
-    if (type == "Sigmoid") return 1.0 / (1.0 + std::exp(-x));
-    if (type == "SiLU") return x / (1.0 + std::exp(-x));
-    if (type == "ReLU") return x > 0 ? x : 0.0;
-    if (type == "Softsign") return x / (std::abs(x) + 1.0);
-    if (type == "Hardtanh") return x < -1 ? -1 : (x > 1 ? 1 : x);
-    if (type == "Hardswish") return x * std::min(std::max(x + 3.0, 0.0), 6.0) / 6.0;
+    if (type == "Tanh")
+        return std::tanh(x);
+    if (type == "Sigmoid")
+        return 1.0 / (1.0 + std::exp(-x));
+    if (type == "SiLU")
+        return x / (1.0 + std::exp(-x));
+    if (type == "ReLU")
+        return x > 0 ? x : 0.0;
+    if (type == "Softsign")
+        return x / (std::abs(x) + 1.0);
+    if (type == "Hardtanh")
+        return x < -1 ? -1 : (x > 1 ? 1 : x);
+    if (type == "Hardswish")
+        return x * std::min(std::max(x + 3.0, 0.0), 6.0) / 6.0;
     if (type == "LeakyReLU") {
         const double slope = parameters.empty() ? 0.01 : parameters[0];
         return x > 0 ? x : x * slope;
@@ -57,8 +70,10 @@ inline double reference_activation(const std::string& name, double x, int row = 
     }
     if (type == "LeakyHardtanh") {
         const double low = parameters.at(0), high = parameters.at(1);
-        if (x < low) return (x - low) * parameters.at(2) + low;
-        if (x > high) return (x - high) * parameters.at(3) + high;
+        if (x < low)
+            return (x - low) * parameters.at(2) + low;
+        if (x > high)
+            return (x - high) * parameters.at(3) + high;
         return x;
     }
     if (type == "Fasttanh") {
@@ -72,9 +87,11 @@ inline double reference_activation(const std::string& name, double x, int row = 
     throw std::runtime_error("reference: no activation " + name);
 }
 
-inline void apply_activation(const std::string& name, Signal& s, int first_row, int rows) {
+inline void apply_activation(const std::string& name, Signal& s, int first_row, int rows)
+{
     for (int r = first_row; r < first_row + rows; ++r)
-        for (double& v : s[r]) v = reference_activation(name, v, r - first_row);
+        for (double& v : s[r])
+            v = reference_activation(name, v, r - first_row);
 }
 
 // Dilated causal convolution (a 1x1 is kernel 1); grouped weights kept dense.
@@ -85,11 +102,16 @@ struct ReferenceConv {
     std::vector<double> offsets;
 
     ReferenceConv() = default;
-    ReferenceConv(int in_, int out_, int kernel_, int dilation_, int groups_, bool bias_,
-                  ReferenceWeightReader& reader)
-        : in(in_), out(out_), kernel(kernel_), dilation(dilation_), groups(groups_), bias(bias_),
+    ReferenceConv(int in_, int out_, int kernel_, int dilation_, int groups_, bool bias_, ReferenceWeightReader& reader)
+        : in(in_),
+          out(out_),
+          kernel(kernel_),
+          dilation(dilation_),
+          groups(groups_),
+          bias(bias_),
           taps(kernel_, std::vector<double>(static_cast<std::size_t>(in_) * out_, 0.0)),
-          offsets(out_, 0.0) {
+          offsets(out_, 0.0)
+    {
         const int in_g = in / groups, out_g = out / groups;
         for (int g = 0; g < groups; ++g)
             for (int j = 0; j < out_g; ++j)
@@ -97,10 +119,12 @@ struct ReferenceConv {
                     for (int k = 0; k < kernel; ++k)
                         taps[k][(g * out_g + j) * in + g * in_g + i] = reader.next();
         if (bias)
-            for (double& b : offsets) b = reader.next();
+            for (double& b : offsets)
+                b = reader.next();
     }
 
-    Signal run(const Signal& x) const {
+    Signal run(const Signal& x) const
+    {
         const std::size_t frames = x[0].size();
         Signal y = zero_signal(out, frames);
         for (std::size_t t = 0; t < frames; ++t)
@@ -108,8 +132,10 @@ struct ReferenceConv {
                 double sum = offsets[o];
                 for (int k = 0; k < kernel; ++k) {
                     const long lag = static_cast<long>(dilation) * (kernel - 1 - k);
-                    if (static_cast<long>(t) < lag) continue;
-                    for (int i = 0; i < in; ++i) sum += taps[k][o * in + i] * x[i][t - lag];
+                    if (static_cast<long>(t) < lag)
+                        continue;
+                    for (int i = 0; i < in; ++i)
+                        sum += taps[k][o * in + i] * x[i][t - lag];
                 }
                 y[o][t] = sum;
             }
@@ -124,11 +150,14 @@ struct ReferenceFilm {
 
     ReferenceFilm() = default;
     ReferenceFilm(const FilmSpec& net, int condition_rows, int input_rows, ReferenceWeightReader& reader)
-        : shift(net.shift), rows(input_rows),
-          conv(condition_rows, input_rows * (net.shift ? 2 : 1), 1, 1, net.groups, true, reader) {}
+        : shift(net.shift),
+          rows(input_rows),
+          conv(condition_rows, input_rows * (net.shift ? 2 : 1), 1, 1, net.groups, true, reader)
+    { }
 
     // Applies to rows [first, first + rows) of s.
-    void apply(Signal& s, const Signal& condition, int first = 0) const {
+    void apply(Signal& s, const Signal& condition, int first = 0) const
+    {
         const Signal p = conv.run(condition);
         for (int r = 0; r < rows; ++r)
             for (std::size_t t = 0; t < s[first + r].size(); ++t)
@@ -138,11 +167,14 @@ struct ReferenceFilm {
 
 class ReferenceWaveNet {
 public:
-    ReferenceWaveNet(const WaveNetSpec& net_, const std::vector<float>& weights) : net(net_) {
+    ReferenceWaveNet(const WaveNetSpec& net_, const std::vector<float>& weights)
+        : net(net_)
+    {
         if (net.condition)
             condition = std::make_unique<ReferenceWaveNet>(*net.condition->model, net.condition->weights);
         ReferenceWeightReader reader(weights);
-        for (const auto& a : net.arrays) arrays.push_back(build_array(a, reader));
+        for (const auto& a : net.arrays)
+            arrays.push_back(build_array(a, reader));
         if (net.head) {
             const auto& h = *net.head;
             const int count = static_cast<int>(h.kernel_sizes.size());
@@ -153,11 +185,13 @@ public:
             }
         }
         head_scale = reader.next();
-        if (reader.consumed() != weights.size()) throw std::runtime_error("reference: weights left over");
+        if (reader.consumed() != weights.size())
+            throw std::runtime_error("reference: weights left over");
     }
 
     // input: in_channels x frames; returns output channels x frames.
-    Signal run(const Signal& input) const {
+    Signal run(const Signal& input) const
+    {
         const Signal cond = condition ? condition->run(input) : input;
         Signal x = input;
         Signal head;
@@ -168,8 +202,10 @@ public:
             head = arrays[i].head_rechannel.run(head_inputs);
         }
         for (auto& row : head)
-            for (double& v : row) v *= head_scale;
-        if (!net.head) return head;
+            for (double& v : row)
+                v *= head_scale;
+        if (!net.head)
+            return head;
         apply_activation(net.head->activation, head, 0, static_cast<int>(head.size()));
         for (std::size_t i = 0; i < head_convs.size(); ++i) {
             head = head_convs[i].run(head);
@@ -189,15 +225,16 @@ private:
         std::vector<Layer> layers;
     };
 
-    static Array build_array(const LayerArraySpec& a, ReferenceWeightReader& reader) {
+    static Array build_array(const LayerArraySpec& a, ReferenceWeightReader& reader)
+    {
         Array out;
         const int b = a.bottleneck_or_channels();
         out.rechannel = ReferenceConv(a.input_size, a.channels, 1, 1, 1, false, reader);
         for (int l = 0; l < a.layer_count(); ++l) {
             const int g = a.is_gated(l) ? 2 : 1;
             Layer layer;
-            layer.conv = ReferenceConv(a.channels, g * b, a.kernel_sizes[l], a.dilations[l], a.groups_input,
-                                       true, reader);
+            layer.conv =
+                ReferenceConv(a.channels, g * b, a.kernel_sizes[l], a.dilations[l], a.groups_input, true, reader);
             layer.mixin = ReferenceConv(a.condition_size, g * b, 1, 1, a.groups_input_mixin, false, reader);
             if (a.layer1x1_active)
                 layer.layer1x1 = ReferenceConv(b, a.channels, 1, 1, a.layer1x1_groups, true, reader);
@@ -210,21 +247,23 @@ private:
                     layer.films[f] = ReferenceFilm(a.films[f], a.condition_size, film_rows[f], reader);
             out.layers.push_back(std::move(layer));
         }
-        out.head_rechannel =
-            ReferenceConv(a.head_input_rows(), a.head_size, a.head_kernel_size, a.head_dilation, 1, a.head_bias, reader);
+        out.head_rechannel = ReferenceConv(a.head_input_rows(), a.head_size, a.head_kernel_size, a.head_dilation, 1,
+                                           a.head_bias, reader);
         return out;
     }
 
     // Runs one layer array; adds each layer's head contribution to head_inputs
     // and returns the last layer's output.
     static Signal run_array(const LayerArraySpec& a, const Array& array, const Signal& input, const Signal& cond,
-                            Signal& head_inputs) {
+                            Signal& head_inputs)
+    {
         const int b = a.bottleneck_or_channels();
         Signal x = array.rechannel.run(input);
         for (int l = 0; l < a.layer_count(); ++l) {
             const Layer& layer = array.layers[l];
             const auto film = [&](int position, Signal& s, int first = 0) {
-                if (a.films[position].active) layer.films[position].apply(s, cond, first);
+                if (a.films[position].active)
+                    layer.films[position].apply(s, cond, first);
             };
             Signal conv_in = x;
             film(kConvPreFilm, conv_in);
@@ -235,7 +274,8 @@ private:
             Signal mix = layer.mixin.run(mix_in);
             film(kInputMixinPostFilm, mix);
             for (std::size_t r = 0; r < z.size(); ++r)
-                for (std::size_t t = 0; t < z[r].size(); ++t) z[r][t] += mix[r][t];
+                for (std::size_t t = 0; t < z[r].size(); ++t)
+                    z[r][t] += mix[r][t];
             film(kActivationPreFilm, z);
             const std::string& mode = a.gating_modes[l];
             const std::string& primary = a.activations[l];
@@ -258,7 +298,8 @@ private:
                 Signal mixed = layer.layer1x1.run(z);
                 film(kLayer1x1PostFilm, mixed);
                 for (std::size_t r = 0; r < next.size(); ++r)
-                    for (std::size_t t = 0; t < next[r].size(); ++t) next[r][t] += mixed[r][t];
+                    for (std::size_t t = 0; t < next[r].size(); ++t)
+                        next[r][t] += mixed[r][t];
             }
             Signal contribution = z;
             if (a.head1x1_active) {
@@ -266,7 +307,8 @@ private:
                 film(kHead1x1PostFilm, contribution);
             }
             for (std::size_t r = 0; r < head_inputs.size(); ++r)
-                for (std::size_t t = 0; t < head_inputs[r].size(); ++t) head_inputs[r][t] += contribution[r][t];
+                for (std::size_t t = 0; t < head_inputs[r].size(); ++t)
+                    head_inputs[r][t] += contribution[r][t];
             x = std::move(next);
         }
         return x;

@@ -29,11 +29,11 @@ enum FilmPosition : int {
     kFilmPositionCount
 };
 
-inline const char* film_key(int position) {
+inline const char* film_key(int position)
+{
     static const char* const keys[kFilmPositionCount] = {
-        "conv_pre_film",       "conv_post_film",       "input_mixin_pre_film",
-        "input_mixin_post_film", "activation_pre_film", "activation_post_film",
-        "layer1x1_post_film",  "head1x1_post_film"};
+        "conv_pre_film",       "conv_post_film",       "input_mixin_pre_film", "input_mixin_post_film",
+        "activation_pre_film", "activation_post_film", "layer1x1_post_film",   "head1x1_post_film"};
     return keys[position];
 }
 
@@ -52,11 +52,11 @@ struct LayerArraySpec {
     int head_kernel_size = 1;
     int head_dilation = 1;
     bool head_bias = true;
-    std::vector<int> kernel_sizes{3, 3};
-    std::vector<int> dilations{1, 2};
-    std::vector<std::string> activations{"Tanh", "Tanh"};
-    std::vector<std::string> gating_modes{"none", "none"};
-    std::vector<std::string> secondary_activations{"Sigmoid", "Sigmoid"};
+    std::vector<int> kernel_sizes {3, 3};
+    std::vector<int> dilations {1, 2};
+    std::vector<std::string> activations {"Tanh", "Tanh"};
+    std::vector<std::string> gating_modes {"none", "none"};
+    std::vector<std::string> secondary_activations {"Sigmoid", "Sigmoid"};
     int groups_input = 1;
     int groups_input_mixin = 1;
     bool layer1x1_active = true;
@@ -64,7 +64,7 @@ struct LayerArraySpec {
     bool head1x1_active = false;
     int head1x1_out_channels = 1;
     int head1x1_groups = 1;
-    std::array<FilmSpec, kFilmPositionCount> films{};
+    std::array<FilmSpec, kFilmPositionCount> films {};
     // Write "head_size"/"head_bias", "gated" and a single "kernel_size" the way
     // older files do (needs uniform kernel sizes, head kernel 1 and no blending).
     bool legacy_keys = false;
@@ -72,15 +72,13 @@ struct LayerArraySpec {
     int bottleneck_or_channels() const { return bottleneck > 0 ? bottleneck : channels; }
     int layer_count() const { return static_cast<int>(dilations.size()); }
     bool is_gated(int layer) const { return gating_modes[layer] != "none"; }
-    int head_input_rows() const {
-        return head1x1_active ? head1x1_out_channels : bottleneck_or_channels();
-    }
+    int head_input_rows() const { return head1x1_active ? head1x1_out_channels : bottleneck_or_channels(); }
 };
 
 struct PostHeadSpec {
     int channels = 4;
     int out_channels = 1;
-    std::vector<int> kernel_sizes{3, 1};
+    std::vector<int> kernel_sizes {3, 1};
     std::string activation = "ReLU";
 };
 
@@ -102,19 +100,23 @@ struct WaveNetSpec {
 
 namespace detail {
 
-inline std::size_t conv1x1_weights(int in, int out, int groups, bool bias) {
+inline std::size_t conv1x1_weights(int in, int out, int groups, bool bias)
+{
     return static_cast<std::size_t>(out) * in / groups + (bias ? out : 0);
 }
 
-inline std::size_t conv1d_weights(int in, int out, int kernel, int groups, bool bias) {
+inline std::size_t conv1d_weights(int in, int out, int kernel, int groups, bool bias)
+{
     return static_cast<std::size_t>(out) * in * kernel / groups + (bias ? out : 0);
 }
 
 // The numbers after the colon of "Type:a,b,c".
-inline std::vector<double> activation_parameters(const std::string& name) {
+inline std::vector<double> activation_parameters(const std::string& name)
+{
     std::vector<double> values;
     const auto colon = name.find(':');
-    if (colon == std::string::npos) return values;
+    if (colon == std::string::npos)
+        return values;
     std::size_t start = colon + 1;
     while (start <= name.size()) {
         const auto comma = name.find(',', start);
@@ -125,23 +127,30 @@ inline std::vector<double> activation_parameters(const std::string& name) {
     return values;
 }
 
-inline nlohmann::json activation_json(const std::string& name) {
+inline nlohmann::json activation_json(const std::string& name)
+{
     // "LeakyReLU:0.05" stands for the object form with a slope, "PReLU:0.1,0.2,0.3" for one
     // slope per channel and "LeakyHardtanh:min,max,min_slope,max_slope" for its four values.
     const auto colon = name.find(':');
-    if (colon == std::string::npos) return name;
+    if (colon == std::string::npos)
+        return name;
     const std::string type = name.substr(0, colon);
     const std::vector<double> values = activation_parameters(name);
-    if (type == "PReLU" && values.size() > 1) return {{"type", type}, {"negative_slopes", values}};
+    if (type == "PReLU" && values.size() > 1)
+        return {{"type", type}, {"negative_slopes", values}};
     if (type == "LeakyHardtanh")
-        return {{"type", type}, {"min_val", values.at(0)}, {"max_val", values.at(1)},
-                {"min_slope", values.at(2)}, {"max_slope", values.at(3)}};
+        return {{"type", type},
+                {"min_val", values.at(0)},
+                {"max_val", values.at(1)},
+                {"min_slope", values.at(2)},
+                {"max_slope", values.at(3)}};
     return {{"type", type}, {"negative_slope", values.at(0)}};
 }
 
 }  // namespace detail
 
-inline std::size_t weight_count(const WaveNetSpec& net) {
+inline std::size_t weight_count(const WaveNetSpec& net)
+{
     using detail::conv1d_weights;
     using detail::conv1x1_weights;
     std::size_t n = 0;
@@ -152,15 +161,17 @@ inline std::size_t weight_count(const WaveNetSpec& net) {
             const int g = a.is_gated(l) ? 2 : 1;
             n += conv1d_weights(a.channels, g * bottleneck, a.kernel_sizes[l], a.groups_input, true);
             n += conv1x1_weights(a.condition_size, g * bottleneck, a.groups_input_mixin, false);
-            if (a.layer1x1_active) n += conv1x1_weights(bottleneck, a.channels, a.layer1x1_groups, true);
+            if (a.layer1x1_active)
+                n += conv1x1_weights(bottleneck, a.channels, a.layer1x1_groups, true);
             if (a.head1x1_active)
                 n += conv1x1_weights(bottleneck, a.head1x1_out_channels, a.head1x1_groups, true);
-            const int film_rows[kFilmPositionCount] = {
-                a.channels,       g * bottleneck, a.condition_size, g * bottleneck,
-                g * bottleneck,   bottleneck,     a.channels,       a.head1x1_out_channels};
+            const int film_rows[kFilmPositionCount] = {a.channels,     g * bottleneck,        a.condition_size,
+                                                       g * bottleneck, g * bottleneck,        bottleneck,
+                                                       a.channels,     a.head1x1_out_channels};
             for (int f = 0; f < kFilmPositionCount; ++f) {
                 const FilmSpec& film = a.films[f];
-                if (!film.active) continue;
+                if (!film.active)
+                    continue;
                 n += conv1x1_weights(a.condition_size, film_rows[f] * (film.shift ? 2 : 1), film.groups, true);
             }
         }
@@ -178,7 +189,8 @@ inline std::size_t weight_count(const WaveNetSpec& net) {
     return n + 1;  // head_scale
 }
 
-inline nlohmann::json layer_array_json(const LayerArraySpec& a) {
+inline nlohmann::json layer_array_json(const LayerArraySpec& a)
+{
     nlohmann::json j;
     j["input_size"] = a.input_size;
     j["condition_size"] = a.condition_size;
@@ -192,7 +204,8 @@ inline nlohmann::json layer_array_json(const LayerArraySpec& a) {
         j["gated"] = a.is_gated(0);
         return j;
     }
-    if (a.bottleneck > 0) j["bottleneck"] = a.bottleneck;
+    if (a.bottleneck > 0)
+        j["bottleneck"] = a.bottleneck;
     j["head"] = {{"out_channels", a.head_size},
                  {"kernel_size", a.head_kernel_size},
                  {"bias", a.head_bias},
@@ -210,9 +223,8 @@ inline nlohmann::json layer_array_json(const LayerArraySpec& a) {
     j["groups_input"] = a.groups_input;
     j["groups_input_mixin"] = a.groups_input_mixin;
     j["layer1x1"] = {{"active", a.layer1x1_active}, {"groups", a.layer1x1_groups}};
-    j["head1x1"] = {{"active", a.head1x1_active},
-                    {"out_channels", a.head1x1_out_channels},
-                    {"groups", a.head1x1_groups}};
+    j["head1x1"] = {
+        {"active", a.head1x1_active}, {"out_channels", a.head1x1_out_channels}, {"groups", a.head1x1_groups}};
     for (int f = 0; f < kFilmPositionCount; ++f) {
         const FilmSpec& film = a.films[f];
         if (film.active)
@@ -226,10 +238,12 @@ inline nlohmann::json layer_array_json(const LayerArraySpec& a) {
 nlohmann::json model_file_json(const WaveNetSpec& net, const std::vector<float>& weights,
                                std::optional<double> sample_rate = std::nullopt);
 
-inline nlohmann::json config_json(const WaveNetSpec& net) {
+inline nlohmann::json config_json(const WaveNetSpec& net)
+{
     nlohmann::json j;
     j["layers"] = nlohmann::json::array();
-    for (const auto& a : net.arrays) j["layers"].push_back(layer_array_json(a));
+    for (const auto& a : net.arrays)
+        j["layers"].push_back(layer_array_json(a));
     j["head_scale"] = net.head_scale;
     j["in_channels"] = net.in_channels;
     if (net.head) {
@@ -246,26 +260,29 @@ inline nlohmann::json config_json(const WaveNetSpec& net) {
 }
 
 inline nlohmann::json model_file_json(const WaveNetSpec& net, const std::vector<float>& weights,
-                                      std::optional<double> sample_rate) {
+                                      std::optional<double> sample_rate)
+{
     nlohmann::json j;
     j["version"] = "0.5.0";
     j["architecture"] = "WaveNet";
     j["config"] = config_json(net);
     j["weights"] = weights;
-    if (sample_rate) j["sample_rate"] = *sample_rate;
+    if (sample_rate)
+        j["sample_rate"] = *sample_rate;
     return j;
 }
 
 // Uniform weights in [-scale, scale]; small enough that deep stacks stay in range.
-inline std::vector<float> random_weights(std::size_t count, unsigned seed, float scale = 0.3f) {
+inline std::vector<float> random_weights(std::size_t count, unsigned seed, float scale = 0.3f)
+{
     return uniform_noise(count, seed, scale);
 }
 
 // A layer array with n layers of the same kind.
 inline LayerArraySpec uniform_array(int input_size, int condition_size, int channels, int head_size,
-                                    std::vector<int> dilations, int kernel_size,
-                                    const std::string& activation = "Tanh",
-                                    const std::string& gating = "none") {
+                                    std::vector<int> dilations, int kernel_size, const std::string& activation = "Tanh",
+                                    const std::string& gating = "none")
+{
     LayerArraySpec a;
     const std::size_t n = dilations.size();
     a.input_size = input_size;
@@ -282,22 +299,25 @@ inline LayerArraySpec uniform_array(int input_size, int condition_size, int chan
 
 // The most common shape of user files: 1 -> C (head H), then C -> H (head 1), kernel 3,
 // ten dilations 1..512 each, Tanh, not gated, legacy keys.
-inline WaveNetSpec standard_shape(int channels, int head) {
-    const std::vector<int> dilations{1, 2, 4, 8, 16, 32, 64, 128, 256, 512};
+inline WaveNetSpec standard_shape(int channels, int head)
+{
+    const std::vector<int> dilations {1, 2, 4, 8, 16, 32, 64, 128, 256, 512};
     WaveNetSpec net;
     net.arrays.push_back(uniform_array(1, 1, channels, head, dilations, 3));
     net.arrays.back().head_bias = false;
     net.arrays.push_back(uniform_array(channels, 1, head, 1, dilations, 3));
     net.arrays.back().head_bias = true;
-    for (auto& a : net.arrays) a.legacy_keys = true;
+    for (auto& a : net.arrays)
+        a.legacy_keys = true;
     return net;
 }
 
 // The fixed A2 layout with residual width C (3 or 8).
-inline WaveNetSpec a2_shape(int channels) {
-    const std::vector<int> kernels{6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
-    const std::vector<int> dilations{1, 3, 7, 17, 41, 101, 239, 1, 3, 7, 17, 41, 101, 239,
-                                     1, 13, 1, 3, 7, 17, 41, 101, 239};
+inline WaveNetSpec a2_shape(int channels)
+{
+    const std::vector<int> kernels {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 15, 15, 6, 6, 6, 6, 6, 6, 6};
+    const std::vector<int> dilations {1,   3,   7, 17, 41, 101, 239, 1,  3,  7,   17, 41,
+                                      101, 239, 1, 13, 1,  3,   7,   17, 41, 101, 239};
     LayerArraySpec a = uniform_array(1, 1, channels, 1, dilations, 6, "LeakyReLU:0.01");
     a.kernel_sizes = kernels;
     a.head_kernel_size = 16;
@@ -310,12 +330,14 @@ inline WaveNetSpec a2_shape(int channels) {
 
 // The A2 config as trained files write it: explicit nulls for the secondary
 // activations and every optional block spelled out.
-inline nlohmann::json a2_config_json(int channels) {
+inline nlohmann::json a2_config_json(int channels)
+{
     nlohmann::json config = config_json(a2_shape(channels));
     auto& layer = config["layers"][0];
     layer["bottleneck"] = channels;
     layer["secondary_activation"] = nlohmann::json::array();
-    for (int i = 0; i < 23; ++i) layer["secondary_activation"].push_back(nullptr);
+    for (int i = 0; i < 23; ++i)
+        layer["secondary_activation"].push_back(nullptr);
     return config;
 }
 

@@ -19,13 +19,15 @@ using nam::wavenet::GatingMode;
 using nam::wavenet::WaveNetConfig;
 using nlohmann::json;
 
-json small_config() {
+json small_config()
+{
     WaveNetSpec net;
     net.arrays.push_back(uniform_array(1, 1, 4, 1, {1, 2, 4}, 3));
     return config_json(net);
 }
 
-TEST(WaveNetConfig, LegacyKeysFillTheRecords) {
+TEST(WaveNetConfig, LegacyKeysFillTheRecords)
+{
     json config = config_json(standard_shape(16, 8));
     const WaveNetConfig parsed = WaveNetConfig::from_json(config, -1.0);
     ASSERT_EQ(parsed.layer_array_params.size(), 2u);
@@ -43,7 +45,8 @@ TEST(WaveNetConfig, LegacyKeysFillTheRecords) {
     EXPECT_FLOAT_EQ(parsed.head_scale, 0.02f);
 }
 
-TEST(WaveNetConfig, GatingForms) {
+TEST(WaveNetConfig, GatingForms)
+{
     using nam::activations::ActivationType;
     json config = small_config();
     auto& layer = config["layers"][0];
@@ -64,12 +67,13 @@ TEST(WaveNetConfig, GatingForms) {
     layer["secondary_activation"] = {"Softsign", nullptr, "Hardtanh"};
     parsed = WaveNetConfig::from_json(config, -1.0);
     const auto& p = parsed.layer_array_params[0];
-    EXPECT_EQ(p.gating_modes, (std::vector<GatingMode>{GatingMode::gated, GatingMode::none, GatingMode::blended}));
+    EXPECT_EQ(p.gating_modes, (std::vector<GatingMode> {GatingMode::gated, GatingMode::none, GatingMode::blended}));
     EXPECT_EQ(p.secondary_activation_configs[0].type, ActivationType::Softsign);
     EXPECT_EQ(p.secondary_activation_configs[2].type, ActivationType::Hardtanh);
 }
 
-TEST(WaveNetConfig, FilmForms) {
+TEST(WaveNetConfig, FilmForms)
+{
     json config = small_config();
     auto& layer = config["layers"][0];
     layer["conv_pre_film"] = json::object();
@@ -94,9 +98,13 @@ struct ErrorCase {
     std::string message;
 };
 
-TEST(WaveNetConfig, ErrorTexts) {
+TEST(WaveNetConfig, ErrorTexts)
+{
     const std::vector<ErrorCase> cases = {
-        {"kernel_sizes_length", [](json& c) { c["layers"][0]["kernel_sizes"] = {3, 3}; },
+        {"kernel_sizes_length",
+         [](json& c) {
+             c["layers"][0]["kernel_sizes"] = {3, 3};
+         },
          "Layer array 0: kernel_sizes array size (2) must match dilations size (3)"},
         {"both_kernel_keys", [](json& c) { c["layers"][0]["kernel_size"] = 3; },
          "Layer array 0: only one of kernel_size (int) or kernel_sizes (array) may be provided"},
@@ -114,7 +122,10 @@ TEST(WaveNetConfig, ErrorTexts) {
              c["layers"][0]["secondary_activation"] = {"Sigmoid"};
          },
          "Layer array 0: secondary_activation array size must be at least 3"},
-        {"gating_length", [](json& c) { c["layers"][0]["gating_mode"] = {"none", "none"}; },
+        {"gating_length",
+         [](json& c) {
+             c["layers"][0]["gating_mode"] = {"none", "none"};
+         },
          "Layer array 0: gating_mode array size (2) must match dilations size (3)"},
         {"secondary_length",
          [](json& c) {
@@ -122,8 +133,7 @@ TEST(WaveNetConfig, ErrorTexts) {
              c["layers"][0]["secondary_activation"] = {"Sigmoid", "Sigmoid", "Sigmoid", "Sigmoid"};
          },
          "Layer array 0: secondary_activation array size (4) must match dilations size (3)"},
-        {"head_not_object", [](json& c) { c["layers"][0]["head"] = 3; },
-         "Layer array 0: 'head' must be a JSON object"},
+        {"head_not_object", [](json& c) { c["layers"][0]["head"] = 3; }, "Layer array 0: 'head' must be a JSON object"},
         {"head_kernel_zero", [](json& c) { c["layers"][0]["head"]["kernel_size"] = 0; },
          "Layer array 0: head.kernel_size must be >= 1"},
         {"no_head_at_all", [](json& c) { c["layers"][0].erase("head"); },
@@ -137,12 +147,19 @@ TEST(WaveNetConfig, ErrorTexts) {
          "Layer array 0: layer1x1_post_film cannot be active when layer1x1.active is false"},
         {"no_arrays", [](json& c) { c["layers"] = json::array(); }, "WaveNet config requires at least one layer array"},
         {"post_head_in_channels",
-         [](json& c) { c["head"] = {{"in_channels", 2}, {"channels", 4}, {"out_channels", 1},
-                                    {"kernel_sizes", {1}}, {"activation", "ReLU"}}; },
+         [](json& c) {
+             c["head"] = {{"in_channels", 2},
+                          {"channels", 4},
+                          {"out_channels", 1},
+                          {"kernel_sizes", {1}},
+                          {"activation", "ReLU"}};
+         },
          "WaveNet config: head.in_channels (2) must equal last layer's head_size (1)"},
         {"post_head_empty_kernels",
-         [](json& c) { c["head"] = {{"channels", 4}, {"out_channels", 1}, {"kernel_sizes", json::array()},
-                                    {"activation", "ReLU"}}; },
+         [](json& c) {
+             c["head"] = {
+                 {"channels", 4}, {"out_channels", 1}, {"kernel_sizes", json::array()}, {"activation", "ReLU"}};
+         },
          "WaveNet config: head.kernel_sizes must be non-empty"},
         {"second_array_index",
          [](json& c) {
@@ -158,7 +175,8 @@ TEST(WaveNetConfig, ErrorTexts) {
     }
 }
 
-TEST(WaveNetConfig, ConditionSampleRateMustMatch) {
+TEST(WaveNetConfig, ConditionSampleRateMustMatch)
+{
     WaveNetSpec condition;
     condition.arrays.push_back(uniform_array(1, 1, 2, 1, {1}, 1));
     json config = small_config();
@@ -168,7 +186,8 @@ TEST(WaveNetConfig, ConditionSampleRateMustMatch) {
     EXPECT_NO_THROW(WaveNetConfig::from_json(config, 44100.0));
 }
 
-TEST(WaveNetConfig, SlimmableRouting) {
+TEST(WaveNetConfig, SlimmableRouting)
+{
     json config = small_config();
     config["layers"][0]["slimmable"] = {{"method", ""}};
     EXPECT_NO_THROW(nam::create_model_config("WaveNet", config, -1.0)) << "an empty method is ignored";
@@ -182,7 +201,8 @@ TEST(WaveNetConfig, SlimmableRouting) {
 }
 
 // Building checks that only the model itself can make.
-TEST(WaveNetModel, ConstructionErrors) {
+TEST(WaveNetModel, ConstructionErrors)
+{
     const auto build = [](const WaveNetSpec& net, int weight_delta = 0) {
         std::vector<float> weights = random_weights(weight_count(net) + weight_delta, 1);
         return error_of([&] { nam::load_model_from_json(model_file_json(net, weights)); });
@@ -191,7 +211,7 @@ TEST(WaveNetModel, ConstructionErrors) {
     net.arrays.push_back(uniform_array(1, 1, 4, 2, {1, 2}, 3));
     const std::size_t count = weight_count(net);
     EXPECT_EQ(build(net, 1), "Weight mismatch: assigned " + std::to_string(count) + " weights, but " +
-                                  std::to_string(count + 1) + " were provided.");
+                                 std::to_string(count + 1) + " were provided.");
     EXPECT_EQ(build(net, -1),
               "Weight mismatch: provided " + std::to_string(count - 1) + " weights, but the model expects more.");
 
@@ -208,22 +228,24 @@ TEST(WaveNetModel, ConstructionErrors) {
     conditioned.arrays[0].condition_size = 2;
     WaveNetSpec condition;
     condition.arrays.push_back(uniform_array(1, 1, 2, 1, {1}, 1));
-    conditioned.condition = ConditionSpec{std::make_shared<WaveNetSpec>(condition),
-                                          random_weights(weight_count(condition), 3)};
-    EXPECT_EQ(build(conditioned), "condition_size of layer 0 (2) doesn't match output channels of condition DSP (1)!\n");
+    conditioned.condition =
+        ConditionSpec {std::make_shared<WaveNetSpec>(condition), random_weights(weight_count(condition), 3)};
+    EXPECT_EQ(build(conditioned),
+              "condition_size of layer 0 (2) doesn't match output channels of condition DSP (1)!\n");
 
     WaveNetSpec head_film = net;
     head_film.arrays[0].films[kHead1x1PostFilm].active = true;
     EXPECT_EQ(build(head_film), "Do not use post-head 1x1 FiLM if there is no head 1x1");
 }
 
-TEST(WaveNetModel, PrewarmSamplesCountEveryLookback) {
+TEST(WaveNetModel, PrewarmSamplesCountEveryLookback)
+{
     WaveNetSpec net;
     net.arrays.push_back(uniform_array(1, 1, 2, 1, {1, 2, 4, 8, 16, 32, 64, 128, 256, 512}, 3));
     auto weights = random_weights(weight_count(net), 1);
     EXPECT_EQ(nam::load_model_from_json(model_file_json(net, weights))->PrewarmSamples(), 2047);
 
-    net.head = PostHeadSpec{3, 1, {3, 1}, "Tanh"};
+    net.head = PostHeadSpec {3, 1, {3, 1}, "Tanh"};
     net.arrays[0].legacy_keys = false;
     net.arrays[0].head_kernel_size = 4;
     net.arrays[0].head_dilation = 3;
@@ -231,7 +253,8 @@ TEST(WaveNetModel, PrewarmSamplesCountEveryLookback) {
     EXPECT_EQ(nam::load_model_from_json(model_file_json(net, weights))->PrewarmSamples(), 2047 + 9 + 2);
 }
 
-TEST(WaveNetModel, ScaleComesFromTheLastWeight) {
+TEST(WaveNetModel, ScaleComesFromTheLastWeight)
+{
     WaveNetSpec net;
     net.arrays.push_back(uniform_array(1, 1, 3, 1, {1, 2}, 3));
     std::vector<float> weights = random_weights(weight_count(net), 5);
@@ -251,7 +274,8 @@ TEST(WaveNetModel, ScaleComesFromTheLastWeight) {
     const auto base = run(1.0f, 1.0f);
     EXPECT_EQ(run(7.0f, 1.0f), base) << "the config's head_scale has no effect";
     const auto doubled = run(1.0f, 2.0f);
-    for (int t = 0; t < 4; ++t) EXPECT_FLOAT_EQ(doubled[t], 2.0f * base[t]);
+    for (int t = 0; t < 4; ++t)
+        EXPECT_FLOAT_EQ(doubled[t], 2.0f * base[t]);
 }
 
 }  // namespace

@@ -25,15 +25,18 @@ namespace {
 using namespace vantrel::test;
 using nlohmann::json;
 
-std::string wavenet_load_error(const json& file) {
+std::string wavenet_load_error(const json& file)
+{
     return error_of([&] { nam::load_model_from_json(file); });
 }
 
-std::string wavenet_load_error(const WaveNetSpec& net) {
+std::string wavenet_load_error(const WaveNetSpec& net)
+{
     return wavenet_load_error(model_file_json(net, random_weights(weight_count(net), 1)));
 }
 
-WaveNetSpec single_array(LayerArraySpec a) {
+WaveNetSpec single_array(LayerArraySpec a)
+{
     WaveNetSpec net;
     net.arrays.push_back(std::move(a));
     return net;
@@ -41,7 +44,8 @@ WaveNetSpec single_array(LayerArraySpec a) {
 
 // The fused layer's look-back was dilation x (kernel size - 1), negative for kernel size 0,
 // so its history writes landed before the buffer (with dilation 64 Reset died).
-TEST(MalformedWaveNet, KernelSizeZeroIsRefused) {
+TEST(MalformedWaveNet, KernelSizeZeroIsRefused)
+{
     for (int channels : {1, 4, 40}) {  // fused (padded and not) and the general path
         WaveNetSpec net = single_array(uniform_array(1, 1, channels, 1, {64}, 0));
         EXPECT_EQ(wavenet_load_error(net), "LayerArrayParams: kernel size of layer 0 must be >= 1 (got 0)") << channels;
@@ -52,7 +56,8 @@ TEST(MalformedWaveNet, KernelSizeZeroIsRefused) {
     EXPECT_EQ(wavenet_load_error(negative), "LayerArrayParams: kernel size of layer 1 must be >= 1 (got -2)");
 }
 
-TEST(MalformedWaveNet, DilationsBelowOneAreRefused) {
+TEST(MalformedWaveNet, DilationsBelowOneAreRefused)
+{
     for (int dilation : {0, -1}) {
         WaveNetSpec net = single_array(uniform_array(1, 1, 4, 1, {1, dilation}, 3));
         EXPECT_EQ(wavenet_load_error(net),
@@ -65,25 +70,30 @@ TEST(MalformedWaveNet, DilationsBelowOneAreRefused) {
 }
 
 // The fused kernel clamps the look-back the way Conv1D does, whatever its caller checked.
-TEST(MalformedWaveNet, FusedLayerWithKernelSizeZeroStaysInsideItsHistory) {
+TEST(MalformedWaveNet, FusedLayerWithKernelSizeZeroStaysInsideItsHistory)
+{
     auto layer = nam::wavenet::FusedLayer::create(4, 1, 0, 64, nam::activations::get_activation(std::string("Tanh")));
     ASSERT_NE(layer, nullptr);
     const std::vector<float> conv(4, 0.5f), mixin(4, 0.0f), layer1x1(20, 0.0f);  // biases only
     layer->set_weights(conv.data(), mixin.data(), layer1x1.data());
     layer->SetMaxBufferSize(8);
     const Eigen::MatrixXf x = Eigen::MatrixXf::Zero(4, 8), condition = Eigen::MatrixXf::Zero(1, 8);
-    for (int block = 0; block < 20; ++block) layer->process(x, condition, 8, nullptr);
+    for (int block = 0; block < 20; ++block)
+        layer->process(x, condition, 8, nullptr);
     const auto activated = layer->GetActivated(8);
     for (int t = 0; t < 8; ++t)
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(activated(c, t), std::tanh(0.5f), 1e-6f);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(activated(c, t), std::tanh(0.5f), 1e-6f);
 }
 
 // The fused layer applied the activation to its padded block as one run, so with three
 // channels padded to four the per-channel slopes moved on by one channel every frame.
-TEST(MalformedWaveNet, PerChannelPReLUSlopesStayOnTheirChannelsInTheFusedLayer) {
+TEST(MalformedWaveNet, PerChannelPReLUSlopesStayOnTheirChannelsInTheFusedLayer)
+{
     for (int channels : {3, 5, 6, 7, 9, 15, 17, 23, 25, 31}) {
         std::vector<float> slopes;
-        for (int c = 0; c < channels; ++c) slopes.push_back(0.1f * static_cast<float>(c + 1));
+        for (int c = 0; c < channels; ++c)
+            slopes.push_back(0.1f * static_cast<float>(c + 1));
         auto layer = nam::wavenet::FusedLayer::create(channels, 1, 1, 1,
                                                       std::make_shared<nam::activations::ActivationPReLU>(slopes));
         ASSERT_NE(layer, nullptr);
@@ -106,7 +116,8 @@ TEST(MalformedWaveNet, PerChannelPReLUSlopesStayOnTheirChannelsInTheFusedLayer) 
 }
 
 // Slope lists must fit the channels they are applied to.
-TEST(MalformedWaveNet, PReLUSlopeCountMustMatchTheChannels) {
+TEST(MalformedWaveNet, PReLUSlopeCountMustMatchTheChannels)
+{
     LayerArraySpec a = uniform_array(1, 1, 3, 1, {1, 2}, 2);
     a.activations = {"Tanh", "PReLU:0.1,0.2"};
     EXPECT_EQ(wavenet_load_error(single_array(a)), "WaveNet layer 1: PReLU has 2 negative slopes for 3 channels");
@@ -115,7 +126,8 @@ TEST(MalformedWaveNet, PReLUSlopeCountMustMatchTheChannels) {
 }
 
 // Shapes that do not fit together read past the blocks they are handed.
-TEST(MalformedWaveNet, ShapeAgreementsAreChecked) {
+TEST(MalformedWaveNet, ShapeAgreementsAreChecked)
+{
     WaveNetSpec condition_rows = single_array(uniform_array(1, 32, 4, 1, {1}, 3));
     EXPECT_EQ(wavenet_load_error(condition_rows),
               "WaveNet: condition_size of layer array 0 (32) must equal in_channels (1) when there is no "
@@ -126,13 +138,15 @@ TEST(MalformedWaveNet, ShapeAgreementsAreChecked) {
 
     WaveNetSpec chained = single_array(uniform_array(1, 1, 4, 2, {1}, 3));
     chained.arrays.push_back(uniform_array(3, 1, 2, 1, {1}, 3));
-    EXPECT_EQ(wavenet_load_error(chained), "WaveNet: input_size of layer array 1 (3) must equal channels of layer array 0 (4)");
+    EXPECT_EQ(wavenet_load_error(chained),
+              "WaveNet: input_size of layer array 1 (3) must equal channels of layer array 0 (4)");
 
     // The second array's head input is its bottleneck (3 rows) but the first array's head gives 2.
     WaveNetSpec heads = single_array(uniform_array(1, 1, 4, 2, {1}, 3));
     heads.arrays.push_back(uniform_array(4, 1, 2, 1, {1}, 3));
     heads.arrays[1].bottleneck = 3;
-    EXPECT_EQ(wavenet_load_error(heads), "WaveNet: head input of layer array 1 (3 rows) must equal head_size of layer array 0 (2)");
+    EXPECT_EQ(wavenet_load_error(heads),
+              "WaveNet: head input of layer array 1 (3 rows) must equal head_size of layer array 0 (2)");
     heads.arrays[1].head1x1_active = true;  // now the head 1x1's 2 outputs are the head input
     heads.arrays[1].head1x1_out_channels = 2;
     EXPECT_EQ(wavenet_load_error(heads), "(no error)");
@@ -140,7 +154,8 @@ TEST(MalformedWaveNet, ShapeAgreementsAreChecked) {
 
 // With assertions off, condition size 32 on one input read past a 288-byte block; refused now,
 // and a matching shape plays.
-TEST(MalformedWaveNet, AcceptedShapesProcessEveryBlockSize) {
+TEST(MalformedWaveNet, AcceptedShapesProcessEveryBlockSize)
+{
     WaveNetSpec net = single_array(uniform_array(2, 2, 5, 3, {1, 2}, 3, "PReLU:0.1,0.2,0.3,0.4,0.5"));
     net.in_channels = 2;
     net.arrays.push_back(uniform_array(5, 2, 3, 1, {1}, 2));
@@ -149,12 +164,14 @@ TEST(MalformedWaveNet, AcceptedShapesProcessEveryBlockSize) {
     const FloatSignal input = random_signal(2, 16, 4);
     for (int frames = 1; frames <= 16; ++frames) {
         const FloatSignal output = process_in_blocks(*model, input, {frames});
-        for (float value : output[0]) ASSERT_TRUE(std::isfinite(value));
+        for (float value : output[0])
+            ASSERT_TRUE(std::isfinite(value));
     }
 }
 
 // The prewarm count was summed in int, which overflows on hostile dilations.
-TEST(MalformedWaveNet, ReceptiveFieldIsComputedWideAndLimited) {
+TEST(MalformedWaveNet, ReceptiveFieldIsComputedWideAndLimited)
+{
     WaveNetSpec net = single_array(uniform_array(1, 1, 2, 1, {INT_MAX / 2, INT_MAX / 2}, 3));
     EXPECT_EQ(wavenet_load_error(net), "LayerArrayParams: receptive field of layer array exceeds 1048576 samples");
     WaveNetSpec two_arrays = single_array(uniform_array(1, 1, 2, 2, {1 << 19}, 2));
@@ -166,7 +183,8 @@ TEST(MalformedWaveNet, ReceptiveFieldIsComputedWideAndLimited) {
 }
 
 // Numbers where integers belong were cast to int unchecked (undefined for 1e10).
-TEST(MalformedWaveNet, IntegerSettingsMustBeWholeNumbersInRange) {
+TEST(MalformedWaveNet, IntegerSettingsMustBeWholeNumbersInRange)
+{
     const WaveNetSpec net = single_array(uniform_array(1, 1, 4, 1, {1, 2}, 3));
     const json good = model_file_json(net, random_weights(weight_count(net), 1));
     struct Case {
@@ -203,19 +221,23 @@ TEST(MalformedWaveNet, IntegerSettingsMustBeWholeNumbersInRange) {
 }
 
 // The A2 recogniser reads the same keys before the generic parser does.
-TEST(MalformedWaveNet, A2RecogniserDoesNotCastHostileNumbers) {
+TEST(MalformedWaveNet, A2RecogniserDoesNotCastHostileNumbers)
+{
     json config = a2_config_json(8);
     config["layers"][0]["channels"] = 1e300;
     config["layers"][0]["bottleneck"] = 1e300;
     config["layers"][0]["input_size"] = -1e300;
-    const json file = {{"version", "0.5.0"}, {"architecture", "WaveNet"}, {"config", config},
+    const json file = {{"version", "0.5.0"},
+                       {"architecture", "WaveNet"},
+                       {"config", config},
                        {"weights", std::vector<float>(10, 0.0f)}};
     EXPECT_EQ(wavenet_load_error(file), "Layer array 0: channels must be a whole number from 1 to 1024, not 1e+300");
 }
 
 // A short weight list is refused before anything of the model's size is allocated: a kernel of
 // 65536 taps used to allocate one matrix per tap before the weights were counted.
-TEST(MalformedWaveNet, WeightCountIsCheckedBeforeAllocating) {
+TEST(MalformedWaveNet, WeightCountIsCheckedBeforeAllocating)
+{
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     WaveNetSpec net = single_array(uniform_array(1, 1, 16, 1, {1}, 1 << 16));
     const json file = model_file_json(net, std::vector<float>(5, 0.0f));

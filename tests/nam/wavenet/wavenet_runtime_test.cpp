@@ -23,28 +23,31 @@ using nlohmann::json;
 
 const std::string kDataDir = VANTREL_TEST_DATA_DIR;
 
-json read_json(const std::string& path) {
+json read_json(const std::string& path)
+{
     std::ifstream file(path);
     return json::parse(file);
 }
 
 // The network description of a legacy-key user file, for the reference.
-WaveNetSpec shape_from_legacy_config(const json& config) {
+WaveNetSpec shape_from_legacy_config(const json& config)
+{
     WaveNetSpec net;
     for (const auto& layer : config["layers"]) {
-        LayerArraySpec a = uniform_array(layer["input_size"], layer["condition_size"], layer["channels"],
-                                         layer["head_size"], layer["dilations"].get<std::vector<int>>(),
-                                         layer["kernel_size"], layer["activation"],
-                                         layer["gated"].get<bool>() ? "gated" : "none");
+        LayerArraySpec a =
+            uniform_array(layer["input_size"], layer["condition_size"], layer["channels"], layer["head_size"],
+                          layer["dilations"].get<std::vector<int>>(), layer["kernel_size"], layer["activation"],
+                          layer["gated"].get<bool>() ? "gated" : "none");
         a.head_bias = layer["head_bias"];
         net.arrays.push_back(a);
     }
     return net;
 }
 
-class RealFileTest : public ::testing::TestWithParam<std::string> {};
+class RealFileTest : public ::testing::TestWithParam<std::string> { };
 
-TEST_P(RealFileTest, LoadsPlaysAndMatchesReference) {
+TEST_P(RealFileTest, LoadsPlaysAndMatchesReference)
+{
     const std::string path = kDataDir + "/" + GetParam();
     auto model = nam::load_model(path);
     ASSERT_EQ(model->NumInputChannels(), 1);
@@ -82,8 +85,7 @@ TEST_P(RealFileTest, LoadsPlaysAndMatchesReference) {
         ASSERT_NEAR(output[0][t], expected[0][t], 1e-5 + 1e-4 * std::abs(expected[0][t])) << "frame " << t;
 }
 
-INSTANTIATE_TEST_SUITE_P(UserFiles, RealFileTest,
-                         ::testing::Values("wavenet-small-crlf.nam", "wavenet-standard.nam"),
+INSTANTIATE_TEST_SUITE_P(UserFiles, RealFileTest, ::testing::Values("wavenet-small-crlf.nam", "wavenet-standard.nam"),
                          [](const auto& info) { return info.param == "wavenet-standard.nam" ? "standard" : "small"; });
 
 struct ModelCase {
@@ -92,40 +94,45 @@ struct ModelCase {
     friend void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
 };
 
-std::unique_ptr<nam::DSP> from_shape(const WaveNetSpec& net, unsigned seed) {
+std::unique_ptr<nam::DSP> from_shape(const WaveNetSpec& net, unsigned seed)
+{
     return nam::load_model_from_json(model_file_json(net, random_weights(weight_count(net), seed, 0.2f)));
 }
 
-WaveNetSpec busy_shape() {
+WaveNetSpec busy_shape()
+{
     WaveNetSpec net;
     LayerArraySpec a = uniform_array(1, 2, 4, 3, {1, 3, 9}, 3, "Tanh", "gated");
     a.gating_modes[1] = "blended";
     a.films[kActivationPreFilm].active = true;
     a.films[kConvPreFilm].active = true;
     net.arrays.push_back(a);
-    net.head = PostHeadSpec{4, 1, {3, 2}, "SiLU"};
+    net.head = PostHeadSpec {4, 1, {3, 2}, "SiLU"};
     WaveNetSpec condition;
     condition.arrays.push_back(uniform_array(1, 1, 2, 2, {1, 2}, 3));
-    net.condition = ConditionSpec{std::make_shared<WaveNetSpec>(condition),
-                                   random_weights(weight_count(condition), 4)};
+    net.condition =
+        ConditionSpec {std::make_shared<WaveNetSpec>(condition), random_weights(weight_count(condition), 4)};
     return net;
 }
 
-std::unique_ptr<nam::DSP> a2_fast(int channels, std::size_t weight_total, unsigned seed) {
+std::unique_ptr<nam::DSP> a2_fast(int channels, std::size_t weight_total, unsigned seed)
+{
     auto model = nam::create_model_config("WaveNet", a2_config_json(channels), -1.0)
                      ->create(random_weights(weight_total, seed, 0.15f), -1.0);
     EXPECT_EQ(dynamic_cast<nam::wavenet::WaveNet*>(model.get()), nullptr) << "expected the A2 fast model";
     return model;
 }
 
-std::vector<ModelCase> model_cases() {
+std::vector<ModelCase> model_cases()
+{
     return {
         {"standard_8_4", [] { return from_shape(standard_shape(8, 4), 1); }},
         {"post_stack_head",
          [] {
              WaveNetSpec net = standard_shape(4, 2);
-             for (auto& a : net.arrays) a.legacy_keys = false, a.head_kernel_size = 2;
-             net.head = PostHeadSpec{3, 1, {3, 1}, "ReLU"};
+             for (auto& a : net.arrays)
+                 a.legacy_keys = false, a.head_kernel_size = 2;
+             net.head = PostHeadSpec {3, 1, {3, 1}, "ReLU"};
              return from_shape(net, 2);
          }},
         {"gated_films_condition_dsp", [] { return from_shape(busy_shape(), 3); }},
@@ -139,17 +146,18 @@ std::vector<ModelCase> model_cases() {
     };
 }
 
-class ModelRuntimeTest : public ::testing::TestWithParam<ModelCase> {};
+class ModelRuntimeTest : public ::testing::TestWithParam<ModelCase> { };
 
 // Compares a model against one that was reset without prewarm and then fed the
 // same amount of silence by hand.
-void expect_same_as_silence_fed(nam::DSP& prewarmed, const ModelCase& c, int block, double tolerance) {
+void expect_same_as_silence_fed(nam::DSP& prewarmed, const ModelCase& c, int block, double tolerance)
+{
     auto fed = c.build();
     fed->SetPrewarmOnReset(false);
     fed->Reset(48000.0, block);
     const std::size_t silent_blocks = (fed->PrewarmSamples() + block - 1) / block;
-    const FloatSignal silence = FloatSignal(static_cast<std::size_t>(fed->NumInputChannels()),
-                                            std::vector<float>(silent_blocks * block, 0.0f));
+    const FloatSignal silence =
+        FloatSignal(static_cast<std::size_t>(fed->NumInputChannels()), std::vector<float>(silent_blocks * block, 0.0f));
     process_in_blocks(*fed, silence, {block});
 
     const FloatSignal input = random_signal(prewarmed.NumInputChannels(), 2048, 9);
@@ -160,7 +168,8 @@ void expect_same_as_silence_fed(nam::DSP& prewarmed, const ModelCase& c, int blo
             ASSERT_NEAR(a[c][t], b[c][t], tolerance + tolerance * std::abs(b[c][t])) << "frame " << t;
 }
 
-TEST_P(ModelRuntimeTest, FirstAndSnapshotPrewarmEqualFeedingSilence) {
+TEST_P(ModelRuntimeTest, FirstAndSnapshotPrewarmEqualFeedingSilence)
+{
     const ModelCase& c = GetParam();
     const int block = 64;
     auto model = c.build();
@@ -170,7 +179,8 @@ TEST_P(ModelRuntimeTest, FirstAndSnapshotPrewarmEqualFeedingSilence) {
     expect_same_as_silence_fed(*model, c, block, 1e-5);
 }
 
-TEST_P(ModelRuntimeTest, ProcessDoesNotAllocate) {
+TEST_P(ModelRuntimeTest, ProcessDoesNotAllocate)
+{
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     auto model = GetParam().build();
     model->Reset(48000.0, 256);
@@ -182,8 +192,10 @@ TEST_P(ModelRuntimeTest, ProcessDoesNotAllocate) {
     const std::size_t before = counter.count();
     std::size_t position = 0;
     for (int n : {256, 100, 1, 256}) {
-        for (std::size_t ch = 0; ch < in.size(); ++ch) in[ch] = input[ch].data() + position;
-        for (std::size_t ch = 0; ch < out.size(); ++ch) out[ch] = out_storage.data() + ch * 256;
+        for (std::size_t ch = 0; ch < in.size(); ++ch)
+            in[ch] = input[ch].data() + position;
+        for (std::size_t ch = 0; ch < out.size(); ++ch)
+            out[ch] = out_storage.data() + ch * 256;
         model->process(in.data(), out.data(), n);
         position += static_cast<std::size_t>(n);
     }

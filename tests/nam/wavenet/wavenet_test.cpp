@@ -21,29 +21,37 @@ struct ReferenceCase {
     friend void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
 };
 
-LayerArraySpec small_array(int input_size, int condition_size, int channels, int head_size) {
+LayerArraySpec small_array(int input_size, int condition_size, int channels, int head_size)
+{
     return uniform_array(input_size, condition_size, channels, head_size, {1, 2, 4}, 3);
 }
 
-WaveNetSpec one_array(LayerArraySpec a) {
+WaveNetSpec one_array(LayerArraySpec a)
+{
     WaveNetSpec net;
     net.arrays.push_back(std::move(a));
     return net;
 }
 
-std::vector<ReferenceCase> reference_cases() {
+std::vector<ReferenceCase> reference_cases()
+{
     std::vector<ReferenceCase> cases;
     {
         WaveNetSpec legacy = standard_shape(4, 2);
-        for (auto& a : legacy.arrays) a.dilations = {1, 2, 4, 8}, a.kernel_sizes.assign(4, 3);
-        for (auto& a : legacy.arrays) a.activations.assign(4, "Tanh"), a.gating_modes.assign(4, "none");
-        for (auto& a : legacy.arrays) a.secondary_activations.assign(4, "Sigmoid");
+        for (auto& a : legacy.arrays)
+            a.dilations = {1, 2, 4, 8}, a.kernel_sizes.assign(4, 3);
+        for (auto& a : legacy.arrays)
+            a.activations.assign(4, "Tanh"), a.gating_modes.assign(4, "none");
+        for (auto& a : legacy.arrays)
+            a.secondary_activations.assign(4, "Sigmoid");
         cases.push_back({"legacy_keys_two_arrays", legacy});
         WaveNetSpec legacy_gated = legacy;
-        for (auto& a : legacy_gated.arrays) a.gating_modes.assign(4, "gated");
+        for (auto& a : legacy_gated.arrays)
+            a.gating_modes.assign(4, "gated");
         cases.push_back({"legacy_keys_gated", legacy_gated});
         WaveNetSpec new_keys = legacy;
-        for (auto& a : new_keys.arrays) a.legacy_keys = false;
+        for (auto& a : new_keys.arrays)
+            a.legacy_keys = false;
         new_keys.arrays[0].kernel_sizes = {2, 3, 5, 1};
         new_keys.arrays[0].head_kernel_size = 3;
         new_keys.arrays[0].head_dilation = 2;
@@ -61,26 +69,31 @@ std::vector<ReferenceCase> reference_cases() {
     // (3 -> 4, 5 -> 8, 9 -> 16): PReLU's per-channel slopes must stay on their channels.
     for (int channels : {3, 5, 9}) {
         std::string slopes = "PReLU:";
-        for (int c = 0; c < channels; ++c) slopes += (c ? "," : "") + std::to_string(0.05 * (c + 1));
+        for (int c = 0; c < channels; ++c)
+            slopes += (c ? "," : "") + std::to_string(0.05 * (c + 1));
         const std::vector<std::string> every_activation = {
-            "Tanh", "Hardtanh", "Fasttanh", "ReLU", "LeakyReLU:0.2", slopes, "Sigmoid", "SiLU", "Hardswish",
-            "LeakyHardtanh:-0.5,0.25,0.1,0.2", "Softsign", "PReLU:0.3"};
+            "Tanh",     "Hardtanh", "Fasttanh", "ReLU",      "LeakyReLU:0.2",
+            slopes,     "Sigmoid",  "SiLU",     "Hardswish", "LeakyHardtanh:-0.5,0.25,0.1,0.2",
+            "Softsign", "PReLU:0.3"};
         const int layers = static_cast<int>(every_activation.size());
         std::vector<int> dilations;
-        for (int l = 0; l < layers; ++l) dilations.push_back(1 + l % 3);
+        for (int l = 0; l < layers; ++l)
+            dilations.push_back(1 + l % 3);
         LayerArraySpec a = uniform_array(1, 1, channels, 1, dilations, 2);
         a.activations = every_activation;
         cases.push_back({"every_activation_plain_" + std::to_string(channels) + "_channels", one_array(a)});
         // The same activations as the primary and secondary ones of gated and blended layers.
-        for (int l = 0; l < layers; ++l) a.gating_modes[l] = l % 2 ? "blended" : "gated";
+        for (int l = 0; l < layers; ++l)
+            a.gating_modes[l] = l % 2 ? "blended" : "gated";
         a.secondary_activations = every_activation;
-        std::rotate(a.secondary_activations.begin(), a.secondary_activations.begin() + 5, a.secondary_activations.end());
+        std::rotate(a.secondary_activations.begin(), a.secondary_activations.begin() + 5,
+                    a.secondary_activations.end());
         cases.push_back({"every_activation_gated_" + std::to_string(channels) + "_channels", one_array(a)});
     }
     {
         // Per-channel slopes in the post-stack head (its input and inner widths are both 3).
         WaveNetSpec net = one_array(small_array(1, 1, 4, 3));
-        net.head = PostHeadSpec{3, 1, {2, 1}, "PReLU:0.1,0.2,0.3"};
+        net.head = PostHeadSpec {3, 1, {2, 1}, "PReLU:0.1,0.2,0.3"};
         cases.push_back({"post_stack_head_prelu_per_channel", net});
     }
     {
@@ -141,21 +154,22 @@ std::vector<ReferenceCase> reference_cases() {
         WaveNetSpec net = one_array(a);
         WaveNetSpec condition = one_array(small_array(1, 1, 3, 2));
         condition.head_scale = 0.5f;
-        net.condition = ConditionSpec{std::make_shared<WaveNetSpec>(condition),
-                                       random_weights(weight_count(condition), 99)};
+        net.condition =
+            ConditionSpec {std::make_shared<WaveNetSpec>(condition), random_weights(weight_count(condition), 99)};
         cases.push_back({"condition_dsp_with_grouped_films", net});
     }
     {
         WaveNetSpec net = one_array(small_array(1, 1, 4, 3));
-        net.head = PostHeadSpec{5, 2, {3, 1, 2}, "ReLU"};
+        net.head = PostHeadSpec {5, 2, {3, 1, 2}, "ReLU"};
         cases.push_back({"post_stack_head_two_outputs", net});
     }
     return cases;
 }
 
-class WaveNetReferenceTest : public ::testing::TestWithParam<ReferenceCase> {};
+class WaveNetReferenceTest : public ::testing::TestWithParam<ReferenceCase> { };
 
-TEST_P(WaveNetReferenceTest, MatchesNaiveReference) {
+TEST_P(WaveNetReferenceTest, MatchesNaiveReference)
+{
     const WaveNetSpec& net = GetParam().net;
     std::vector<float> weights = random_weights(weight_count(net), 7);
     weights.back() = 1.0f;  // the output scale, kept at 1 so no case is near silent
@@ -167,7 +181,8 @@ TEST_P(WaveNetReferenceTest, MatchesNaiveReference) {
     const FloatSignal output = process_in_blocks(*model, input, {1, 7, 64, 13, 64, 2});
 
     Signal reference_input(input.size());
-    for (std::size_t c = 0; c < input.size(); ++c) reference_input[c].assign(input[c].begin(), input[c].end());
+    for (std::size_t c = 0; c < input.size(); ++c)
+        reference_input[c].assign(input[c].begin(), input[c].end());
     const Signal expected = ReferenceWaveNet(net, weights).run(reference_input);
 
     ASSERT_EQ(output.size(), expected.size());
