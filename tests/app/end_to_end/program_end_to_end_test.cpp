@@ -497,7 +497,7 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
 
         // The main menu by keyboard: Audio Settings, 75%, 100%, 125%, 150%.
         click(*window, layout.at("menu"));
-        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(desktop->waitForWindowTitled("menu", 10s).has_value()) << "the main menu did not open";
         for (int step = 0; step < 5; ++step)
             ASSERT_TRUE(xdotool({"key", "Down"}));
         ASSERT_TRUE(xdotool({"key", "Return"}));
