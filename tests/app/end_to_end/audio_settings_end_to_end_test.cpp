@@ -12,8 +12,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "child_process.h"
+#include "image_areas.h"
 #include "jack_probe.h"
 #include "test_desktop.h"
+#include "wait_until.h"
 #include "x_session.h"
 
 namespace vantrel::test {
@@ -52,16 +54,6 @@ int litMeterPixels(const juce::Image& dialog)
     for (int x = meterRight - 40; x < meterRight && x < dialog.getWidth() && meterMiddle < dialog.getHeight(); ++x)
         litPixels += dialog.getPixelAt(x, meterMiddle).getBrightness() > 0.9f ? 1 : 0;
     return litPixels;
-}
-
-// Whether two photographs differ anywhere inside the area.
-bool differIn(const juce::Image& first, const juce::Image& second, juce::Rectangle<int> area)
-{
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (first.getPixelAt(x, y) != second.getPixelAt(x, y))
-                return true;
-    return false;
 }
 
 class AudioSettingsEndToEnd : public ::testing::Test {
@@ -156,12 +148,11 @@ TEST_F(AudioSettingsEndToEnd, OpensFromTheMutedStripOverAPlayingJackDevice)
     const auto dialog = openAudioSettings();
     ASSERT_TRUE(dialog.has_value()) << "no \"Audio Settings\" window";
     // The meter polls twenty times a second: photograph the dialog until it shows the signal.
-    auto picture = user->photograph(*dialog);
-    const auto meterDeadline = std::chrono::steady_clock::now() + 10s;
-    while (litMeterPixels(picture) < 12 && std::chrono::steady_clock::now() < meterDeadline) {
-        std::this_thread::sleep_for(50ms);
+    juce::Image picture;
+    waitUntil([&] {
         picture = user->photograph(*dialog);
-    }
+        return litMeterPixels(picture) >= 12;
+    });
     const auto bounds = user->boundsOf(*dialog);
     EXPECT_EQ(bounds.getWidth(), 500 + 2 * 18) << "500-pixel content in the popup frame";
     EXPECT_GT(bounds.getHeight(), 300);
@@ -181,9 +172,8 @@ TEST_F(AudioSettingsEndToEnd, OpensFromTheMutedStripOverAPlayingJackDevice)
     EXPECT_GE(litMeterPixels(picture), 12) << "the input level meter shows the signal on the inputs";
 
     user->pressKey(XK_Escape);
-    for (int wait = 0; wait < 40 && user->waitForWindowTitled("Audio Settings", 0ms); ++wait)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(user->waitForWindowTitled("Audio Settings", 0ms).has_value()) << "Escape closes the dialog";
+    EXPECT_TRUE(waitUntil([&] { return ! user->waitForWindowTitled("Audio Settings", 0ms); }))
+        << "Escape closes the dialog";
     quit(*program);
 }
 
@@ -202,14 +192,11 @@ TEST_F(AudioSettingsEndToEnd, KeepsABufferSizeChosenInTheDialogAcrossARestart)
         const juce::Rectangle<int> bufferSizeBox(18 + contentWidth * 35 / 100, bounds.getHeight() - 18 - 48 - 8,
                                                  contentWidth * 60 / 100, 16);
         // The panel has painted once its background fills the content's corner below the title.
-        auto shown = user->photograph(*dialog);
-        const auto paintDeadline = std::chrono::steady_clock::now() + 10s;
-        while (shown.getPixelAt(18 + 3, 18 + 24 + 3).toString() != "ff202022"
-               && std::chrono::steady_clock::now() < paintDeadline) {
-            std::this_thread::sleep_for(50ms);
+        juce::Image shown;
+        ASSERT_TRUE(waitUntil([&] {
             shown = user->photograph(*dialog);
-        }
-        ASSERT_EQ(shown.getPixelAt(18 + 3, 18 + 24 + 3).toString(), "ff202022") << "the panel never painted";
+            return shown.getPixelAt(18 + 3, 18 + 24 + 3).toString() == "ff202022";
+        })) << "the panel never painted";
 
         user->clickAt(bounds.getPosition() + bufferSizeBox.getCentre());
         ASSERT_TRUE(user->waitForWindowTitled("menu", 10s).has_value()) << "the buffer sizes did not open";
@@ -218,11 +205,9 @@ TEST_F(AudioSettingsEndToEnd, KeepsABufferSizeChosenInTheDialogAcrossARestart)
         user->pressKey(XK_Return);
         // The box shows the new size once the choice reached it; the program applies it in the
         // message that follows, before the quit request sent after this.
-        const auto choiceDeadline = std::chrono::steady_clock::now() + 10s;
-        while ((user->waitForWindowTitled("menu", 0ms) || ! differIn(shown, user->photograph(*dialog), bufferSizeBox))
-               && std::chrono::steady_clock::now() < choiceDeadline)
-            std::this_thread::sleep_for(50ms);
-        ASSERT_TRUE(differIn(shown, user->photograph(*dialog), bufferSizeBox)) << "the box never showed a new size";
+        ASSERT_TRUE(waitUntil([&] {
+            return ! user->waitForWindowTitled("menu", 0ms) && differIn(shown, user->photograph(*dialog), bufferSizeBox);
+        })) << "the box never showed a new size";
         quit(*program);
     }
     EXPECT_EQ(storedAudioSetupAttributes()["deviceType"].toString(), "ALSA");

@@ -16,14 +16,16 @@
 #include <juce_core/juce_core.h>
 
 #include "child_process.h"
+#include "image_areas.h"
 #include "jack_probe.h"
 #include "processor/zelvo_nam_audio_processor.h"
+#include "test_desktop.h"
 #include "tests/nam/support/wavenet_model_builder.h"
 #include "tests/support/audio_files.h"
 #include "ui/library_roots.h"
 #include "ui/theme.h"
 #include "ui/zelvo_nam_audio_processor_editor.h"
-#include "test_desktop.h"
+#include "wait_until.h"
 #include "x_session.h"
 
 namespace vantrel::test {
@@ -442,12 +444,9 @@ protected:
         return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
     }
 
-    // Waits until the window has the given size.
     bool waitForSize(Window window, std::pair<int, int> size)
     {
-        for (int wait = 0; wait < 200 && desktop->sizeOf(window) != size; ++wait)
-            std::this_thread::sleep_for(50ms);
-        return desktop->sizeOf(window) == size;
+        return waitUntil([&] { return desktop->sizeOf(window) == size; });
     }
 
     void saveScreenshot(Window window, const juce::String& name)
@@ -484,15 +483,17 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
         std::this_thread::sleep_for(1s);
         saveScreenshot(*window, "editor-1.0.png");
 
-        // "Save preset as...", a name typed over the proposed one, Return.
+        // "Save preset as...", a name typed over the proposed one once the name field shows, Return.
+        const auto nameArea = layout.at("presetName");
+        const auto beforeNaming = desktop->photograph(*window);
         click(*window, layout.at("saveAs"));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(waitUntil([&] { return differIn(beforeNaming, desktop->photograph(*window), nameArea); }))
+            << "the name field did not show";
         ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+a"}));
         ASSERT_TRUE(xdotool({"type", "--delay", "20", "E2E Lead"}));
         ASSERT_TRUE(xdotool({"key", "Return"}));
-        for (int wait = 0; wait < 100 && ! presetFile("E2E Lead").existsAsFile(); ++wait)
-            std::this_thread::sleep_for(50ms);
-        ASSERT_TRUE(presetFile("E2E Lead").existsAsFile()) << "no preset file after saving from the toolbar";
+        ASSERT_TRUE(waitUntil([&] { return presetFile("E2E Lead").existsAsFile(); }))
+            << "no preset file after saving from the toolbar";
         EXPECT_EQ(juce::JSON::parse(presetFile("E2E Lead"))["presetName"].toString(), "E2E Lead");
 
         // The main menu by keyboard: Audio Settings, 75%, 100%, 125%, 150%.
@@ -596,10 +597,7 @@ TEST_F(ProgramEndToEnd, AModelChosenInTheSelectorPlays)
         const auto picture = desktop->photograph(*window);
         return picture.isValid() && picture.getPixelAt(arrowCentre.x, arrowCentre.y) == enabledArrow;
     };
-    const auto arrowDeadline = std::chrono::steady_clock::now() + 20s;
-    while (! arrowIsEnabled() && std::chrono::steady_clock::now() < arrowDeadline)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(arrowIsEnabled()) << "the model selector's next arrow never became enabled";
+    ASSERT_TRUE(waitUntil(arrowIsEnabled, 20s)) << "the model selector's next arrow never became enabled";
     click(*window, nextArrow);
 
     // The chosen model loads in the background: wait for its level, then check a fresh recording.
