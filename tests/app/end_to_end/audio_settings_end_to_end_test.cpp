@@ -12,9 +12,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "child_process.h"
+#include "image_areas.h"
 #include "jack_probe.h"
 #include "test_desktop.h"
-#include "x_user.h"
+#include "wait_until.h"
+#include "x_session.h"
 
 namespace vantrel::test {
 namespace {
@@ -42,6 +44,18 @@ juce::var audioSetup(const juce::String& deviceType, const juce::String& deviceN
     return juce::var(element.release());
 }
 
+// Lit pixels along the input level meter in a photograph of the dialog. The meter ends the input
+// row at the column's right edge (95 % of 500): content at (18, 42), then the 36-pixel feedback
+// row, the selector's 15 + 24 + 18 above the panel and the input row 30 down in it.
+int litMeterPixels(const juce::Image& dialog)
+{
+    const int meterRight = 18 + 475, meterMiddle = 42 + 36 + 15 + 24 + 18 + 30 + 12;
+    int litPixels = 0;
+    for (int x = meterRight - 40; x < meterRight && x < dialog.getWidth() && meterMiddle < dialog.getHeight(); ++x)
+        litPixels += dialog.getPixelAt(x, meterMiddle).getBrightness() > 0.9f ? 1 : 0;
+    return litPixels;
+}
+
 class AudioSettingsEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -50,13 +64,10 @@ protected:
                          .getNonexistentChildFile("vantrel-audio-settings", "", false);
         workFolder.createDirectory();
         desktop = std::make_unique<TestDesktop>(workFolder);
-        if (desktop->isRunning())
-            user = std::make_unique<XUser>(desktop->displayName());
     }
 
     static void TearDownTestSuite()
     {
-        user = nullptr;
         desktop = nullptr;
         // Logs and settings stay for a look when something failed.
         if (::testing::UnitTest::GetInstance()->failed_test_count() == 0)
@@ -65,7 +76,9 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(desktop->isRunning()) << "Xvfb or jackd did not start; logs in " << workFolder.getFullPathName();
+        ASSERT_TRUE(desktop->xServerRuns() && desktop->jackServerRuns())
+            << "Xvfb or jackd did not start; logs in " << workFolder.getFullPathName();
+        user = &desktop->session();
         home = workFolder.getChildFile(::testing::UnitTest::GetInstance()->current_test_info()->name());
         settingsFile().getParentDirectory().createDirectory();
         ASSERT_TRUE(home.getChildFile(".asoundrc").replaceWithText(alsaTestDevice));
@@ -103,11 +116,7 @@ protected:
     // toolbar, and waits for the dialog.
     std::optional<Window> openAudioSettings()
     {
-        // The program may replace its main window while starting: look again once it has settled.
-        if (! user->waitForWindowTitled("Vantrel", 20s))
-            return std::nullopt;
-        std::this_thread::sleep_for(1s);
-        const auto mainWindow = user->waitForWindowTitled("Vantrel", 5s);
+        const auto mainWindow = user->waitForWindowTitled("Vantrel", 20s);
         if (! mainWindow)
             return std::nullopt;
         const auto main = user->boundsOf(*mainWindow);
@@ -124,7 +133,7 @@ protected:
 
     static inline juce::File workFolder;
     static inline std::unique_ptr<TestDesktop> desktop;
-    static inline std::unique_ptr<XUser> user;
+    XSession* user = nullptr;
     juce::File home;
 };
 
@@ -138,13 +147,16 @@ TEST_F(AudioSettingsEndToEnd, OpensFromTheMutedStripOverAPlayingJackDevice)
 
     const auto dialog = openAudioSettings();
     ASSERT_TRUE(dialog.has_value()) << "no \"Audio Settings\" window";
-    // The meter polls twenty times a second; give it and the first paint a moment.
-    std::this_thread::sleep_for(1s);
+    // The meter polls twenty times a second: photograph the dialog until it shows the signal.
+    juce::Image picture;
+    waitUntil([&] {
+        picture = user->photograph(*dialog);
+        return litMeterPixels(picture) >= 12;
+    });
     const auto bounds = user->boundsOf(*dialog);
     EXPECT_EQ(bounds.getWidth(), 500 + 2 * 18) << "500-pixel content in the popup frame";
     EXPECT_GT(bounds.getHeight(), 300);
 
-    const auto picture = user->photograph(*dialog);
     ASSERT_TRUE(picture.isValid());
     if (const char* folder = std::getenv("VANTREL_TEST_OUTPUT_DIR")) {
         const juce::File file = juce::File(folder).getChildFile("audio-settings.png");
@@ -156,19 +168,12 @@ TEST_F(AudioSettingsEndToEnd, OpensFromTheMutedStripOverAPlayingJackDevice)
     }
     // The panel's own background fills the content's corner below the title.
     EXPECT_EQ(picture.getPixelAt(18 + 3, 18 + 24 + 3).toString(), "ff202022");
-    // The meter ends the input row at the column's right edge (95 % of 500): content at (18, 42),
-    // then the 36-pixel feedback row, the selector's 15 + 24 + 18 above the panel and the input
-    // row 30 down in it. Even the quietest part of the probe's signal lights four segments.
-    const int meterRight = 18 + 475, meterMiddle = 42 + 36 + 15 + 24 + 18 + 30 + 12;
-    int litPixels = 0;
-    for (int x = meterRight - 40; x < meterRight; ++x)
-        litPixels += picture.getPixelAt(x, meterMiddle).getBrightness() > 0.9f ? 1 : 0;
-    EXPECT_GE(litPixels, 12) << "the input level meter shows the signal on the inputs";
+    // Even the quietest part of the probe's signal lights four segments.
+    EXPECT_GE(litMeterPixels(picture), 12) << "the input level meter shows the signal on the inputs";
 
     user->pressKey(XK_Escape);
-    for (int wait = 0; wait < 40 && user->waitForWindowTitled("Audio Settings", 0ms); ++wait)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(user->waitForWindowTitled("Audio Settings", 0ms).has_value()) << "Escape closes the dialog";
+    EXPECT_TRUE(waitUntil([&] { return ! user->waitForWindowTitled("Audio Settings", 0ms); }))
+        << "Escape closes the dialog";
     quit(*program);
 }
 
@@ -179,18 +184,30 @@ TEST_F(AudioSettingsEndToEnd, KeepsABufferSizeChosenInTheDialogAcrossARestart)
         auto program = startProgram();
         const auto dialog = openAudioSettings();
         ASSERT_TRUE(dialog.has_value()) << "no \"Audio Settings\" window";
-        std::this_thread::sleep_for(500ms);
 
         // The buffer-size row is the panel's last: its centre sits 48 pixels above the bottom of
         // the content, which ends 18 pixels above the window's bottom; the column spans 35 % to 95 %.
         const auto bounds = user->boundsOf(*dialog);
         const int contentWidth = bounds.getWidth() - 2 * 18;
-        user->clickAt({bounds.getX() + 18 + contentWidth * 65 / 100, bounds.getBottom() - 18 - 48});
-        std::this_thread::sleep_for(500ms);
+        const juce::Rectangle<int> bufferSizeBox(18 + contentWidth * 35 / 100, bounds.getHeight() - 18 - 48 - 8,
+                                                 contentWidth * 60 / 100, 16);
+        // The panel has painted once its background fills the content's corner below the title.
+        juce::Image shown;
+        ASSERT_TRUE(waitUntil([&] {
+            shown = user->photograph(*dialog);
+            return shown.getPixelAt(18 + 3, 18 + 24 + 3).toString() == "ff202022";
+        })) << "the panel never painted";
+
+        user->clickAt(bounds.getPosition() + bufferSizeBox.getCentre());
+        ASSERT_TRUE(user->waitForWindowTitled("menu", 10s).has_value()) << "the buffer sizes did not open";
         // The menu opens on the current size; the next one down is 288.
         user->pressKey(XK_Down);
         user->pressKey(XK_Return);
-        std::this_thread::sleep_for(500ms);
+        // The box shows the new size once the choice reached it; the program applies it in the
+        // message that follows, before the quit request sent after this.
+        ASSERT_TRUE(waitUntil([&] {
+            return ! user->waitForWindowTitled("menu", 0ms) && differIn(shown, user->photograph(*dialog), bufferSizeBox);
+        })) << "the box never showed a new size";
         quit(*program);
     }
     EXPECT_EQ(storedAudioSetupAttributes()["deviceType"].toString(), "ALSA");
@@ -199,8 +216,8 @@ TEST_F(AudioSettingsEndToEnd, KeepsABufferSizeChosenInTheDialogAcrossARestart)
     // Started again, the device opens at the stored size and the program stores it again.
     {
         auto program = startProgram();
+        // The window shows once the device runs the processor.
         ASSERT_TRUE(user->waitForWindowTitled("Vantrel", 20s).has_value());
-        std::this_thread::sleep_for(1s);
         quit(*program);
     }
     EXPECT_EQ(storedAudioSetupAttributes()["audioDeviceBufferSize"].toString(), "288");

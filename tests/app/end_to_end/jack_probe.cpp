@@ -41,17 +41,6 @@ bool JackProbe::serverAnswers(const std::string& serverName)
     return true;
 }
 
-bool JackProbe::waitForServer(const std::string& serverName, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (serverAnswers(serverName))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
 double JackProbe::sampleRate() const
 {
     return jack_get_sample_rate(client);

@@ -18,9 +18,8 @@ public:
     JackProbe(const JackProbe&) = delete;
     JackProbe& operator=(const JackProbe&) = delete;
 
-    // Whether the named server accepts clients now, and waiting until it does.
+    // Whether the named server accepts clients now.
     static bool serverAnswers(const std::string& serverName);
-    static bool waitForServer(const std::string& serverName, std::chrono::milliseconds timeout);
 
     double sampleRate() const;
     // Waits until the client's "in_1", "in_2", "out_1" and "out_2" ports exist.

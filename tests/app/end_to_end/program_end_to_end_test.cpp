@@ -16,13 +16,17 @@
 #include <juce_core/juce_core.h>
 
 #include "child_process.h"
+#include "image_areas.h"
 #include "jack_probe.h"
 #include "processor/zelvo_nam_audio_processor.h"
+#include "test_desktop.h"
 #include "tests/nam/support/wavenet_model_builder.h"
 #include "tests/support/audio_files.h"
+#include "ui/library_roots.h"
+#include "ui/theme.h"
 #include "ui/zelvo_nam_audio_processor_editor.h"
+#include "wait_until.h"
 #include "x_session.h"
-#include "x_user.h"
 
 namespace vantrel::test {
 namespace {
@@ -83,77 +87,15 @@ protected:
         workFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                          .getNonexistentChildFile("vantrel-end-to-end", "", false);
         workFolder.createDirectory();
-        startXServer();
-        startJackServer();
-    }
-
-    // JACK keeps a machine-wide table of eight servers and frees an entry only when a server of
-    // the same name starts again, so a server that was killed leaves its entry behind. Names from a
-    // small pool come back, and the entries of killed servers are reclaimed instead of piling up.
-    static void startJackServer()
-    {
-        // Other test runs' servers may fill the table for a while: keep trying until they stop.
-        const auto giveUp = std::chrono::steady_clock::now() + 120s;
-        while (! serverReady && std::chrono::steady_clock::now() < giveUp) {
-            tryEveryServerName();
-            if (! serverReady)
-                std::this_thread::sleep_for(1s);
-        }
-    }
-
-    static void tryEveryServerName()
-    {
-        for (int slot = 0; slot < 8 && ! serverReady; ++slot) {
-            serverName = "vantrel-e2e-" + std::to_string(slot);
-            if (JackProbe::serverAnswers(serverName))
-                continue;  // another test run's
-            jackServer = std::make_unique<ChildProcess>(
-                "/usr/bin/jackd",
-                std::vector<std::string>{"--no-realtime", "--sync", "-n", serverName, "-d", "dummy", "-r", "48000", "-p", "256"},
-                std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + workFolder.getFullPathName().toStdString(),
-                                         "JACK_NO_AUDIO_RESERVATION=1"},
-                log("jackd.log"));
-            const auto deadline = std::chrono::steady_clock::now() + 20s;
-            while (! serverReady && jackServer->isRunning() && std::chrono::steady_clock::now() < deadline) {
-                serverReady = JackProbe::serverAnswers(serverName);
-                if (! serverReady)
-                    std::this_thread::sleep_for(100ms);
-            }
-        }
+        testDesktop = std::make_unique<TestDesktop>(workFolder);
     }
 
     static void TearDownTestSuite()
     {
-        // Time to unregister cleanly, so its entry in JACK's table is freed.
-        if (jackServer != nullptr)
-            jackServer->stop(SIGTERM, 20s);
-        jackServer = nullptr;
-        desktop = nullptr;
-        xServer = nullptr;
+        testDesktop = nullptr;
         // Logs and settings stay for a look when something failed.
         if (::testing::UnitTest::GetInstance()->failed_test_count() == 0)
             workFolder.deleteRecursively();
-    }
-
-    // Takes the first display number that has no lock file and waits for its socket.
-    static void startXServer()
-    {
-        for (int number = 90 + getpid() % 50; number < 200 && ! xServer; ++number) {
-            if (juce::File("/tmp/.X" + juce::String(number) + "-lock").exists())
-                continue;
-            const auto name = ":" + std::to_string(number);
-            auto server = std::make_unique<ChildProcess>(
-                "/usr/bin/Xvfb", std::vector<std::string>{name, "-noreset", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                std::vector<std::string>{"PATH=/usr/bin:/bin"}, log("xvfb.log"));
-            const juce::File socket("/tmp/.X11-unix/X" + juce::String(number));
-            for (int wait = 0; wait < 200 && server->isRunning() && ! socket.exists(); ++wait)
-                std::this_thread::sleep_for(50ms);
-            if (server->isRunning() && socket.exists()) {
-                displayName = name;
-                xServer = std::move(server);
-                desktop = std::make_unique<XSession>(displayName);
-            }
-        }
     }
 
     static std::string log(const char* name)
@@ -163,8 +105,11 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(xServer && xServer->isRunning()) << "Xvfb did not start: " << log("xvfb.log");
-        ASSERT_TRUE(serverReady && jackServer != nullptr && jackServer->isRunning()) << "jackd did not start: " << log("jackd.log");
+        ASSERT_TRUE(testDesktop->xServerRuns()) << "Xvfb did not start: " << log("xvfb.log");
+        ASSERT_TRUE(testDesktop->jackServerRuns()) << "jackd did not start: " << log("jackd.log");
+        desktop = &testDesktop->session();
+        serverName = testDesktop->jackServerName();
+        displayName = testDesktop->displayName();
         home = workFolder.getChildFile(::testing::UnitTest::GetInstance()->current_test_info()->name());
         settingsFile().getParentDirectory().createDirectory();
         ASSERT_TRUE(settingsFile().replaceWithText(initialSettings));
@@ -180,7 +125,7 @@ protected:
         return juce::JSON::parse(settingsFile())["StandAlone"];
     }
 
-    std::unique_ptr<ChildProcess> startProgram(bool withDisplay, const char* executable = VANTREL_EXECUTABLE)
+    std::unique_ptr<ChildProcess> startProgram(bool withDisplay)
     {
         std::vector<std::string> environment{"PATH=/usr/bin:/bin",
                                              "HOME=" + home.getFullPathName().toStdString(),
@@ -188,7 +133,7 @@ protected:
                                              "JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"};
         if (withDisplay)
             environment.push_back("DISPLAY=" + displayName);
-        return std::make_unique<ChildProcess>(executable, std::vector<std::string>{}, environment,
+        return std::make_unique<ChildProcess>(VANTREL_EXECUTABLE, std::vector<std::string>{}, environment,
                                               log("vantrel.log"));
     }
 
@@ -254,6 +199,13 @@ protected:
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
     }
 
+    // Clicks the centre of an editor area.
+    void click(Window window, juce::Rectangle<int> area)
+    {
+        const auto [x, y] = desktop->positionOf(window);
+        desktop->clickAt({x + area.getCentreX(), y + area.getCentreY()});
+    }
+
     struct Distance {
         double worst;  // largest difference at the best lag
         int lag;
@@ -293,13 +245,10 @@ protected:
     }
 
     static inline juce::File workFolder;
-    static inline std::string serverName;
-    static inline std::string displayName;
-    static inline bool serverReady = false;
-    static inline std::unique_ptr<ChildProcess> xServer;
-    // Stays connected for the whole suite, as a desktop session would.
-    static inline std::unique_ptr<XSession> desktop;
-    static inline std::unique_ptr<ChildProcess> jackServer;
+    static inline std::unique_ptr<TestDesktop> testDesktop;
+    XSession* desktop = nullptr;
+    std::string serverName;
+    std::string displayName;
     juce::File home;
 };
 
@@ -450,9 +399,9 @@ TEST_F(ProgramEndToEnd, PlaysAModelAndCabinetExactlyAsTheRendererDoes)
 // positions its own component tree gives, a preset saved from the toolbar, and the interface
 // scale and window place kept across a restart.
 
-// Where each toolbar control lies in the editor at a given scale, read from an editor built in
-// this process with the same code the program runs.
-std::map<juce::String, juce::Rectangle<int>> editorLayout(const juce::File& home, float scale)
+// Builds an editor in this process with the same code the program runs, at the given scale, and
+// hands it to `read`: where things lie in the program's window is read from it.
+void readEditor(const juce::File& home, float scale, const std::function<void(ZelvoNAMAudioProcessorEditor&)>& read)
 {
     const auto settings = home.getChildFile(".config/Zelvo engineering/Vantrel/Vantrel.cfg");
     settings.getParentDirectory().createDirectory();
@@ -461,21 +410,27 @@ std::map<juce::String, juce::Rectangle<int>> editorLayout(const juce::File& home
     setenv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
 
     juce::ScopedJuceInitialiser_GUI gui;
+    ZelvoNAMAudioProcessor processor;
+    std::unique_ptr<ZelvoNAMAudioProcessorEditor> editor(
+        static_cast<ZelvoNAMAudioProcessorEditor*>(ZelvoNAMAudioProcessorEditor::create(processor)));
+    editor->setScale(false, scale);
+    read(*editor);
+}
+
+// Where each toolbar control lies in the editor at a given scale.
+std::map<juce::String, juce::Rectangle<int>> editorLayout(const juce::File& home, float scale)
+{
     std::map<juce::String, juce::Rectangle<int>> layout;
-    {
-        ZelvoNAMAudioProcessor processor;
-        std::unique_ptr<ZelvoNAMAudioProcessorEditor> editor(
-            static_cast<ZelvoNAMAudioProcessorEditor*>(ZelvoNAMAudioProcessorEditor::create(processor)));
-        editor->setScale(false, scale);
+    readEditor(home, scale, [&](ZelvoNAMAudioProcessorEditor& editor) {
         std::function<void(juce::Component&)> visit = [&](juce::Component& parent) {
             for (auto* child : parent.getChildren()) {
                 if (child->getComponentID().isNotEmpty())
-                    layout[child->getComponentID()] = editor->getLocalArea(child, child->getLocalBounds());
+                    layout[child->getComponentID()] = editor.getLocalArea(child, child->getLocalBounds());
                 visit(*child);
             }
         };
-        visit(*editor);
-    }
+        visit(editor);
+    });
     return layout;
 }
 
@@ -489,24 +444,14 @@ protected:
         return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
     }
 
-    // Clicks the centre of an editor area.
-    void click(Window window, juce::Rectangle<int> area)
-    {
-        const auto [x, y] = desktop->positionOf(window);
-        XUser(displayName).clickAt({x + area.getCentreX(), y + area.getCentreY()});
-    }
-
-    // Waits until the window has the given size.
     bool waitForSize(Window window, std::pair<int, int> size)
     {
-        for (int wait = 0; wait < 200 && desktop->sizeOf(window) != size; ++wait)
-            std::this_thread::sleep_for(50ms);
-        return desktop->sizeOf(window) == size;
+        return waitUntil([&] { return desktop->sizeOf(window) == size; });
     }
 
     void saveScreenshot(Window window, const juce::String& name)
     {
-        const auto image = XUser(displayName).photograph(window);
+        const auto image = desktop->photograph(window);
         ASSERT_TRUE(image.isValid()) << "the window could not be photographed";
         const char* outputFolder = std::getenv("VANTREL_TEST_OUTPUT_DIR");
         const auto folder = outputFolder != nullptr ? juce::File(outputFolder) : home;
@@ -538,20 +483,22 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
         std::this_thread::sleep_for(1s);
         saveScreenshot(*window, "editor-1.0.png");
 
-        // "Save preset as...", a name typed over the proposed one, Return.
+        // "Save preset as...", a name typed over the proposed one once the name field shows, Return.
+        const auto nameArea = layout.at("presetName");
+        const auto beforeNaming = desktop->photograph(*window);
         click(*window, layout.at("saveAs"));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(waitUntil([&] { return differIn(beforeNaming, desktop->photograph(*window), nameArea); }))
+            << "the name field did not show";
         ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+a"}));
         ASSERT_TRUE(xdotool({"type", "--delay", "20", "E2E Lead"}));
         ASSERT_TRUE(xdotool({"key", "Return"}));
-        for (int wait = 0; wait < 100 && ! presetFile("E2E Lead").existsAsFile(); ++wait)
-            std::this_thread::sleep_for(50ms);
-        ASSERT_TRUE(presetFile("E2E Lead").existsAsFile()) << "no preset file after saving from the toolbar";
+        ASSERT_TRUE(waitUntil([&] { return presetFile("E2E Lead").existsAsFile(); }))
+            << "no preset file after saving from the toolbar";
         EXPECT_EQ(juce::JSON::parse(presetFile("E2E Lead"))["presetName"].toString(), "E2E Lead");
 
         // The main menu by keyboard: Audio Settings, 75%, 100%, 125%, 150%.
         click(*window, layout.at("menu"));
-        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(desktop->waitForWindowTitled("menu", 10s).has_value()) << "the main menu did not open";
         for (int step = 0; step < 5; ++step)
             ASSERT_TRUE(xdotool({"key", "Down"}));
         ASSERT_TRUE(xdotool({"key", "Return"}));
@@ -578,7 +525,6 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
     }
 }
 
-#ifdef VANTREL_SELECTOR_HOST
 // Root mean square of a whole recording. A recording lasts one period of the test signal's
 // envelope, so recordings that start at different moments see the same levels.
 double rmsOf(const std::vector<float>& samples)
@@ -594,7 +540,7 @@ TEST_F(ProgramEndToEnd, AModelChosenInTheSelectorPlays)
     // Two generated WaveNets in one library folder, the same but for the head scale, so the
     // second plays the first's sound at a quarter of its level: a difference that dropped
     // cycles on a loaded machine cannot blur. The first is restored from the settings; the
-    // selector's next arrow chooses the second.
+    // model selector's next arrow chooses the second.
     const juce::File libraryRoot = home.getChildFile("library");
     const juce::File folder = libraryRoot.getChildFile("Amps/Generated");
     ASSERT_TRUE(folder.createDirectory());
@@ -612,11 +558,22 @@ TEST_F(ProgramEndToEnd, AModelChosenInTheSelectorPlays)
         impulse[i] = std::exp(-(float) i / 300.0f) * std::sin(0.29f * (float) i);
     writeWav(cabinet, {impulse}, 48000.0, 24);
 
+    // The next arrow in the program's window at scale 1, and the colour it is drawn in once the
+    // selector has found the library and can step forward.
+    juce::Rectangle<int> nextArrow;
+    juce::Colour enabledArrow;
+    readEditor(workFolder.getChildFile("selector-layout"), 1.0f, [&](ZelvoNAMAudioProcessorEditor& editor) {
+        auto& next = editor.getMainComponent().modelSelector().getNextButton();
+        nextArrow = editor.getLocalArea(&next, next.getLocalBounds());
+        enabledArrow = ZelvoUI::Theme::get().crossColour;
+    });
+    ASSERT_FALSE(nextArrow.isEmpty());
+
     auto settings = juce::JSON::parse(modelSettings(models[0], cabinet));
-    settings.getDynamicObject()->setProperty("namLibraryRoots", libraryRoot.getFullPathName());
+    settings.getDynamicObject()->setProperty(ZelvoUI::LibraryRoots::modelKey, libraryRoot.getFullPathName());
     ASSERT_TRUE(settingsFile().replaceWithText(juce::JSON::toString(settings)));
 
-    auto program = startProgram(true, VANTREL_SELECTOR_HOST);
+    auto program = startProgram(true);
     // Each probe goes once it has recorded, or two test signals would add up in the program.
     // The restored model has settled once two recordings in a row play at the same level.
     std::vector<float> before;
@@ -632,12 +589,17 @@ TEST_F(ProgramEndToEnd, AModelChosenInTheSelectorPlays)
         before = probe->left;
     }
 
-    // The selector fills the window from its top-left corner, 734 × 64: the next arrow is the
-    // 30 px square at the right end of the lower row.
-    const auto window = desktop->waitForWindow("VantrelSelectorHost", 20s);
-    ASSERT_TRUE(window.has_value()) << "no selector window";
-    const auto [left, top] = desktop->positionOf(*window);
-    XUser(displayName).clickAt({left + 734 - 15, top + 34 + 15});
+    // The library is scanned in the background: click once the arrow shows it can step.
+    const auto window = desktop->waitForWindow("Vantrel", 20s);
+    ASSERT_TRUE(window.has_value()) << "no main window";
+    const auto arrowCentre = nextArrow.getCentre();
+    const auto arrowIsEnabled = [&] {
+        const auto picture = desktop->photograph(*window);
+        return picture.isValid() && picture.getPixelAt(arrowCentre.x, arrowCentre.y) == enabledArrow;
+    };
+    ASSERT_TRUE(waitUntil(arrowIsEnabled, 20s)) << "the model selector's next arrow never became enabled";
+    click(*window, nextArrow);
+
     // The chosen model loads in the background: wait for its level, then check a fresh recording.
     std::vector<float> after;
     {
@@ -654,12 +616,9 @@ TEST_F(ProgramEndToEnd, AModelChosenInTheSelectorPlays)
     EXPECT_NEAR(levelAfter / levelBefore, 0.25, 0.02)
         << "the chosen model plays instead of the restored one: " << levelBefore << " then " << levelAfter;
 
-    desktop->requestClose(*window);
-    const auto status = program->waitForExit(20s);
-    ASSERT_TRUE(status.has_value()) << "the program did not quit on a close request";
+    closeWindow(*program);
     EXPECT_EQ(standAlone()["pluginState"]["modelFile"].toString(), models[1].getFullPathName());
 }
-#endif
 
 }  // namespace
 }  // namespace vantrel::test

@@ -1,14 +1,15 @@
 #pragma once
-// What an end-to-end suite runs the program in: an X server (Xvfb) on a free display number and
-// a JACK server on the dummy driver at 48 kHz with 256-frame periods. Both start with the object
-// and stop with it; their logs go to the given folder.
-#include <chrono>
+// What an end-to-end suite runs the program in: an X server (Xvfb, 1280 × 800) on a free display
+// number with a desktop session connected to it, and a JACK server on the dummy driver at 48 kHz
+// with 256-frame periods. Both start with the object and stop with it; their logs go to the
+// given folder.
 #include <memory>
 #include <string>
 
 #include <juce_core/juce_core.h>
 
 #include "child_process.h"
+#include "x_session.h"
 
 namespace vantrel::test {
 
@@ -19,17 +20,24 @@ public:
     TestDesktop(const TestDesktop&) = delete;
     TestDesktop& operator=(const TestDesktop&) = delete;
 
-    // Both servers came up and still run.
-    bool isRunning();
+    bool xServerRuns();
+    bool jackServerRuns();
     const std::string& displayName() const { return display; }
     const std::string& jackServerName() const { return jackName; }
+    // Stays connected for the whole suite, as a desktop session would; only while the X server runs.
+    XSession& session() { return *xSession; }
 
 private:
-    void startXServer(const juce::File& logFolder);
+    void startXServer();
+    void startJackServer();
+    void tryEveryJackServerName();
+    std::string logPath(const char* name) const;
 
+    juce::File logFolder;
     std::string display;
     std::string jackName;
     std::unique_ptr<ChildProcess> xServer;
+    std::unique_ptr<XSession> xSession;
     std::unique_ptr<ChildProcess> jackServer;
     bool jackReady = false;
 };
