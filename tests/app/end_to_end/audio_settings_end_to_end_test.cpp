@@ -104,11 +104,11 @@ protected:
     std::unique_ptr<ChildProcess> startProgram()
     {
         return std::make_unique<ChildProcess>(
-            VANTREL_EXECUTABLE, std::vector<std::string>{},
-            std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home.getFullPathName().toStdString(),
-                                     "XDG_CONFIG_HOME=" + home.getChildFile(".config").getFullPathName().toStdString(),
-                                     "JACK_DEFAULT_SERVER=" + desktop->jackServerName(), "JACK_NO_AUDIO_RESERVATION=1",
-                                     "DISPLAY=" + desktop->displayName()},
+            VANTREL_EXECUTABLE, std::vector<std::string> {},
+            std::vector<std::string> {"PATH=/usr/bin:/bin", "HOME=" + home.getFullPathName().toStdString(),
+                                      "XDG_CONFIG_HOME=" + home.getChildFile(".config").getFullPathName().toStdString(),
+                                      "JACK_DEFAULT_SERVER=" + desktop->jackServerName(), "JACK_NO_AUDIO_RESERVATION=1",
+                                      "DISPLAY=" + desktop->displayName()},
             workFolder.getChildFile("vantrel.log").getFullPathName().toStdString());
     }
 
@@ -117,7 +117,7 @@ protected:
     std::optional<Window> openAudioSettings()
     {
         const auto mainWindow = user->waitForWindowTitled("Vantrel", 20s);
-        if (! mainWindow)
+        if (!mainWindow)
             return std::nullopt;
         const auto main = user->boundsOf(*mainWindow);
         user->clickAt({main.getRight() - 12, main.getY() + 24 + 15});
@@ -172,7 +172,7 @@ TEST_F(AudioSettingsEndToEnd, OpensFromTheMutedStripOverAPlayingJackDevice)
     EXPECT_GE(litMeterPixels(picture), 12) << "the input level meter shows the signal on the inputs";
 
     user->pressKey(XK_Escape);
-    EXPECT_TRUE(waitUntil([&] { return ! user->waitForWindowTitled("Audio Settings", 0ms); }))
+    EXPECT_TRUE(waitUntil([&] { return !user->waitForWindowTitled("Audio Settings", 0ms); }))
         << "Escape closes the dialog";
     quit(*program);
 }
@@ -206,7 +206,7 @@ TEST_F(AudioSettingsEndToEnd, KeepsABufferSizeChosenInTheDialogAcrossARestart)
         // The box shows the new size once the choice reached it; the program applies it in the
         // message that follows, before the quit request sent after this.
         ASSERT_TRUE(waitUntil([&] {
-            return ! user->waitForWindowTitled("menu", 0ms) && differIn(shown, user->photograph(*dialog), bufferSizeBox);
+            return !user->waitForWindowTitled("menu", 0ms) && differIn(shown, user->photograph(*dialog), bufferSizeBox);
         })) << "the box never showed a new size";
         quit(*program);
     }

@@ -27,7 +27,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                            const std::vector<std::string>& environment, const std::string& logFile)
 {
-    std::vector<std::string> argv{program};
+    std::vector<std::string> argv {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envp = environment;
     auto argumentPointers = pointersTo(argv);
@@ -76,7 +76,7 @@ std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout)
 
 std::optional<int> ChildProcess::stop(int signal, std::chrono::milliseconds grace)
 {
-    if (! isRunning())
+    if (!isRunning())
         return exitStatus;
     kill(processId, signal);
     if (auto status = waitForExit(grace))

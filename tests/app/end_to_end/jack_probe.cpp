@@ -7,9 +7,11 @@
 namespace vantrel::test {
 
 JackProbe::JackProbe(const std::string& serverName, int framesToRecord)
-    : played((size_t) framesToRecord), left((size_t) framesToRecord), right((size_t) framesToRecord)
+    : played((size_t) framesToRecord),
+      left((size_t) framesToRecord),
+      right((size_t) framesToRecord)
 {
-    jack_status_t status{};
+    jack_status_t status {};
     client = jack_client_open("vantrel-probe", (jack_options_t) (JackNoStartServer | JackServerName), &status,
                               serverName.c_str());
     if (client == nullptr)
@@ -32,7 +34,7 @@ JackProbe::~JackProbe()
 
 bool JackProbe::serverAnswers(const std::string& serverName)
 {
-    jack_status_t status{};
+    jack_status_t status {};
     auto* probe = jack_client_open("vantrel-wait", (jack_options_t) (JackNoStartServer | JackServerName), &status,
                                    serverName.c_str());
     if (probe == nullptr)

@@ -46,8 +46,8 @@ private:
     // The test thread asks for a recording by raising the count; the callback starts it at its
     // next cycle and publishes the count once the recording is full. Only the callback touches
     // the position, so a request can never meet a cycle half-way through.
-    std::atomic<unsigned> recordingsRequested{0};
-    std::atomic<unsigned> recordingsFinished{0};
+    std::atomic<unsigned> recordingsRequested {0};
+    std::atomic<unsigned> recordingsFinished {0};
     unsigned recordingInProgress = 0;
     size_t recordedFrames = 0;
     long frameCounter = 0;

@@ -56,8 +56,7 @@ double gainFor(double decibels)
 
 // Worst difference between a recorded channel and the played signal through the level and
 // clip frame, at the lag where they agree best.
-double worstErrorAtBestLag(const JackProbe& probe, const std::vector<float>& recorded, double inputDb,
-                           double outputDb)
+double worstErrorAtBestLag(const JackProbe& probe, const std::vector<float>& recorded, double inputDb, double outputDb)
 {
     const double inputGain = gainFor(inputDb), outputGain = gainFor(outputDb);
     double best = 1e9;
@@ -98,10 +97,7 @@ protected:
             workFolder.deleteRecursively();
     }
 
-    static std::string log(const char* name)
-    {
-        return workFolder.getChildFile(name).getFullPathName().toStdString();
-    }
+    static std::string log(const char* name) { return workFolder.getChildFile(name).getFullPathName().toStdString(); }
 
     void SetUp() override
     {
@@ -115,25 +111,19 @@ protected:
         ASSERT_TRUE(settingsFile().replaceWithText(initialSettings));
     }
 
-    juce::File settingsFile() const
-    {
-        return home.getChildFile(".config/Zelvo engineering/Vantrel/Vantrel.cfg");
-    }
+    juce::File settingsFile() const { return home.getChildFile(".config/Zelvo engineering/Vantrel/Vantrel.cfg"); }
 
-    juce::var standAlone() const
-    {
-        return juce::JSON::parse(settingsFile())["StandAlone"];
-    }
+    juce::var standAlone() const { return juce::JSON::parse(settingsFile())["StandAlone"]; }
 
     std::unique_ptr<ChildProcess> startProgram(bool withDisplay)
     {
-        std::vector<std::string> environment{"PATH=/usr/bin:/bin",
-                                             "HOME=" + home.getFullPathName().toStdString(),
-                                             "XDG_CONFIG_HOME=" + home.getChildFile(".config").getFullPathName().toStdString(),
-                                             "JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"};
+        std::vector<std::string> environment {"PATH=/usr/bin:/bin", "HOME=" + home.getFullPathName().toStdString(),
+                                              "XDG_CONFIG_HOME=" +
+                                                  home.getChildFile(".config").getFullPathName().toStdString(),
+                                              "JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"};
         if (withDisplay)
             environment.push_back("DISPLAY=" + displayName);
-        return std::make_unique<ChildProcess>(VANTREL_EXECUTABLE, std::vector<std::string>{}, environment,
+        return std::make_unique<ChildProcess>(VANTREL_EXECUTABLE, std::vector<std::string> {}, environment,
                                               log("vantrel.log"));
     }
 
@@ -154,7 +144,7 @@ protected:
     {
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         bool isSettled = false;
-        while (! isSettled && std::chrono::steady_clock::now() < deadline) {
+        while (!isSettled && std::chrono::steady_clock::now() < deadline) {
             // The program may reopen its device while starting, which drops connections.
             probe.connectTo("Vantrel");
             ASSERT_TRUE(probe.record(20s)) << "the recording did not fill";
@@ -173,7 +163,7 @@ protected:
             const auto startsSilent = [](const std::vector<float>& channel) {
                 return std::all_of(channel.begin(), channel.begin() + 2048, [](float x) { return x == 0.0f; });
             };
-            return ! startsSilent(recording.left) && ! startsSilent(recording.right);
+            return !startsSilent(recording.left) && !startsSilent(recording.right);
         });
         return probe;
     }
@@ -233,7 +223,7 @@ protected:
             return {1e9, -1};
 
         const int settled = 12000;
-        Distance best{1e9, -1};
+        Distance best {1e9, -1};
         for (int lag = 0; lag < longestLag; ++lag) {
             double worst = 0.0;
             for (int n = settled + lag; n < recordedFrames && worst < best.worst; ++n)
@@ -305,9 +295,18 @@ TEST_F(ProgramEndToEnd, PlacesTheWindowFromTheStoredPosition)
         int x, y;
         std::function<std::pair<int, int>(int, int)> expected;
     } cases[] = {
-        {5000, -300, [](int width, int) { return std::pair{1280 - width, 0}; }},
-        {-100, 50, [](int width, int height) { return std::pair{(1280 - width) / 2, (800 - height) / 2}; }},
-        {40, 30, [](int, int) { return std::pair{40, 30}; }},
+        {5000, -300,
+         [](int width, int) {
+             return std::pair {1280 - width, 0};
+         }},
+        {-100, 50,
+         [](int width, int height) {
+             return std::pair {(1280 - width) / 2, (800 - height) / 2};
+         }},
+        {40, 30,
+         [](int, int) {
+             return std::pair {40, 30};
+         }},
     };
     for (const auto& c : cases) {
         auto settings = juce::JSON::parse(initialSettings);
@@ -345,9 +344,15 @@ juce::String modelSettings(const juce::File& model, const juce::File& cabinet)
     pluginState->setProperty("modifiedPreset", false);
     pluginState->setProperty("modelFile", model.getFullPathName());
     pluginState->setProperty("irFile", cabinet.getFullPathName());
-    for (const auto& [id, value] : std::vector<std::pair<const char*, double>>{
-             {"input", 3.0}, {"output", -2.0}, {"threshold", -70.0}, {"noiseGateActive", 1.0}, {"eqActive", 1.0},
-             {"irActive", 1.0}, {"bass", 4.0}, {"middle", -3.0}, {"treble", 2.5}})
+    for (const auto& [id, value] : std::vector<std::pair<const char*, double>> {{"input", 3.0},
+                                                                                {"output", -2.0},
+                                                                                {"threshold", -70.0},
+                                                                                {"noiseGateActive", 1.0},
+                                                                                {"eqActive", 1.0},
+                                                                                {"irActive", 1.0},
+                                                                                {"bass", 4.0},
+                                                                                {"middle", -3.0},
+                                                                                {"treble", 2.5}})
         pluginState->setProperty(id, value);
     auto settings = juce::JSON::parse(initialSettings);
     settings["StandAlone"].getDynamicObject()->setProperty("pluginState", juce::var(pluginState.release()));
@@ -519,7 +524,8 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
         JackProbe(serverName, 1).waitForClient("Vantrel", 30s);
         std::this_thread::sleep_for(1s);
         // The same place, moved left only as far as keeps the now wider window on the 1280 px screen.
-        EXPECT_EQ(desktop->positionOf(*window), std::make_pair(std::min(firstPosition.first, 1280 - 1200), firstPosition.second));
+        EXPECT_EQ(desktop->positionOf(*window),
+                  std::make_pair(std::min(firstPosition.first, 1280 - 1200), firstPosition.second));
         saveScreenshot(*window, "editor-1.5.png");
         closeWindow(*program);
     }
@@ -547,7 +553,7 @@ TEST_F(ProgramEndToEnd, AModelChosenInTheSelectorPlays)
     const WaveNetSpec shape = standard_shape(4, 2);
     std::vector<float> weights = random_weights(weight_count(shape), 11, 0.3f);
     std::vector<juce::File> models;
-    for (const auto& [name, headScale] : {std::pair{"a-full.nam", 1.0f}, std::pair{"b-quarter.nam", 0.25f}}) {
+    for (const auto& [name, headScale] : {std::pair {"a-full.nam", 1.0f}, std::pair {"b-quarter.nam", 0.25f}}) {
         weights.back() = headScale;
         models.push_back(folder.getChildFile(name));
         ASSERT_TRUE(models.back().replaceWithText(model_file_json(shape, weights, 48000.0).dump()));

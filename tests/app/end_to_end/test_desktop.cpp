@@ -57,10 +57,11 @@ void TestDesktop::startXServer()
             continue;
         const auto name = ":" + std::to_string(number);
         auto server = std::make_unique<ChildProcess>(
-            "/usr/bin/Xvfb", std::vector<std::string>{name, "-noreset", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-            std::vector<std::string>{"PATH=/usr/bin:/bin"}, logPath("xvfb.log"));
+            "/usr/bin/Xvfb",
+            std::vector<std::string> {name, "-noreset", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+            std::vector<std::string> {"PATH=/usr/bin:/bin"}, logPath("xvfb.log"));
         const juce::File socket("/tmp/.X11-unix/X" + juce::String(number));
-        for (int wait = 0; wait < 200 && server->isRunning() && ! socket.exists(); ++wait)
+        for (int wait = 0; wait < 200 && server->isRunning() && !socket.exists(); ++wait)
             std::this_thread::sleep_for(50ms);
         if (server->isRunning() && socket.exists()) {
             display = name;
@@ -77,29 +78,30 @@ void TestDesktop::startJackServer()
 {
     // Other test runs' servers may fill the table for a while: keep trying until they stop.
     const auto giveUp = std::chrono::steady_clock::now() + 120s;
-    while (! jackReady && std::chrono::steady_clock::now() < giveUp) {
+    while (!jackReady && std::chrono::steady_clock::now() < giveUp) {
         tryEveryJackServerName();
-        if (! jackReady)
+        if (!jackReady)
             std::this_thread::sleep_for(1s);
     }
 }
 
 void TestDesktop::tryEveryJackServerName()
 {
-    for (int slot = 0; slot < jackServerTableSize && ! jackReady; ++slot) {
+    for (int slot = 0; slot < jackServerTableSize && !jackReady; ++slot) {
         jackName = "vantrel-e2e-" + std::to_string(slot);
         if (JackProbe::serverAnswers(jackName))
             continue;  // another test run's
         jackServer = std::make_unique<ChildProcess>(
             "/usr/bin/jackd",
-            std::vector<std::string>{"--no-realtime", "--sync", "-n", jackName, "-d", "dummy", "-r", "48000", "-p", "256"},
-            std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + logFolder.getFullPathName().toStdString(),
-                                     "JACK_NO_AUDIO_RESERVATION=1"},
+            std::vector<std::string> {"--no-realtime", "--sync", "-n", jackName, "-d", "dummy", "-r", "48000", "-p",
+                                      "256"},
+            std::vector<std::string> {"PATH=/usr/bin:/bin", "HOME=" + logFolder.getFullPathName().toStdString(),
+                                      "JACK_NO_AUDIO_RESERVATION=1"},
             logPath("jackd.log"));
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (! jackReady && jackServer->isRunning() && std::chrono::steady_clock::now() < deadline) {
+        while (!jackReady && jackServer->isRunning() && std::chrono::steady_clock::now() < deadline) {
             jackReady = JackProbe::serverAnswers(jackName);
-            if (! jackReady)
+            if (!jackReady)
                 std::this_thread::sleep_for(100ms);
         }
     }

@@ -39,7 +39,7 @@ XSession::XSession(const std::string& displayName)
         throw std::runtime_error("cannot open display " + displayName);
     XSetErrorHandler(ignoreVanishedWindows);
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (! XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
         XCloseDisplay(display);
         throw std::runtime_error("the X server has no XTest extension");
     }
@@ -58,7 +58,7 @@ XSession::~XSession()
 
 bool XSession::isViewable(Window window)
 {
-    XWindowAttributes attributes{};
+    XWindowAttributes attributes {};
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
@@ -67,11 +67,11 @@ std::optional<Window> XSession::findViewable(Window parent, const WindowTest& ma
     Window root = 0, parentOfParent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (! XQueryTree(display, parent, &root, &parentOfParent, &children, &count))
+    if (!XQueryTree(display, parent, &root, &parentOfParent, &children, &count))
         return std::nullopt;
 
     std::optional<Window> found;
-    for (unsigned int i = 0; i < count && ! found; ++i) {
+    for (unsigned int i = 0; i < count && !found; ++i) {
         if (matches(children[i]) && isViewable(children[i]))
             found = children[i];
         else
@@ -99,8 +99,8 @@ std::optional<Window> XSession::waitForWindow(const std::string& className, std:
     // The class hint is plain text and carries the program's name.
     return waitForViewable(
         [&](Window window) {
-            XClassHint hint{};
-            if (! XGetClassHint(display, window, &hint))
+            XClassHint hint {};
+            if (!XGetClassHint(display, window, &hint))
                 return false;
             const bool matches = hint.res_name != nullptr && className == hint.res_name;
             XFree(hint.res_name);
@@ -115,8 +115,8 @@ std::optional<Window> XSession::waitForWindowTitled(const std::string& title, st
     // The title is UTF-8 text; the titles looked for are plain ASCII, so the bytes compare directly.
     return waitForViewable(
         [&](Window window) {
-            XTextProperty name{};
-            if (! XGetWMName(display, window, &name) || name.value == nullptr)
+            XTextProperty name {};
+            if (!XGetWMName(display, window, &name) || name.value == nullptr)
                 return false;
             const bool matches = std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title;
             XFree(name.value);
@@ -127,7 +127,7 @@ std::optional<Window> XSession::waitForWindowTitled(const std::string& title, st
 
 juce::Rectangle<int> XSession::boundsOf(Window window)
 {
-    XWindowAttributes attributes{};
+    XWindowAttributes attributes {};
     XGetWindowAttributes(display, window, &attributes);
     int x = 0, y = 0;
     Window child = 0;
@@ -172,10 +172,10 @@ void XSession::pressKey(unsigned long keySymbol)
 
 juce::Image XSession::photograph(Window window)
 {
-    XWindowAttributes attributes{};
+    XWindowAttributes attributes {};
     XGetWindowAttributes(display, window, &attributes);
-    XImage* shot = XGetImage(display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height,
-                             AllPlanes, ZPixmap);
+    XImage* shot =
+        XGetImage(display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
     if (shot == nullptr)
         return {};
 
@@ -204,7 +204,7 @@ juce::Image XSession::photograph(Window window)
 
 void XSession::requestClose(Window window)
 {
-    XEvent event{};
+    XEvent event {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
