@@ -431,30 +431,30 @@ juce::Image drawBackground()
     return image;
 }
 
-juce::Image drawKnobStrip()
+// A vertical strip of square frames, each drawn with its own origin and clip.
+template <typename DrawFrame> juce::Image drawFilmstrip(int frameSize, int frameCount, DrawFrame drawFrame)
 {
-    auto image = blankImage(knobFrameSize, knobFrameSize * knobFrameCount);
+    auto image = blankImage(frameSize, frameSize * frameCount);
     juce::Graphics g(image);
-    for (int frame = 0; frame < knobFrameCount; ++frame) {
+    for (int frame = 0; frame < frameCount; ++frame) {
         juce::Graphics::ScopedSaveState state(g);
-        g.setOrigin(0, frame * knobFrameSize);
-        g.reduceClipRegion(0, 0, knobFrameSize, knobFrameSize);
-        drawKnobFrame(g, knobPointerAngle(frame));
+        g.setOrigin(0, frame * frameSize);
+        g.reduceClipRegion(0, 0, frameSize, frameSize);
+        drawFrame(g, frame);
     }
     return image;
 }
 
+juce::Image drawKnobStrip()
+{
+    return drawFilmstrip(knobFrameSize, knobFrameCount,
+                         [](juce::Graphics& g, int frame) { drawKnobFrame(g, knobPointerAngle(frame)); });
+}
+
 juce::Image drawSwitchStrip()
 {
-    auto image = blankImage(switchFrameSize, switchFrameSize * switchFrameCount);
-    juce::Graphics g(image);
-    for (int frame = 0; frame < switchFrameCount; ++frame) {
-        juce::Graphics::ScopedSaveState state(g);
-        g.setOrigin(0, frame * switchFrameSize);
-        g.reduceClipRegion(0, 0, switchFrameSize, switchFrameSize);
-        drawSwitchFrame(g, frame == 1);
-    }
-    return image;
+    return drawFilmstrip(switchFrameSize, switchFrameCount,
+                         [](juce::Graphics& g, int frame) { drawSwitchFrame(g, frame == 1); });
 }
 
 juce::Image drawAmpIcons()
