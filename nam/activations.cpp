@@ -31,18 +31,18 @@ float exact_silu(float x)
 struct Registry {
     std::unordered_map<std::string, Activation::Ptr> entries;
     // The entries that a lookup table or the fast-tanh switch replaced.
-    Activation::Ptr savedTanh;
-    Activation::Ptr savedSigmoid;
-    Activation::Ptr savedSiLU;
+    Activation::Ptr saved_tanh;
+    Activation::Ptr saved_sigmoid;
+    Activation::Ptr saved_silu;
 
-    Activation::Ptr* savedSlotFor(const std::string& name)
+    Activation::Ptr* saved_slot_for(const std::string& name)
     {
         if (name == "Tanh")
-            return &savedTanh;
+            return &saved_tanh;
         if (name == "Sigmoid")
-            return &savedSigmoid;
+            return &saved_sigmoid;
         if (name == "SiLU")
-            return &savedSiLU;
+            return &saved_silu;
         return nullptr;
     }
 };
@@ -51,30 +51,30 @@ struct Registry {
 // constructed during another file's static initialisation still find it.
 Registry& registry()
 {
-    static ActivationTanh tanhSingleton;
-    static ActivationHardTanh hardTanhSingleton;
-    static ActivationFastTanh fastTanhSingleton;
-    static ActivationReLU reluSingleton;
-    static ActivationLeakyReLU leakyReluSingleton(0.01f);
-    static ActivationSigmoid sigmoidSingleton;
-    static ActivationSwish swishSingleton;
-    static ActivationHardSwish hardSwishSingleton;
-    static ActivationLeakyHardTanh leakyHardTanhSingleton(-1.0f, 1.0f, 0.01f, 0.01f);
-    static ActivationPReLU preluSingleton(std::vector<float> {0.01f});
-    static ActivationSoftsign softsignSingleton;
+    static ActivationTanh tanh_singleton;
+    static ActivationHardTanh hard_tanh_singleton;
+    static ActivationFastTanh fast_tanh_singleton;
+    static ActivationReLU relu_singleton;
+    static ActivationLeakyReLU leaky_relu_singleton(0.01f);
+    static ActivationSigmoid sigmoid_singleton;
+    static ActivationSwish swish_singleton;
+    static ActivationHardSwish hard_swish_singleton;
+    static ActivationLeakyHardTanh leaky_hard_tanh_singleton(-1.0f, 1.0f, 0.01f, 0.01f);
+    static ActivationPReLU prelu_singleton(std::vector<float> {0.01f});
+    static ActivationSoftsign softsign_singleton;
 
     static Registry instance {{
-                                  {"Tanh", make_singleton_ptr(tanhSingleton)},
-                                  {"Hardtanh", make_singleton_ptr(hardTanhSingleton)},
-                                  {"Fasttanh", make_singleton_ptr(fastTanhSingleton)},
-                                  {"ReLU", make_singleton_ptr(reluSingleton)},
-                                  {"LeakyReLU", make_singleton_ptr(leakyReluSingleton)},
-                                  {"Sigmoid", make_singleton_ptr(sigmoidSingleton)},
-                                  {"SiLU", make_singleton_ptr(swishSingleton)},
-                                  {"Hardswish", make_singleton_ptr(hardSwishSingleton)},
-                                  {"LeakyHardtanh", make_singleton_ptr(leakyHardTanhSingleton)},
-                                  {"PReLU", make_singleton_ptr(preluSingleton)},
-                                  {"Softsign", make_singleton_ptr(softsignSingleton)},
+                                  {"Tanh", make_singleton_ptr(tanh_singleton)},
+                                  {"Hardtanh", make_singleton_ptr(hard_tanh_singleton)},
+                                  {"Fasttanh", make_singleton_ptr(fast_tanh_singleton)},
+                                  {"ReLU", make_singleton_ptr(relu_singleton)},
+                                  {"LeakyReLU", make_singleton_ptr(leaky_relu_singleton)},
+                                  {"Sigmoid", make_singleton_ptr(sigmoid_singleton)},
+                                  {"SiLU", make_singleton_ptr(swish_singleton)},
+                                  {"Hardswish", make_singleton_ptr(hard_swish_singleton)},
+                                  {"LeakyHardtanh", make_singleton_ptr(leaky_hard_tanh_singleton)},
+                                  {"PReLU", make_singleton_ptr(prelu_singleton)},
+                                  {"Softsign", make_singleton_ptr(softsign_singleton)},
                               },
                               nullptr,
                               nullptr,
@@ -82,7 +82,7 @@ Registry& registry()
     return instance;
 }
 
-const std::unordered_map<std::string, ActivationType>& typesByName()
+const std::unordered_map<std::string, ActivationType>& types_by_name()
 {
     static const std::unordered_map<std::string, ActivationType> table {
         {"Tanh", ActivationType::Tanh},
@@ -101,9 +101,9 @@ const std::unordered_map<std::string, ActivationType>& typesByName()
     return table;
 }
 
-ActivationType typeFromName(const std::string& name)
+ActivationType type_from_name(const std::string& name)
 {
-    const auto& table = typesByName();
+    const auto& table = types_by_name();
     const auto found = table.find(name);
     if (found == table.end())
         throw std::runtime_error("Unknown activation type: " + name);
@@ -310,11 +310,11 @@ ActivationConfig ActivationConfig::simple(ActivationType type)
 ActivationConfig ActivationConfig::from_json(const nlohmann::json& value)
 {
     if (value.is_string())
-        return simple(typeFromName(value.get<std::string>()));
+        return simple(type_from_name(value.get<std::string>()));
     if (!value.is_object())
         throw std::runtime_error("Invalid activation config: expected string or object");
 
-    ActivationConfig config = simple(typeFromName(value.at("type").get<std::string>()));
+    ActivationConfig config = simple(type_from_name(value.at("type").get<std::string>()));
     switch (config.type) {
     case ActivationType::LeakyReLU:
         config.negative_slope = value.value("negative_slope", 0.01f);
@@ -405,14 +405,14 @@ void enable_lut(const std::string& name, float min_x, float max_x, std::size_t s
 
     auto table = std::make_shared<FastLUTActivation>(min_x, max_x, size, function);
     Registry& reg = registry();
-    *reg.savedSlotFor(name) = reg.entries[name];
+    *reg.saved_slot_for(name) = reg.entries[name];
     reg.entries[name] = std::move(table);
 }
 
 void disable_lut(const std::string& name)
 {
     Registry& reg = registry();
-    Activation::Ptr* saved = reg.savedSlotFor(name);
+    Activation::Ptr* saved = reg.saved_slot_for(name);
     if (saved == nullptr)
         throw std::runtime_error("Tried to disable LUT for a function other than Tanh, Sigmoid, or SiLU");
     // Nothing to restore when no table was ever enabled for this name.
@@ -425,7 +425,7 @@ void enable_fast_tanh()
     using_fast_tanh = true;
     Registry& reg = registry();
     if (reg.entries["Tanh"] != reg.entries["Fasttanh"]) {
-        reg.savedTanh = reg.entries["Tanh"];
+        reg.saved_tanh = reg.entries["Tanh"];
         reg.entries["Tanh"] = reg.entries["Fasttanh"];
     }
 }
@@ -434,8 +434,8 @@ void disable_fast_tanh()
 {
     using_fast_tanh = false;
     Registry& reg = registry();
-    if (reg.entries["Tanh"] == reg.entries["Fasttanh"] && reg.savedTanh)
-        reg.entries["Tanh"] = reg.savedTanh;
+    if (reg.entries["Tanh"] == reg.entries["Fasttanh"] && reg.saved_tanh)
+        reg.entries["Tanh"] = reg.saved_tanh;
 }
 
 }  // namespace nam::activations

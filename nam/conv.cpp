@@ -31,11 +31,6 @@ void check_groups(int in_channels, int out_channels, int num_groups)
 
 namespace {
 
-void checkGroups(int in_channels, int out_channels, int num_groups)
-{
-    check_groups(in_channels, out_channels, num_groups);
-}
-
 // The block contract of nam::DSP: at most the prepared frames, checked in debug builds only.
 void checkFrames([[maybe_unused]] int num_frames, [[maybe_unused]] Eigen::Index capacity)
 {
@@ -95,7 +90,7 @@ Conv1x1::Conv1x1(int in_channels_, int out_channels_, bool do_bias_, int num_gro
       in_channels(in_channels_),
       out_channels(out_channels_)
 {
-    checkGroups(in_channels, out_channels, num_groups);
+    check_groups(in_channels, out_channels, num_groups);
     is_depthwise = in_channels == out_channels && in_channels == num_groups;
     if (is_depthwise) {
         channels = in_channels;
@@ -200,7 +195,7 @@ void RingBuffer::Fill(const Eigen::VectorXf& column)
 void Conv1D::set_size_(int in_channels_, int out_channels_, int kernel_size_, bool do_bias, int dilation_,
                        int num_groups_)
 {
-    checkGroups(in_channels_, out_channels_, num_groups_);
+    check_groups(in_channels_, out_channels_, num_groups_);
     // A negative size or dilation would make the history reads run outside the storage.
     if (kernel_size_ < 0)
         throw std::invalid_argument("Conv1D: kernel_size must not be negative");

@@ -6,28 +6,28 @@
 namespace nam {
 
 namespace {
-thread_local bool threadPrewarmOnResetDefault = true;
+thread_local bool prewarm_on_reset_default = true;
 }
 
-PrewarmOnResetScope::PrewarmOnResetScope(bool prewarmOnReset)
-    : previous(threadPrewarmOnResetDefault)
+PrewarmOnResetScope::PrewarmOnResetScope(bool prewarm_on_reset)
+    : previous(prewarm_on_reset_default)
 {
-    threadPrewarmOnResetDefault = prewarmOnReset;
+    prewarm_on_reset_default = prewarm_on_reset;
 }
 
 PrewarmOnResetScope::~PrewarmOnResetScope()
 {
-    threadPrewarmOnResetDefault = previous;
+    prewarm_on_reset_default = previous;
 }
 
-bool GetThreadPrewarmOnResetDefault()
+bool thread_prewarm_on_reset_default()
 {
-    return threadPrewarmOnResetDefault;
+    return prewarm_on_reset_default;
 }
 
 DSP::DSP(int in_channels_, int out_channels_, double expected_sample_rate_)
     : expected_sample_rate(expected_sample_rate_),
-      prewarm_on_reset(threadPrewarmOnResetDefault),
+      prewarm_on_reset(prewarm_on_reset_default),
       in_channels(in_channels_),
       out_channels(out_channels_)
 {
@@ -46,16 +46,16 @@ void DSP::prewarm()
 
     std::vector<std::vector<float>> inputs(in_channels, std::vector<float>(block, 0.0f));
     std::vector<std::vector<float>> outputs(out_channels, std::vector<float>(block, 0.0f));
-    std::vector<const float*> inputPointers;
-    std::vector<float*> outputPointers;
+    std::vector<const float*> input_pointers;
+    std::vector<float*> output_pointers;
     for (auto& channel : inputs)
-        inputPointers.push_back(channel.data());
+        input_pointers.push_back(channel.data());
     for (auto& channel : outputs)
-        outputPointers.push_back(channel.data());
+        output_pointers.push_back(channel.data());
 
     // Whole blocks only: a model sees the same block length it will see live.
     for (int64_t processed = 0; processed < samples; processed += block)
-        process(inputPointers.data(), outputPointers.data(), block);
+        process(input_pointers.data(), output_pointers.data(), block);
 }
 
 void DSP::process(const float* const* input, float* const* output, int num_frames)

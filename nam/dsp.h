@@ -11,7 +11,7 @@ namespace nam {
 // constructs, and restores the previous default when the scope ends.
 class PrewarmOnResetScope {
 public:
-    explicit PrewarmOnResetScope(bool prewarmOnReset);
+    explicit PrewarmOnResetScope(bool prewarm_on_reset);
     ~PrewarmOnResetScope();
     PrewarmOnResetScope(const PrewarmOnResetScope&) = delete;
     PrewarmOnResetScope& operator=(const PrewarmOnResetScope&) = delete;
@@ -21,7 +21,7 @@ private:
 };
 
 // The calling thread's current default (true unless a scope changed it).
-bool GetThreadPrewarmOnResetDefault();
+bool thread_prewarm_on_reset_default();
 
 // A playable model: audio in, audio out, block by block.
 // Audio is channel-major at this boundary: one pointer per channel, each to

@@ -2,7 +2,7 @@
 // Hands objects built on another thread to the audio thread, where neither side ever waits
 // for the other: a preempted publisher holds nothing the audio thread needs.
 // - publishing side (one thread at a time, e.g. under the owner's mutex): publish(),
-//   withdraw(), collect(), waiting(), lastTaken(); whatever they hand back is freed by the
+//   withdraw(), collect(), waiting(), last_taken(); whatever they hand back is freed by the
 //   caller, off the audio thread;
 // - audio thread: take(), current(). Wait-free (an exchange and two stores at most); it neither
 //   allocates nor frees: the object take() replaces is parked until the publishing side
@@ -43,7 +43,7 @@ public:
 
     // The object the audio thread took last, or null. It stays alive until the publishing side
     // next collects.
-    const T* lastTaken() const { return taken.load(std::memory_order_acquire); }
+    const T* last_taken() const { return taken.load(std::memory_order_acquire); }
 
     // Audio thread: moves to the newest published object when there is one and the object it
     // replaces can be parked; returns the current object.

@@ -19,31 +19,31 @@ namespace nam {
 namespace {
 
 // The version a .wav impulse response is described with.
-const char* const wavModelVersion = "0.7.0";
+const char* const kWavModelVersion = "0.7.0";
 
 // The whole text is digits '.' digits '.' digits, each part non-empty.
-bool isThreeDecimalNumbers(const std::string& text)
+bool is_three_decimal_numbers(const std::string& text)
 {
     int dots = 0;
-    bool partHasDigit = false;
+    bool part_has_digit = false;
     for (const char c : text) {
         if (c >= '0' && c <= '9') {
-            partHasDigit = true;
-        } else if (c == '.' && partHasDigit && dots < 2) {
+            part_has_digit = true;
+        } else if (c == '.' && part_has_digit && dots < 2) {
             ++dots;
-            partHasDigit = false;
+            part_has_digit = false;
         } else {
             return false;
         }
     }
-    return dots == 2 && partHasDigit;
+    return dots == 2 && part_has_digit;
 }
 
 class CoreVersionSupportChecker : public IVersionSupportChecker {
 public:
     VersionSupport support_level(const std::string& text) override
     {
-        if (!isThreeDecimalNumbers(text))
+        if (!is_three_decimal_numbers(text))
             return VersionSupport::Unsupported;
         const Version version = parse_version(text);
         const Version earliest = parse_version("0.5.0");
@@ -65,13 +65,13 @@ struct CheckerList {
 };
 
 // Callers hold the list's mutex; the built-in checker enters on first use.
-CheckerList& checkerList()
+CheckerList& checker_list()
 {
     static CheckerList list;
     return list;
 }
 
-void ensureCoreChecker(CheckerList& list)
+void ensure_core_checker(CheckerList& list)
 {
     static bool inserted = false;
     if (!inserted) {
@@ -80,7 +80,7 @@ void ensureCoreChecker(CheckerList& list)
     }
 }
 
-int parseVersionComponent(const std::string& part, const std::string& text)
+int parse_version_component(const std::string& part, const std::string& text)
 {
     try {
         return std::stoi(part);
@@ -91,7 +91,7 @@ int parseVersionComponent(const std::string& part, const std::string& text)
     }
 }
 
-std::string lowerCaseExtension(const std::filesystem::path& path)
+std::string lower_case_extension(const std::filesystem::path& path)
 {
     // From the file name's last dot, so a file named just ".wav" counts too.
     const std::string name = path.filename().string();
@@ -102,24 +102,24 @@ std::string lowerCaseExtension(const std::filesystem::path& path)
     return extension;
 }
 
-ModelData modelDataFromImpulseResponse(const std::filesystem::path& path)
+ModelData model_data_from_impulse_response(const std::filesystem::path& path)
 {
-    double sampleRate = 0.0;
+    double sample_rate = 0.0;
     int channels = 0;
-    std::vector<float> samples = read_wav_impulse_response(path, sampleRate, channels);
+    std::vector<float> samples = read_wav_impulse_response(path, sample_rate, channels);
     const auto frames = static_cast<uint64_t>(samples.size() / static_cast<std::size_t>(channels));
 
     ModelData data;
-    data.version = wavModelVersion;
+    data.version = kWavModelVersion;
     data.architecture = "Linear";
     data.config = {{"receptive_field", frames}, {"bias", false}, {"in_channels", 1}, {"out_channels", channels}};
     data.metadata = nullptr;
     data.weights = std::move(samples);
-    data.expected_sample_rate = sampleRate;
+    data.expected_sample_rate = sample_rate;
     return data;
 }
 
-std::optional<double> metadataNumber(const nlohmann::json& metadata, const char* key)
+std::optional<double> metadata_number(const nlohmann::json& metadata, const char* key)
 {
     if (!metadata.is_object())
         return std::nullopt;
@@ -131,7 +131,7 @@ std::optional<double> metadataNumber(const nlohmann::json& metadata, const char*
 
 // JSON nesting a model file may use: far above what nested models need, far below what would
 // exhaust the stack of the functions that copy JSON values recursively.
-constexpr int maxJsonDepth = 256;
+constexpr int kMaxJsonDepth = 256;
 
 // Refuses what the JSON library accepts but a model file must not hold.
 class JsonLimitError : public std::runtime_error {
@@ -139,10 +139,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-bool checkJsonEvent(int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed)
+bool check_json_event(int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed)
 {
-    if (depth > maxJsonDepth)
-        throw JsonLimitError("JSON nested more than " + std::to_string(maxJsonDepth) + " levels deep");
+    if (depth > kMaxJsonDepth)
+        throw JsonLimitError("JSON nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
     if (event == nlohmann::json::parse_event_t::value && parsed.is_number_float() &&
         !(std::fabs(parsed.get<double>()) <= FLT_MAX))
         throw JsonLimitError("number " + parsed.dump() + " is outside the float range");
@@ -150,29 +150,29 @@ bool checkJsonEvent(int depth, nlohmann::json::parse_event_t event, nlohmann::js
 }
 
 // Models built inside the current build on this thread (nested models build through here too).
-thread_local int nestingDepth = 0;
+thread_local int nesting_depth = 0;
 
 class NestingLevel {
 public:
     NestingLevel()
     {
-        if (nestingDepth >= kMaxModelNesting)
+        if (nesting_depth >= kMaxModelNesting)
             throw std::runtime_error("Model files may nest models at most " + std::to_string(kMaxModelNesting) +
                                      " levels deep");
-        ++nestingDepth;
+        ++nesting_depth;
     }
-    ~NestingLevel() { --nestingDepth; }
+    ~NestingLevel() { --nesting_depth; }
     NestingLevel(const NestingLevel&) = delete;
     NestingLevel& operator=(const NestingLevel&) = delete;
 };
 
-std::unique_ptr<DSP> buildWithThreadDefault(ModelData& data)
+std::unique_ptr<DSP> build_with_thread_default(ModelData& data)
 {
     const NestingLevel level;
     check_model_version(data.version);
-    const auto loudness = metadataNumber(data.metadata, "loudness");
-    const auto inputLevel = metadataNumber(data.metadata, "input_level_dbu");
-    const auto outputLevel = metadataNumber(data.metadata, "output_level_dbu");
+    const auto loudness = metadata_number(data.metadata, "loudness");
+    const auto input_level = metadata_number(data.metadata, "input_level_dbu");
+    const auto output_level = metadata_number(data.metadata, "output_level_dbu");
 
     std::unique_ptr<DSP> model;
     {
@@ -183,10 +183,10 @@ std::unique_ptr<DSP> buildWithThreadDefault(ModelData& data)
         throw std::runtime_error("Model config for architecture " + data.architecture + " built no model");
     if (loudness)
         model->SetLoudness(*loudness);
-    if (inputLevel)
-        model->SetInputLevel(*inputLevel);
-    if (outputLevel)
-        model->SetOutputLevel(*outputLevel);
+    if (input_level)
+        model->SetInputLevel(*input_level);
+    if (output_level)
+        model->SetOutputLevel(*output_level);
     return model;
 }
 
@@ -241,9 +241,9 @@ Version parse_version(const std::string& text)
     std::getline(stream, patch, '\n');
 
     Version version;
-    version.major = parseVersionComponent(major, text);
-    version.minor = parseVersionComponent(minor, text);
-    version.patch = parseVersionComponent(patch, text);
+    version.major = parse_version_component(major, text);
+    version.minor = parse_version_component(minor, text);
+    version.patch = parse_version_component(patch, text);
     if (version.major < 0 || version.minor < 0 || version.patch < 0)
         throw std::invalid_argument("Negative version component: " + text);
     return version;
@@ -253,17 +253,17 @@ void register_version_support_checker(std::shared_ptr<IVersionSupportChecker> ch
 {
     if (!checker)
         throw std::invalid_argument("version support checker cannot be null");
-    CheckerList& list = checkerList();
+    CheckerList& list = checker_list();
     std::lock_guard<std::mutex> lock(list.mutex);
-    ensureCoreChecker(list);
+    ensure_core_checker(list);
     list.checkers.push_back(std::move(checker));
 }
 
 VersionSupport get_version_support(const std::string& text)
 {
-    CheckerList& list = checkerList();
+    CheckerList& list = checker_list();
     std::lock_guard<std::mutex> lock(list.mutex);
-    ensureCoreChecker(list);
+    ensure_core_checker(list);
     VersionSupport strongest = VersionSupport::Unsupported;
     for (const auto& checker : list.checkers)
         strongest = std::max(strongest, checker->support_level(text));
@@ -287,28 +287,28 @@ void check_model_version(const std::string& text)
 
 nlohmann::json read_model_json(const std::filesystem::path& path)
 {
-    const std::string pathText = path.string();
+    const std::string path_text = path.string();
     std::error_code error;
     if (!std::filesystem::exists(path, error))
-        throw NamFileValidationError("Could not validate .nam file [" + pathText + "]: file does not exist.");
+        throw NamFileValidationError("Could not validate .nam file [" + path_text + "]: file does not exist.");
     std::ifstream file(path);
     if (!file || std::filesystem::is_directory(path, error))
-        throw NamFileValidationError("Could not validate .nam file [" + pathText + "]: file could not be read.");
+        throw NamFileValidationError("Could not validate .nam file [" + path_text + "]: file could not be read.");
 
     nlohmann::json root;
     try {
-        root = nlohmann::json::parse(file, checkJsonEvent, true, false);
-    } catch (const nlohmann::json::exception& parseError) {
+        root = nlohmann::json::parse(file, check_json_event, true, false);
+    } catch (const nlohmann::json::exception& parse_error) {
         // Syntax errors, and numbers beyond the double range (the library's out_of_range).
-        throw NamFileValidationError("Could not parse .nam file [" + pathText + "]: " + parseError.what());
+        throw NamFileValidationError("Could not parse .nam file [" + path_text + "]: " + parse_error.what());
     } catch (const JsonLimitError& limit) {
-        throw NamFileValidationError("Could not parse .nam file [" + pathText + "]: " + limit.what());
+        throw NamFileValidationError("Could not parse .nam file [" + path_text + "]: " + limit.what());
     }
     if (!root.is_object())
-        throw NamFileValidationError("Invalid .nam file [" + pathText + "]: root JSON value must be an object.");
+        throw NamFileValidationError("Invalid .nam file [" + path_text + "]: root JSON value must be an object.");
     for (const char* key : {"version", "architecture", "config", "weights"})
         if (!root.contains(key))
-            throw NamFileValidationError("Invalid .nam file [" + pathText + "]: missing required key \"" +
+            throw NamFileValidationError("Invalid .nam file [" + path_text + "]: missing required key \"" +
                                          std::string(key) + "\".");
     return root;
 }
@@ -321,50 +321,50 @@ void model_data_from_json(const nlohmann::json& json, ModelData& data)
     const auto weights = json.find("weights");
     if (weights == json.end())
         throw std::runtime_error("Corrupted model file is missing weights.");
-    auto weightValues = weights->get<std::vector<float>>();
+    auto weight_values = weights->get<std::vector<float>>();
     // A number beyond the float range would have become an infinite weight.
-    for (std::size_t i = 0; i < weightValues.size(); ++i)
-        if (!std::isfinite(weightValues[i]))
+    for (std::size_t i = 0; i < weight_values.size(); ++i)
+        if (!std::isfinite(weight_values[i]))
             throw std::runtime_error("Invalid model: weight " + std::to_string(i) + " (" + (*weights)[i].dump() +
                                      ") is outside the float range");
     auto architecture = json.at("architecture").get<std::string>();
     const auto metadata = json.find("metadata");
-    const auto sampleRate = json.find("sample_rate");
-    const double expectedSampleRate = sampleRate != json.end() ? sampleRate->get<double>() : -1.0;
+    const auto sample_rate = json.find("sample_rate");
+    const double expected_sample_rate = sample_rate != json.end() ? sample_rate->get<double>() : -1.0;
     // Models turn rates into sample counts (the LSTM's prewarm is half a second of them).
-    if (expectedSampleRate != -1.0 && !(expectedSampleRate > 0.0 && expectedSampleRate <= kMaxSampleRate))
+    if (expected_sample_rate != -1.0 && !(expected_sample_rate > 0.0 && expected_sample_rate <= kMaxSampleRate))
         throw std::runtime_error("Invalid model: sample_rate must be above 0 and at most " +
                                  std::to_string(static_cast<int>(kMaxSampleRate)) + " Hz, or -1 when unknown; got " +
-                                 sampleRate->dump());
+                                 sample_rate->dump());
 
     // Everything above can throw; the caller's description changes only once all is read.
     data.version = version;
     data.architecture = std::move(architecture);
     data.config = std::move(config);
     data.metadata = metadata != json.end() ? *metadata : nlohmann::json(nullptr);
-    data.weights = std::move(weightValues);
-    data.expected_sample_rate = expectedSampleRate;
+    data.weights = std::move(weight_values);
+    data.expected_sample_rate = expected_sample_rate;
 }
 
 std::unique_ptr<DSP> build_model(ModelData data, std::optional<bool> prewarm_override)
 {
     if (!prewarm_override)
-        return buildWithThreadDefault(data);
-    const bool previousDefault = GetThreadPrewarmOnResetDefault();
+        return build_with_thread_default(data);
+    const bool previous_default = thread_prewarm_on_reset_default();
     std::unique_ptr<DSP> model;
     {
         PrewarmOnResetScope scope(*prewarm_override);
-        model = buildWithThreadDefault(data);
+        model = build_with_thread_default(data);
     }
-    model->SetPrewarmOnReset(previousDefault);
+    model->SetPrewarmOnReset(previous_default);
     return model;
 }
 
 std::unique_ptr<DSP> load_model(const std::filesystem::path& path, ModelData& data,
                                 std::optional<bool> prewarm_override)
 {
-    if (lowerCaseExtension(path) == ".wav")
-        data = modelDataFromImpulseResponse(path);
+    if (lower_case_extension(path) == ".wav")
+        data = model_data_from_impulse_response(path);
     else
         model_data_from_json(read_model_json(path), data);
     return build_model(data, prewarm_override);

@@ -48,17 +48,17 @@ PartitionPlan make_partition_plan(int length)
     plan.head_length = std::min(row.head_taps, length);
 
     std::int64_t offset = plan.head_length;
-    int blockSize = plan.head_length;
+    int block_size = plan.head_length;
     bool first = true;
     while (offset < length) {
-        std::int64_t partitions = (length - offset + blockSize - 1) / blockSize;
+        std::int64_t partitions = (length - offset + block_size - 1) / block_size;
         if (first)
             partitions = std::min<std::int64_t>(partitions, kFirstStageMaxPartitions);
-        else if (blockSize < row.largest_block)
+        else if (block_size < row.largest_block)
             partitions = std::min<std::int64_t>(partitions, kGrowingStageMaxPartitions);
-        plan.stages.push_back({static_cast<int>(offset), blockSize, static_cast<int>(partitions)});
-        offset += partitions * blockSize;
-        blockSize = std::min(2 * blockSize, row.largest_block);
+        plan.stages.push_back({static_cast<int>(offset), block_size, static_cast<int>(partitions)});
+        offset += partitions * block_size;
+        block_size = std::min(2 * block_size, row.largest_block);
         first = false;
     }
     return plan;

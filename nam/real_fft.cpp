@@ -31,24 +31,24 @@ float* allocate_aligned(std::size_t floats)
 // of the same alignment is thread-safe, which is how the instances use them.
 const RealFft::Plans& shared_plans(int size)
 {
-    static std::mutex plannerMutex;
-    static std::map<int, RealFft::Plans> plansBySize;
-    std::lock_guard<std::mutex> lock(plannerMutex);
-    auto found = plansBySize.find(size);
-    if (found != plansBySize.end())
+    static std::mutex planner_mutex;
+    static std::map<int, RealFft::Plans> plans_by_size;
+    std::lock_guard<std::mutex> lock(planner_mutex);
+    auto found = plans_by_size.find(size);
+    if (found != plans_by_size.end())
         return found->second;
 
     float* time = allocate_aligned(static_cast<std::size_t>(size));
     float* spectrum = allocate_aligned(static_cast<std::size_t>(size + 2));
-    auto* complexSpectrum = reinterpret_cast<fftwf_complex*>(spectrum);
+    auto* complex_spectrum = reinterpret_cast<fftwf_complex*>(spectrum);
     RealFft::Plans plans;
-    plans.forward = fftwf_plan_dft_r2c_1d(size, time, complexSpectrum, FFTW_ESTIMATE);
-    plans.inverse = fftwf_plan_dft_c2r_1d(size, complexSpectrum, time, FFTW_ESTIMATE);
+    plans.forward = fftwf_plan_dft_r2c_1d(size, time, complex_spectrum, FFTW_ESTIMATE);
+    plans.inverse = fftwf_plan_dft_c2r_1d(size, complex_spectrum, time, FFTW_ESTIMATE);
     fftwf_free(time);
     fftwf_free(spectrum);
     if (plans.forward == nullptr || plans.inverse == nullptr)
         throw std::runtime_error("Could not plan an FFT of size " + std::to_string(size));
-    return plansBySize.emplace(size, plans).first->second;
+    return plans_by_size.emplace(size, plans).first->second;
 }
 
 }  // namespace
@@ -59,13 +59,13 @@ void RealFft::AlignedFree::operator()(void* pointer) const
 }
 
 RealFft::RealFft(int size)
-    : fftSize(size)
+    : fft_size(size)
 {
     if (size < 2 || (size & (size - 1)) != 0)
         throw std::invalid_argument("FFT size must be a power of two of at least 2");
     plans = &shared_plans(size);
-    timeScratch.reset(allocate_aligned(static_cast<std::size_t>(size)));
-    spectrumScratch.reset(allocate_aligned(static_cast<std::size_t>(size + 2)));
+    time_scratch.reset(allocate_aligned(static_cast<std::size_t>(size)));
+    spectrum_scratch.reset(allocate_aligned(static_cast<std::size_t>(size + 2)));
 }
 
 RealFft::~RealFft() = default;
@@ -74,9 +74,9 @@ RealFft& RealFft::operator=(RealFft&&) noexcept = default;
 
 void RealFft::forward(const float* samples, float* real, float* imaginary)
 {
-    float* time = timeScratch.get();
-    float* spectrum = spectrumScratch.get();
-    std::memcpy(time, samples, static_cast<std::size_t>(fftSize) * sizeof(float));
+    float* time = time_scratch.get();
+    float* spectrum = spectrum_scratch.get();
+    std::memcpy(time, samples, static_cast<std::size_t>(fft_size) * sizeof(float));
     fftwf_execute_dft_r2c(plans->forward, time, reinterpret_cast<fftwf_complex*>(spectrum));
     const int count = bins();
     for (int bin = 0; bin < count; ++bin) {
@@ -87,8 +87,8 @@ void RealFft::forward(const float* samples, float* real, float* imaginary)
 
 void RealFft::inverse(const float* real, const float* imaginary, float* samples)
 {
-    float* time = timeScratch.get();
-    float* spectrum = spectrumScratch.get();
+    float* time = time_scratch.get();
+    float* spectrum = spectrum_scratch.get();
     const int count = bins();
     for (int bin = 0; bin < count; ++bin) {
         spectrum[2 * bin] = real[bin];
@@ -96,7 +96,7 @@ void RealFft::inverse(const float* real, const float* imaginary, float* samples)
     }
     // The complex-to-real transform overwrites its input, which is our own scratch.
     fftwf_execute_dft_c2r(plans->inverse, reinterpret_cast<fftwf_complex*>(spectrum), time);
-    std::memcpy(samples, time, static_cast<std::size_t>(fftSize) * sizeof(float));
+    std::memcpy(samples, time, static_cast<std::size_t>(fft_size) * sizeof(float));
 }
 
 }  // namespace nam::linear

@@ -14,8 +14,8 @@ public:
     RealFft(RealFft&&) noexcept;
     RealFft& operator=(RealFft&&) noexcept;
 
-    int size() const { return fftSize; }
-    int bins() const { return fftSize / 2 + 1; }
+    int size() const { return fft_size; }
+    int bins() const { return fft_size / 2 + 1; }
 
     // Unscaled forward transform of `size()` samples into `bins()` real and imaginary parts.
     void forward(const float* samples, float* real, float* imaginary);
@@ -29,10 +29,10 @@ private:
         void operator()(void* pointer) const;
     };
 
-    int fftSize = 0;
+    int fft_size = 0;
     const Plans* plans = nullptr;
-    std::unique_ptr<float, AlignedFree> timeScratch;
-    std::unique_ptr<float, AlignedFree> spectrumScratch;  // interleaved complex bins
+    std::unique_ptr<float, AlignedFree> time_scratch;
+    std::unique_ptr<float, AlignedFree> spectrum_scratch;  // interleaved complex bins
 };
 
 }  // namespace nam::linear

@@ -20,8 +20,8 @@ inline float exp(float x)
     x = x < lower ? lower : x;
     // x = k ln2 + r with |r| <= ln2 / 2; ln2 in two parts keeps r exact.
     // Adding and removing 1.5 * 2^23 rounds to the nearest integer without a call.
-    constexpr float roundingShift = 12582912.0f;
-    const float k = std::fma(x, 1.44269504088896341f, roundingShift) - roundingShift;
+    constexpr float rounding_shift = 12582912.0f;
+    const float k = std::fma(x, 1.44269504088896341f, rounding_shift) - rounding_shift;
     float r = std::fma(k, -0.693359375f, x);
     r = std::fma(k, 2.12194440e-4f, r);
     float p = 1.9875691500e-4f;
@@ -32,9 +32,9 @@ inline float exp(float x)
     p = std::fma(p, r, 5.0000001201e-1f);
     p = std::fma(p, r * r, r) + 1.0f;
     // NaN input gives NaN in p; k must still be a number for the cast to int to be defined.
-    const float wholeK = k == k ? k : 0.0f;
-    const auto exponentBits = static_cast<uint32_t>(static_cast<int32_t>(wholeK) + 127) << 23;
-    return p * std::bit_cast<float>(exponentBits);
+    const float whole_k = k == k ? k : 0.0f;
+    const auto exponent_bits = static_cast<uint32_t>(static_cast<int32_t>(whole_k) + 127) << 23;
+    return p * std::bit_cast<float>(exponent_bits);
 }
 
 // tanh(x): an odd Taylor polynomial near zero, 1 - 2 / (e^2|x| + 1) elsewhere.
@@ -51,13 +51,13 @@ inline float tanh(float x)
     p = std::fma(p, s, -5.3968253968e-2f);
     p = std::fma(p, s, 1.3333333333e-1f);
     p = std::fma(p, s, -3.3333333333e-1f);
-    const float nearZero = std::fma(p * s, x, x);
+    const float near_zero = std::fma(p * s, x, x);
 
     // Past |x| = 9.1 the result rounds to 1 anyway; the cap keeps exp finite.
     const float capped = a > 10.0f ? 10.0f : a;  // NaN passes through
     const float far = 1.0f - 2.0f / (nam::vector_math::exp(2.0f * capped) + 1.0f);
-    const float signedFar = std::copysign(far, x);
-    return a < 0.55f ? nearZero : signedFar;
+    const float signed_far = std::copysign(far, x);
+    return a < 0.55f ? near_zero : signed_far;
 }
 
 }  // namespace nam::vector_math

@@ -13,29 +13,29 @@ namespace nam {
 
 namespace {
 
-constexpr uint16_t formatPcm = 1;
-constexpr uint16_t formatFloat = 3;
-constexpr uint16_t formatExtensible = 0xFFFE;
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatFloat = 3;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
 // The sub-format identifier after its leading 32-bit format code.
-constexpr std::array<uint8_t, 12> extensibleGuidTail {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                                      0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr std::array<uint8_t, 12> kExtensibleGuidTail {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                                       0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-uint32_t readU16(const uint8_t* bytes)
+uint32_t read_u16(const uint8_t* bytes)
 {
     return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8);
 }
 
-uint32_t readU32(const uint8_t* bytes)
+uint32_t read_u32(const uint8_t* bytes)
 {
-    return readU16(bytes) | (readU16(bytes + 2) << 16);
+    return read_u16(bytes) | (read_u16(bytes + 2) << 16);
 }
 
 struct Format {
     uint32_t channels = 0;
-    uint32_t sampleRate = 0;
-    uint32_t blockAlign = 0;
-    uint32_t bitsPerSample = 0;
-    uint32_t effectiveFormat = 0;
+    uint32_t sample_rate = 0;
+    uint32_t block_align = 0;
+    uint32_t bits_per_sample = 0;
+    uint32_t effective_format = 0;
 };
 
 class WavReader {
@@ -44,7 +44,7 @@ public:
         : path(path_)
     { }
 
-    std::vector<float> read(double& sampleRateOut, int& channelsOut)
+    std::vector<float> read(double& sample_rate_out, int& channels_out)
     {
         std::error_code error;
         if (std::filesystem::is_directory(path, error))
@@ -55,31 +55,31 @@ public:
         const auto end = file.tellg();
         if (end < 0)
             fail("cannot open file");
-        const auto fileSize = static_cast<uint64_t>(end);
-        if (fileSize < 12)
+        const auto file_size = static_cast<uint64_t>(end);
+        if (file_size < 12)
             fail("missing RIFF/WAVE header");
 
         std::array<uint8_t, 12> header {};
-        readAt(0, header.data(), header.size());
+        read_at(0, header.data(), header.size());
         if (std::memcmp(header.data(), "RIFF", 4) != 0 || std::memcmp(header.data() + 8, "WAVE", 4) != 0)
             fail("expected RIFF/WAVE");
-        const uint64_t riffSize = readU32(header.data() + 4);
-        if (riffSize < 4 || riffSize + 8 > fileSize)
+        const uint64_t riff_size = read_u32(header.data() + 4);
+        if (riff_size < 4 || riff_size + 8 > file_size)
             fail("invalid RIFF size");
-        if (riffSize <= 4)
+        if (riff_size <= 4)
             fail("missing, empty, or incomplete sample data");
 
-        walkChunks(riffSize);
+        walk_chunks(riff_size);
 
-        if (!dataSeen || dataSize == 0 || dataSize % format.blockAlign != 0)
+        if (!data_seen || data_size == 0 || data_size % format.block_align != 0)
             fail("missing, empty, or incomplete sample data");
-        const uint64_t frames = dataSize / format.blockAlign;
+        const uint64_t frames = data_size / format.block_align;
         if (frames >= (uint64_t {1} << 31))
             fail("impulse response is too long");
 
-        std::vector<float> samples = decodeSamples(frames);
-        sampleRateOut = static_cast<double>(format.sampleRate);
-        channelsOut = static_cast<int>(format.channels);
+        std::vector<float> samples = decode_samples(frames);
+        sample_rate_out = static_cast<double>(format.sample_rate);
+        channels_out = static_cast<int>(format.channels);
         return samples;
     }
 
@@ -89,7 +89,7 @@ private:
         throw std::runtime_error("Could not load WAV impulse response [" + path.string() + "]: " + reason);
     }
 
-    void readAt(uint64_t position, uint8_t* target, std::size_t count)
+    void read_at(uint64_t position, uint8_t* target, std::size_t count)
     {
         file.clear();
         file.seekg(static_cast<std::streamoff>(position));
@@ -98,102 +98,102 @@ private:
             fail("truncated file");
     }
 
-    void walkChunks(uint64_t riffSize)
+    void walk_chunks(uint64_t riff_size)
     {
         uint64_t position = 12;
-        while (position < riffSize + 8) {
-            if (position > riffSize)
+        while (position < riff_size + 8) {
+            if (position > riff_size)
                 fail("incomplete chunk header");
-            std::array<uint8_t, 8> chunkHeader {};
-            readAt(position, chunkHeader.data(), chunkHeader.size());
-            const uint64_t size = readU32(chunkHeader.data() + 4);
+            std::array<uint8_t, 8> chunk_header {};
+            read_at(position, chunk_header.data(), chunk_header.size());
+            const uint64_t size = read_u32(chunk_header.data() + 4);
             const uint64_t padded = size + (size % 2);
-            if (padded > riffSize - position)
+            if (padded > riff_size - position)
                 fail("chunk exceeds RIFF bounds");
 
-            if (std::memcmp(chunkHeader.data(), "fmt ", 4) == 0)
-                readFormat(position + 8, size);
-            if (std::memcmp(chunkHeader.data(), "data", 4) == 0) {
-                if (!formatSeen || dataSeen)
+            if (std::memcmp(chunk_header.data(), "fmt ", 4) == 0)
+                read_format(position + 8, size);
+            if (std::memcmp(chunk_header.data(), "data", 4) == 0) {
+                if (!format_seen || data_seen)
                     fail("missing format or duplicate data chunk");
-                dataSeen = true;
-                dataPosition = position + 8;
-                dataSize = size;
+                data_seen = true;
+                data_position = position + 8;
+                data_size = size;
             }
             position += 8 + padded;
         }
     }
 
-    void readFormat(uint64_t bodyPosition, uint64_t size)
+    void read_format(uint64_t body_position, uint64_t size)
     {
-        if (size < 16 || formatSeen)
+        if (size < 16 || format_seen)
             fail("invalid or duplicate format chunk");
         std::array<uint8_t, 40> body {};
-        readAt(bodyPosition, body.data(), static_cast<std::size_t>(std::min<uint64_t>(size, body.size())));
+        read_at(body_position, body.data(), static_cast<std::size_t>(std::min<uint64_t>(size, body.size())));
 
-        const uint32_t tag = readU16(body.data());
-        const uint32_t channels = readU16(body.data() + 2);
-        const uint32_t sampleRate = readU32(body.data() + 4);
-        const uint32_t byteRate = readU32(body.data() + 8);
-        const uint32_t blockAlign = readU16(body.data() + 12);
-        const uint32_t bitsPerSample = readU16(body.data() + 14);
+        const uint32_t tag = read_u16(body.data());
+        const uint32_t channels = read_u16(body.data() + 2);
+        const uint32_t sample_rate = read_u32(body.data() + 4);
+        const uint32_t byte_rate = read_u32(body.data() + 8);
+        const uint32_t block_align = read_u16(body.data() + 12);
+        const uint32_t bits_per_sample = read_u16(body.data() + 14);
 
         if (channels != 1 && channels != 2)
             fail("only mono or stereo impulse responses are supported");
 
-        uint32_t effectiveFormat = tag;
-        if (tag == formatExtensible) {
-            const uint32_t extensionSize = readU16(body.data() + 16);
-            const uint32_t validBits = readU16(body.data() + 18);
-            if (size < 40 || extensionSize < 22 || extensionSize + 18 > size)
+        uint32_t effective_format = tag;
+        if (tag == kFormatExtensible) {
+            const uint32_t extension_size = read_u16(body.data() + 16);
+            const uint32_t valid_bits = read_u16(body.data() + 18);
+            if (size < 40 || extension_size < 22 || extension_size + 18 > size)
                 fail("invalid extensible format");
-            if (validBits == 0 || validBits > bitsPerSample)
+            if (valid_bits == 0 || valid_bits > bits_per_sample)
                 fail("invalid valid-bits field");
-            if (std::memcmp(body.data() + 28, extensibleGuidTail.data(), extensibleGuidTail.size()) != 0)
+            if (std::memcmp(body.data() + 28, kExtensibleGuidTail.data(), kExtensibleGuidTail.size()) != 0)
                 fail("unsupported extensible subtype");
-            effectiveFormat = readU32(body.data() + 24);
-            if (validBits != bitsPerSample && effectiveFormat == formatFloat)
+            effective_format = read_u32(body.data() + 24);
+            if (valid_bits != bits_per_sample && effective_format == kFormatFloat)
                 fail("invalid floating-point valid-bits field");
         }
 
-        const bool supportedPcm =
-            effectiveFormat == formatPcm && (bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32);
-        const bool supportedFloat = effectiveFormat == formatFloat && bitsPerSample == 32;
-        if (!supportedPcm && !supportedFloat)
+        const bool supported_pcm =
+            effective_format == kFormatPcm && (bits_per_sample == 16 || bits_per_sample == 24 || bits_per_sample == 32);
+        const bool supported_float = effective_format == kFormatFloat && bits_per_sample == 32;
+        if (!supported_pcm && !supported_float)
             fail("supported formats are PCM 16/24/32-bit and IEEE float 32-bit");
 
-        if (sampleRate == 0 || blockAlign != channels * (bitsPerSample / 8) ||
-            static_cast<uint64_t>(blockAlign) * sampleRate != byteRate)
+        if (sample_rate == 0 || block_align != channels * (bits_per_sample / 8) ||
+            static_cast<uint64_t>(block_align) * sample_rate != byte_rate)
             fail("invalid sample rate or block alignment");
 
-        format = Format {channels, sampleRate, blockAlign, bitsPerSample, effectiveFormat};
-        formatSeen = true;
+        format = Format {channels, sample_rate, block_align, bits_per_sample, effective_format};
+        format_seen = true;
     }
 
-    std::vector<float> decodeSamples(uint64_t frames)
+    std::vector<float> decode_samples(uint64_t frames)
     {
-        std::vector<uint8_t> raw(static_cast<std::size_t>(dataSize));
-        readAt(dataPosition, raw.data(), raw.size());
+        std::vector<uint8_t> raw(static_cast<std::size_t>(data_size));
+        read_at(data_position, raw.data(), raw.size());
 
-        const uint32_t bytesPerSample = format.bitsPerSample / 8;
+        const uint32_t bytes_per_sample = format.bits_per_sample / 8;
         const uint64_t total = frames * format.channels;
         std::vector<float> samples(static_cast<std::size_t>(total), 0.0f);
-        const double pcmScale = std::ldexp(1.0, -static_cast<int>(format.bitsPerSample - 1));
+        const double pcm_scale = std::ldexp(1.0, -static_cast<int>(format.bits_per_sample - 1));
         for (uint64_t i = 0; i < total; ++i) {
-            const uint8_t* bytes = raw.data() + i * bytesPerSample;
+            const uint8_t* bytes = raw.data() + i * bytes_per_sample;
             float value = 0.0f;
-            if (format.effectiveFormat == formatFloat) {
+            if (format.effective_format == kFormatFloat) {
                 std::memcpy(&value, bytes, sizeof(value));
                 if (!std::isfinite(value))
                     fail("non-finite sample");
             } else {
-                uint64_t unsignedValue = 0;
-                for (uint32_t b = 0; b < bytesPerSample; ++b)
-                    unsignedValue |= static_cast<uint64_t>(bytes[b]) << (8 * b);
-                auto signedValue = static_cast<int64_t>(unsignedValue);
-                if (unsignedValue & (uint64_t {1} << (format.bitsPerSample - 1)))
-                    signedValue -= int64_t {1} << format.bitsPerSample;
-                value = static_cast<float>(static_cast<double>(signedValue) * pcmScale);
+                uint64_t unsigned_value = 0;
+                for (uint32_t b = 0; b < bytes_per_sample; ++b)
+                    unsigned_value |= static_cast<uint64_t>(bytes[b]) << (8 * b);
+                auto signed_value = static_cast<int64_t>(unsigned_value);
+                if (unsigned_value & (uint64_t {1} << (format.bits_per_sample - 1)))
+                    signed_value -= int64_t {1} << format.bits_per_sample;
+                value = static_cast<float>(static_cast<double>(signed_value) * pcm_scale);
             }
             const uint64_t channel = i % format.channels;
             const uint64_t frame = i / format.channels;
@@ -205,10 +205,10 @@ private:
     const std::filesystem::path& path;
     std::ifstream file;
     Format format;
-    bool formatSeen = false;
-    bool dataSeen = false;
-    uint64_t dataPosition = 0;
-    uint64_t dataSize = 0;
+    bool format_seen = false;
+    bool data_seen = false;
+    uint64_t data_position = 0;
+    uint64_t data_size = 0;
 };
 
 }  // namespace

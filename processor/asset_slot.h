@@ -194,7 +194,7 @@ private:
     // is made under, so the record cannot be freed while it is read.
     std::string loadedPathLocked() const
     {
-        const Loaded* taken = assets.lastTaken();
+        const Loaded* taken = assets.last_taken();
         return taken != nullptr && taken->asset ? taken->path : std::string();
     }
 

@@ -14,8 +14,8 @@ std::unique_ptr<DSP> ContainerConfig::create(std::vector<float> /*weights*/, dou
         throw std::runtime_error("SlimmableContainer: 'submodels' must be a non-empty array");
     std::vector<Submodel> submodels;
     for (const nlohmann::json& entry : *found) {
-        const double maxValue = entry.at("max_value").get<double>();
-        submodels.push_back({maxValue, load_model_from_json(entry.at("model"))});
+        const double max_value = entry.at("max_value").get<double>();
+        submodels.push_back({max_value, load_model_from_json(entry.at("model"))});
     }
     return std::make_unique<ContainerModel>(std::move(submodels), sample_rate_);
 }

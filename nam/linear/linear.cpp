@@ -50,11 +50,11 @@ int checked_receptive_field(int in_channels, int out_channels, int receptive_fie
                                  std::to_string(in_channels) + " in, " + std::to_string(out_channels) + " out)");
     if (!(in_channels == out_channels || in_channels == 1 || out_channels == 1))
         throw std::runtime_error("Linear requires equal channel counts or one input/output channel");
-    const bool perOutputBias = in_channels == 1 && out_channels > 1;
-    const int responseCount = in_channels == out_channels ? 1 : std::max(in_channels, out_channels);
-    const int biasCount = bias ? (perOutputBias ? out_channels : 1) : 0;
+    const bool per_output_bias = in_channels == 1 && out_channels > 1;
+    const int response_count = in_channels == out_channels ? 1 : std::max(in_channels, out_channels);
+    const int bias_count = bias ? (per_output_bias ? out_channels : 1) : 0;
     if (receptive_field < 0 ||
-        static_cast<std::int64_t>(weights) != static_cast<std::int64_t>(responseCount) * receptive_field + biasCount)
+        static_cast<std::int64_t>(weights) != static_cast<std::int64_t>(response_count) * receptive_field + bias_count)
         throw std::runtime_error("Linear parameter count does not match impulse responses and output biases");
     return receptive_field;
 }
@@ -68,20 +68,20 @@ Linear::Linear(int in_channels, int out_channels, int receptive_field, bool bias
              expected_sample_rate),
       requested_implementation(implementation)
 {
-    const bool perOutputBias = in_channels == 1 && out_channels > 1;
-    const int responseCount = in_channels == out_channels ? 1 : std::max(in_channels, out_channels);
+    const bool per_output_bias = in_channels == 1 && out_channels > 1;
+    const int response_count = in_channels == out_channels ? 1 : std::max(in_channels, out_channels);
 
-    for (int r = 0; r < responseCount; ++r) {
+    for (int r = 0; r < response_count; ++r) {
         const auto first = weights.begin() + static_cast<std::ptrdiff_t>(r) * receptive_field;
         source_irs.emplace_back(first, first + receptive_field);
     }
     biases.assign(static_cast<std::size_t>(out_channels), 0.0f);
-    const std::size_t biasStart = static_cast<std::size_t>(responseCount) * receptive_field;
+    const std::size_t bias_start = static_cast<std::size_t>(response_count) * receptive_field;
     for (int o = 0; o < out_channels && bias; ++o)
-        biases[o] = weights[biasStart + (perOutputBias ? o : 0)];
+        biases[o] = weights[bias_start + (per_output_bias ? o : 0)];
 
     for (int k = 0; k < std::max(in_channels, out_channels); ++k)
-        lanes.push_back({in_channels == 1 ? 0 : k, responseCount == 1 ? 0 : k, out_channels == 1 ? 0 : k});
+        lanes.push_back({in_channels == 1 ? 0 : k, response_count == 1 ? 0 : k, out_channels == 1 ? 0 : k});
 
     configure(source_irs, 0);
 }
@@ -124,16 +124,16 @@ void Linear::configure(std::vector<std::vector<float>> responses, int maxBufferS
         throw std::length_error("Linear input buffer is too large");
 
     const LinearImplementation implementation = choose_implementation(requested_implementation, length);
-    std::vector<std::unique_ptr<linear::PartitionedConvolver>> newConvolvers;
+    std::vector<std::unique_ptr<linear::PartitionedConvolver>> new_convolvers;
     if (implementation == LinearImplementation::PartitionedFft)
         for (const Lane& lane : lanes)
-            newConvolvers.push_back(
+            new_convolvers.push_back(
                 std::make_unique<linear::PartitionedConvolver>(responses[lane.response], maxBufferSize));
-    std::vector<std::vector<float>> newReversed = reversed(responses);
+    std::vector<std::vector<float>> new_reversed = reversed(responses);
 
     irs = std::move(responses);
-    reversed_irs = std::move(newReversed);
-    convolvers = std::move(newConvolvers);
+    reversed_irs = std::move(new_reversed);
+    convolvers = std::move(new_convolvers);
     active_implementation = implementation;
     DSP::SetMaxBufferSize(maxBufferSize);
     set_receptive_field(length, kHistoryBlocks * maxBufferSize + length);

@@ -10,19 +10,19 @@
 
 namespace nam::linear {
 
-std::vector<float> resample_impulse_response(const std::vector<float>& taps, double sourceRate, double targetRate)
+std::vector<float> resample_impulse_response(const std::vector<float>& taps, double source_rate, double target_rate)
 {
-    const double ratio = targetRate / sourceRate;
+    const double ratio = target_rate / source_rate;
     const double length = std::ceil(ratio * static_cast<double>(taps.size()));
     if (!std::isfinite(length) || length > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
         throw std::length_error("Resampled Linear impulse response is too large");
     const auto count = static_cast<std::int64_t>(std::max(length, 1.0));
-    const auto tapCount = static_cast<std::int64_t>(taps.size());
+    const auto tap_count = static_cast<std::int64_t>(taps.size());
     auto tap = [&](std::int64_t index) -> double {
-        return index >= 0 && index < tapCount ? static_cast<double>(taps[static_cast<std::size_t>(index)]) : 0.0;
+        return index >= 0 && index < tap_count ? static_cast<double>(taps[static_cast<std::size_t>(index)]) : 0.0;
     };
     // Each tap of the faster rate covers less time, so the response is scaled down to keep its gain.
-    const double gain = sourceRate / targetRate;
+    const double gain = source_rate / target_rate;
     std::vector<float> resampled(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {
         const double position = static_cast<double>(i) / ratio;

@@ -5,8 +5,8 @@
 
 namespace nam::linear {
 
-// Result length is ceil(targetRate / sourceRate * taps.size()), at least 1; throws
+// Result length is ceil(target_rate / source_rate * taps.size()), at least 1; throws
 // std::length_error "Resampled Linear impulse response is too large" beyond the int32 range.
-std::vector<float> resample_impulse_response(const std::vector<float>& taps, double sourceRate, double targetRate);
+std::vector<float> resample_impulse_response(const std::vector<float>& taps, double source_rate, double target_rate);
 
 }  // namespace nam::linear

@@ -61,14 +61,14 @@ SequentialModel::SequentialModel(std::vector<std::unique_ptr<DSP>> models_, doub
 
 void SequentialModel::SetMaxBufferSize(int maxBufferSize)
 {
-    SizeIntermediateBuffers(maxBufferSize);
+    size_intermediate_buffers(maxBufferSize);
     // The prewarm of a Reset with block size 0, and a WaveNet sizing its condition model, size the
     // chain through here alone: the children must be sized with it.
     for (const auto& model : models)
         model->SetMaxBufferSize(maxBufferSize);
 }
 
-void SequentialModel::SizeIntermediateBuffers(int maxBufferSize)
+void SequentialModel::size_intermediate_buffers(int maxBufferSize)
 {
     DSP::SetMaxBufferSize(maxBufferSize);
     const std::size_t frames = static_cast<std::size_t>(std::max(maxBufferSize, 0));
@@ -112,7 +112,7 @@ void SequentialModel::Reset(double sampleRate, int maxBufferSize)
 {
     external_sample_rate = sampleRate;
     have_external_sample_rate = true;
-    SizeIntermediateBuffers(maxBufferSize);  // the children's own Reset sizes them
+    size_intermediate_buffers(maxBufferSize);  // the children's own Reset sizes them
 
     // Children reset without prewarming on their own: the chain is prewarmed once, as a whole.
     std::vector<bool> flags;

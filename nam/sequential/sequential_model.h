@@ -28,7 +28,7 @@ public:
     std::size_t NumModels() const { return models.size(); }
 
 private:
-    void SizeIntermediateBuffers(int maxBufferSize);
+    void size_intermediate_buffers(int maxBufferSize);
 
     std::vector<std::unique_ptr<DSP>> models;
     // One set per boundary between model i and i + 1: model i's output channels.

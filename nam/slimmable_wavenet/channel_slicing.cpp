@@ -18,30 +18,30 @@ public:
     { }
 
     // A block of rows x columns x taps weights (per row, per column, per tap), then `rows` biases.
-    void block(int rows, int columns, int taps, bool bias, int keptRows, int keptColumns)
+    void block(int rows, int columns, int taps, bool bias, int kept_rows, int kept_columns)
     {
         for (int row = 0; row < rows; ++row)
             for (int column = 0; column < columns; ++column)
                 for (int tap = 0; tap < taps; ++tap) {
                     const float value = weights.at(position++);
-                    if (row < keptRows && column < keptColumns)
+                    if (row < kept_rows && column < kept_columns)
                         sliced.push_back(value);
                 }
         if (!bias)
             return;
         for (int row = 0; row < rows; ++row) {
             const float value = weights.at(position++);
-            if (row < keptRows)
+            if (row < kept_rows)
                 sliced.push_back(value);
         }
     }
 
-    void film(const FiLMParams& film, int conditionSize, int rows, int keptRows)
+    void film(const FiLMParams& film, int condition_size, int rows, int kept_rows)
     {
         if (!film.active)
             return;
         const int stack = film.shift ? 2 : 1;
-        block(rows * stack, conditionSize, 1, true, keptRows * stack, conditionSize);
+        block(rows * stack, condition_size, 1, true, kept_rows * stack, condition_size);
     }
 
     void copy_one() { sliced.push_back(weights.at(position++)); }
@@ -88,7 +88,7 @@ std::vector<float> slice_weights(const std::vector<LayerArrayParams>& full, cons
         const LayerArrayParams& a = full[p];
         const LayerArrayParams& s = sliced[p];
         const int cond = a.condition_size;
-        const int headRows = a.head1x1.out_channels;
+        const int head_rows = a.head1x1.out_channels;
         slicer.block(a.channels, a.input_size, 1, false, s.channels, s.input_size);  // rechannel
         for (int l = 0; l < a.num_layers(); ++l) {
             const int g = a.gating_modes[l] == GatingMode::none ? 1 : 2;
@@ -97,7 +97,7 @@ std::vector<float> slice_weights(const std::vector<LayerArrayParams>& full, cons
             if (a.layer1x1.active)
                 slicer.block(a.channels, a.bottleneck, 1, true, s.channels, s.bottleneck);
             if (a.head1x1.active)
-                slicer.block(headRows, a.bottleneck, 1, true, headRows, s.bottleneck);
+                slicer.block(head_rows, a.bottleneck, 1, true, head_rows, s.bottleneck);
             slicer.film(a.conv_pre_film, cond, a.channels, s.channels);
             slicer.film(a.conv_post_film, cond, g * a.bottleneck, g * s.bottleneck);
             slicer.film(a.input_mixin_pre_film, cond, cond, cond);
@@ -105,11 +105,11 @@ std::vector<float> slice_weights(const std::vector<LayerArrayParams>& full, cons
             slicer.film(a.activation_pre_film, cond, g * a.bottleneck, g * s.bottleneck);
             slicer.film(a.activation_post_film, cond, a.bottleneck, s.bottleneck);
             slicer.film(a.layer1x1_post_film, cond, a.channels, s.channels);
-            slicer.film(a.head1x1_post_film, cond, headRows, headRows);
+            slicer.film(a.head1x1_post_film, cond, head_rows, head_rows);
         }
-        const int headInputs = a.head1x1.active ? headRows : a.bottleneck;
-        const int keptHeadInputs = a.head1x1.active ? headRows : s.bottleneck;
-        slicer.block(a.head_size, headInputs, a.head_kernel_size, a.head_bias, s.head_size, keptHeadInputs);
+        const int head_inputs = a.head1x1.active ? head_rows : a.bottleneck;
+        const int kept_head_inputs = a.head1x1.active ? head_rows : s.bottleneck;
+        slicer.block(a.head_size, head_inputs, a.head_kernel_size, a.head_bias, s.head_size, kept_head_inputs);
     }
     slicer.copy_one();  // head_scale
     return slicer.take();

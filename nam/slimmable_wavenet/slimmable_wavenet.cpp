@@ -163,7 +163,7 @@ void SlimmableWavenet::SetSlimmableSize(double value)
     const std::unique_ptr<StagedSlimModel> replaced = models.collect();
     // Withdrawn first, so that the audio thread cannot move on while the choice is made.
     std::unique_ptr<StagedSlimModel> waiting = models.withdraw();
-    if (models.lastTaken()->channels == channels)
+    if (models.last_taken()->channels == channels)
         return;
     if (waiting && waiting->channels == channels) {
         models.publish(std::move(waiting));

@@ -11,10 +11,10 @@ namespace nam::slimmable_wavenet {
 
 std::unique_ptr<DSP> SlimmableWavenetConfig::create(std::vector<float> weights, double sample_rate)
 {
-    const nlohmann::json& wavenetConfig = config.contains("model") ? config["model"] : config;
+    const nlohmann::json& wavenet_config = config.contains("model") ? config["model"] : config;
     std::vector<std::vector<int>> allowed;
     std::size_t index = 0;
-    for (const nlohmann::json& layer : wavenetConfig.at("layers")) {
+    for (const nlohmann::json& layer : wavenet_config.at("layers")) {
         const std::string array = "SlimmableWavenet: layer array " + std::to_string(index++);
         std::vector<int> list;
         const auto slimmable = layer.find("slimmable");
@@ -35,10 +35,10 @@ std::unique_ptr<DSP> SlimmableWavenetConfig::create(std::vector<float> weights, 
         }
         allowed.push_back(std::move(list));
     }
-    wavenet::WaveNetConfig parsed = wavenet::WaveNetConfig::from_json(wavenetConfig, expected_sample_rate);
+    wavenet::WaveNetConfig parsed = wavenet::WaveNetConfig::from_json(wavenet_config, expected_sample_rate);
     nlohmann::json condition;
-    const auto found = wavenetConfig.find("condition_dsp");
-    if (found != wavenetConfig.end() && !found->is_null())
+    const auto found = wavenet_config.find("condition_dsp");
+    if (found != wavenet_config.end() && !found->is_null())
         condition = *found;
     return std::make_unique<SlimmableWavenet>(std::move(parsed.layer_array_params), std::move(allowed),
                                               parsed.in_channels, parsed.with_head, std::move(condition),

@@ -10,7 +10,7 @@
 
 namespace vantrel::fuzz {
 
-inline std::filesystem::path writeInput(const uint8_t* data, std::size_t size, const std::string& extension)
+inline std::filesystem::path write_input(const uint8_t* data, std::size_t size, const std::string& extension)
 {
     static const std::filesystem::path folder = std::filesystem::exists("/dev/shm")
                                                     ? std::filesystem::path("/dev/shm")

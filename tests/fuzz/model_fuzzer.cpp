@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     discarded.str({});
 
     const std::string problem =
-        vantrel::fuzz::exercise_model(data, size, vantrel::fuzz::writeInput(nullptr, 0, ".nam"));
+        vantrel::fuzz::exercise_model(data, size, vantrel::fuzz::write_input(nullptr, 0, ".nam"));
     if (!problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         std::abort();

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     (void) silenced;
     discarded.str({});
 
-    const auto path = vantrel::fuzz::writeInput(data, size, ".nam");
+    const auto path = vantrel::fuzz::write_input(data, size, ".nam");
     try {
         const nlohmann::json root = nam::read_model_json(path);
         nam::ModelData model;

@@ -8,13 +8,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    const auto path = vantrel::fuzz::writeInput(data, size, ".wav");
-    double sampleRate = 0.0;
+    const auto path = vantrel::fuzz::write_input(data, size, ".wav");
+    double sample_rate = 0.0;
     int channels = 0;
     try {
-        const auto samples = nam::read_wav_impulse_response(path, sampleRate, channels);
+        const auto samples = nam::read_wav_impulse_response(path, sample_rate, channels);
         if ((channels != 1 && channels != 2) || samples.empty() || samples.size() % channels != 0 ||
-            !(sampleRate > 0.0))
+            !(sample_rate > 0.0))
             std::abort();
     } catch (const std::runtime_error&) { }
     return 0;

@@ -16,7 +16,7 @@ namespace {
 using namespace nam::activations;
 using nlohmann::json;
 
-float applyOne(Activation& activation, float x)
+float apply_one(Activation& activation, float x)
 {
     activation.apply(&x, 1);
     return x;
@@ -24,9 +24,9 @@ float applyOne(Activation& activation, float x)
 
 TEST(Activations, WorkedValues)
 {
-    ActivationLeakyHardTanh leakyHardTanh(-1.0f, 1.0f, 0.01f, 0.01f);
-    ActivationHardSwish hardSwish;
-    ActivationHardTanh hardTanh;
+    ActivationLeakyHardTanh leaky_hard_tanh(-1.0f, 1.0f, 0.01f, 0.01f);
+    ActivationHardSwish hard_swish;
+    ActivationHardTanh hard_tanh;
     ActivationReLU relu;
     ActivationLeakyReLU leaky(0.2f);
     ActivationSoftsign softsign;
@@ -36,16 +36,26 @@ TEST(Activations, WorkedValues)
         float expected;
     };
     const Case cases[] = {
-        {&leakyHardTanh, -3.0f, -1.02f}, {&leakyHardTanh, 2.0f, 1.01f}, {&leakyHardTanh, 0.5f, 0.5f},
-        {&hardSwish, -4.0f, 0.0f},       {&hardSwish, 0.0f, 0.0f},      {&hardSwish, 4.0f, 4.0f},
-        {&hardSwish, 1.0f, 4.0f / 6.0f}, {&hardTanh, -2.0f, -1.0f},     {&hardTanh, 1.5f, 1.0f},
-        {&hardTanh, 0.25f, 0.25f},       {&relu, -1.0f, 0.0f},          {&relu, 2.0f, 2.0f},
-        {&leaky, -2.0f, -0.4f},          {&leaky, 3.0f, 3.0f},          {&softsign, 3.0f, 0.75f},
+        {&leaky_hard_tanh, -3.0f, -1.02f},
+        {&leaky_hard_tanh, 2.0f, 1.01f},
+        {&leaky_hard_tanh, 0.5f, 0.5f},
+        {&hard_swish, -4.0f, 0.0f},
+        {&hard_swish, 0.0f, 0.0f},
+        {&hard_swish, 4.0f, 4.0f},
+        {&hard_swish, 1.0f, 4.0f / 6.0f},
+        {&hard_tanh, -2.0f, -1.0f},
+        {&hard_tanh, 1.5f, 1.0f},
+        {&hard_tanh, 0.25f, 0.25f},
+        {&relu, -1.0f, 0.0f},
+        {&relu, 2.0f, 2.0f},
+        {&leaky, -2.0f, -0.4f},
+        {&leaky, 3.0f, 3.0f},
+        {&softsign, 3.0f, 0.75f},
         {&softsign, -1.0f, -0.5f},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(applyOne(*c.activation, c.x), c.expected, 1e-6) << "x = " << c.x;
-    EXPECT_EQ(applyOne(relu, std::numeric_limits<float>::quiet_NaN()), 0.0f);
+        EXPECT_NEAR(apply_one(*c.activation, c.x), c.expected, 1e-6) << "x = " << c.x;
+    EXPECT_EQ(apply_one(relu, std::numeric_limits<float>::quiet_NaN()), 0.0f);
 }
 
 TEST(Activations, SmoothFunctionsMatchTheirFormulas)
@@ -75,10 +85,10 @@ TEST(Activations, SmoothFunctionsMatchTheirFormulas)
 
 TEST(Activations, FastTanhIsOddAndZeroAtZero)
 {
-    ActivationFastTanh fastTanh;
-    EXPECT_EQ(applyOne(fastTanh, 0.0f), 0.0f);
+    ActivationFastTanh fast_tanh;
+    EXPECT_EQ(apply_one(fast_tanh, 0.0f), 0.0f);
     for (float x : {0.1f, 0.7f, 1.3f, 4.0f, 25.0f})
-        EXPECT_EQ(applyOne(fastTanh, -x), -applyOne(fastTanh, x)) << x;
+        EXPECT_EQ(apply_one(fast_tanh, -x), -apply_one(fast_tanh, x)) << x;
 }
 
 TEST(Activations, PReLUSlopesPerRowOnAMatrixAndCyclingOnContiguousData)
@@ -131,10 +141,10 @@ TEST(ActivationConfig, ParsesStringsAndObjects)
                                                                    "negative_slopes": [0.1, 0.3]})"));
     EXPECT_EQ(prelu.negative_slope, 0.2f);
     EXPECT_FALSE(prelu.negative_slopes.has_value());
-    const auto hardTanh = ActivationConfig::from_json(json::parse(R"({"type": "LeakyHardTanh", "max_val": 2})"));
-    EXPECT_EQ(hardTanh.min_val, -1.0f);
-    EXPECT_EQ(hardTanh.max_val, 2.0f);
-    EXPECT_EQ(hardTanh.min_slope, 0.01f);
+    const auto hard_tanh = ActivationConfig::from_json(json::parse(R"({"type": "LeakyHardTanh", "max_val": 2})"));
+    EXPECT_EQ(hard_tanh.min_val, -1.0f);
+    EXPECT_EQ(hard_tanh.max_val, 2.0f);
+    EXPECT_EQ(hard_tanh.min_slope, 0.01f);
 }
 
 TEST(ActivationConfig, RejectsBadConfigsWithTheirMessages)
@@ -170,13 +180,13 @@ TEST(ActivationRegistry, SharedInstancesAndNewParameterisedOnes)
     EXPECT_EQ(get_activation(ActivationConfig::from_json("LeakyReLU")), named);
     const auto custom = get_activation(ActivationConfig::from_json(json {{"type", "LeakyReLU"}}));
     EXPECT_NE(custom, named);
-    EXPECT_FLOAT_EQ(applyOne(*custom, -1.0f), -0.01f);
+    EXPECT_FLOAT_EQ(apply_one(*custom, -1.0f), -0.01f);
 
     const auto prelu =
         get_activation(ActivationConfig::from_json(json::parse(R"({"type": "PReLU", "negative_slopes": [0.1, 0.3]})")));
     EXPECT_EQ(dynamic_cast<ActivationPReLU&>(*prelu).get_negative_slopes(), (std::vector<float> {0.1f, 0.3f}));
-    const auto defaultPrelu = get_activation(ActivationConfig::simple(ActivationType::PReLU));
-    EXPECT_EQ(dynamic_cast<ActivationPReLU&>(*defaultPrelu).get_negative_slopes(), (std::vector<float> {0.01f}));
+    const auto default_prelu = get_activation(ActivationConfig::simple(ActivationType::PReLU));
+    EXPECT_EQ(dynamic_cast<ActivationPReLU&>(*default_prelu).get_negative_slopes(), (std::vector<float> {0.01f}));
 
     EXPECT_EQ(get_activation(ActivationConfig::simple(ActivationType::SiLU)), get_activation(std::string("SiLU")));
     EXPECT_EQ(get_activation(std::string("Gelu")), nullptr);
@@ -184,32 +194,32 @@ TEST(ActivationRegistry, SharedInstancesAndNewParameterisedOnes)
 
 TEST(ActivationRegistry, FastTanhSwitchAffectsOnlyLaterLookups)
 {
-    const auto exactTanh = get_activation(std::string("Tanh"));
+    const auto exact_tanh = get_activation(std::string("Tanh"));
     enable_fast_tanh();
     EXPECT_TRUE(using_fast_tanh);
     EXPECT_EQ(get_activation(ActivationConfig::simple(ActivationType::Tanh)), get_activation(std::string("Fasttanh")));
     enable_fast_tanh();  // a second switch keeps the exact one saved
     disable_fast_tanh();
     EXPECT_FALSE(using_fast_tanh);
-    EXPECT_EQ(get_activation(std::string("Tanh")), exactTanh);
+    EXPECT_EQ(get_activation(std::string("Tanh")), exact_tanh);
 }
 
 TEST(ActivationRegistry, LookupTablesReplaceAndRestoreEntries)
 {
-    const auto exactSigmoid = get_activation(std::string("Sigmoid"));
+    const auto exact_sigmoid = get_activation(std::string("Sigmoid"));
     enable_lut("Sigmoid", -8.0f, 8.0f, 1025);
     const auto table = get_activation(std::string("Sigmoid"));
     ASSERT_NE(dynamic_cast<FastLUTActivation*>(table.get()), nullptr);
-    EXPECT_NEAR(applyOne(*table, 0.3f), 1.0 / (1.0 + std::exp(-0.3)), 1e-4);
+    EXPECT_NEAR(apply_one(*table, 0.3f), 1.0 / (1.0 + std::exp(-0.3)), 1e-4);
     disable_lut("Sigmoid");
-    EXPECT_EQ(get_activation(std::string("Sigmoid")), exactSigmoid);
+    EXPECT_EQ(get_activation(std::string("Sigmoid")), exact_sigmoid);
     // The table object lives on with whoever still holds it, clamped at its range.
-    EXPECT_NEAR(applyOne(*table, 100.0f), 1.0 / (1.0 + std::exp(-8.0)), 1e-6);
+    EXPECT_NEAR(apply_one(*table, 100.0f), 1.0 / (1.0 + std::exp(-8.0)), 1e-6);
 
     // Disabling a table that was never enabled keeps the exact function.
-    const auto exactSiLU = get_activation(std::string("SiLU"));
+    const auto exact_silu = get_activation(std::string("SiLU"));
     disable_lut("SiLU");
-    EXPECT_EQ(get_activation(std::string("SiLU")), exactSiLU);
+    EXPECT_EQ(get_activation(std::string("SiLU")), exact_silu);
 
     const auto relu = get_activation(std::string("ReLU"));
     try {
@@ -289,8 +299,8 @@ TEST(Activations, NaNPassesThroughWithoutUndefinedBehaviour)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const char* name : {"Tanh", "Hardtanh", "Fasttanh", "LeakyReLU", "PReLU", "Sigmoid", "SiLU", "Hardswish",
                              "LeakyHardtanh", "Softsign"})
-        EXPECT_TRUE(std::isnan(applyOne(*get_activation(std::string(name)), nan))) << name;
-    EXPECT_EQ(applyOne(*get_activation(std::string("ReLU")), nan), 0.0f);
+        EXPECT_TRUE(std::isnan(apply_one(*get_activation(std::string(name)), nan))) << name;
+    EXPECT_EQ(apply_one(*get_activation(std::string("ReLU")), nan), 0.0f);
 }
 
 }  // namespace

@@ -11,17 +11,17 @@ TEST(AllocationCounter, SeesNewDeleteMallocAndEigenButNotStackWork)
 {
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     vantrel::test::AllocationCounter counter;
-    float stackValues[16] = {};
-    stackValues[3] = 1.0f;
+    float stack_values[16] = {};
+    stack_values[3] = 1.0f;
     EXPECT_EQ(counter.count(), 0u);
 
-    auto owned = std::make_unique<std::vector<float>>(1000, stackValues[3]);
+    auto owned = std::make_unique<std::vector<float>>(1000, stack_values[3]);
     EXPECT_GE(counter.count(), 2u);
 
-    const auto beforeEigen = counter.count();
+    const auto before_eigen = counter.count();
     Eigen::MatrixXf matrix(64, 64);
     matrix.setZero();
-    EXPECT_EQ(counter.count(), beforeEigen + 1);
+    EXPECT_EQ(counter.count(), before_eigen + 1);
 
     EXPECT_EQ(counter.freeCount(), 0u);
     owned.reset();

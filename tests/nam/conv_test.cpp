@@ -14,14 +14,14 @@
 
 namespace {
 
-using vantrel::test::uniform_noise;
+using vantrel::test::uniformNoise;
 
 using Matrix = Eigen::MatrixXf;
 using ReferenceMatrix = std::vector<std::vector<double>>;  // [row][column]
 
-Matrix randomMatrix(int rows, int cols, unsigned seed)
+Matrix random_matrix(int rows, int cols, unsigned seed)
 {
-    const auto values = uniform_noise(static_cast<std::size_t>(rows) * cols, seed);
+    const auto values = uniformNoise(static_cast<std::size_t>(rows) * cols, seed);
     return Eigen::Map<const Matrix>(values.data(), rows, cols);
 }
 
@@ -31,7 +31,7 @@ struct ReferenceConv {
     std::vector<ReferenceMatrix> taps;
     std::vector<double> bias;
 
-    std::size_t read(const std::vector<float>& weights, int in, int out, int kernel, int groups, bool doBias)
+    std::size_t read(const std::vector<float>& weights, int in, int out, int kernel, int groups, bool do_bias)
     {
         taps.assign(kernel, ReferenceMatrix(out, std::vector<double>(in, 0.0)));
         std::size_t next = 0;
@@ -40,16 +40,16 @@ struct ReferenceConv {
                 for (int k = 0; k < kernel; ++k)
                     taps[k][c][c] = weights[next++];
         } else {
-            const int inGroup = in / groups;
-            const int outGroup = out / groups;
+            const int in_group = in / groups;
+            const int out_group = out / groups;
             for (int g = 0; g < groups; ++g)
-                for (int j = 0; j < outGroup; ++j)
-                    for (int i = 0; i < inGroup; ++i)
+                for (int j = 0; j < out_group; ++j)
+                    for (int i = 0; i < in_group; ++i)
                         for (int k = 0; k < kernel; ++k)
-                            taps[k][g * outGroup + j][g * inGroup + i] = weights[next++];
+                            taps[k][g * out_group + j][g * in_group + i] = weights[next++];
         }
         bias.assign(out, 0.0);
-        if (doBias)
+        if (do_bias)
             for (int j = 0; j < out; ++j)
                 bias[j] = weights[next++];
         return next;
@@ -78,31 +78,31 @@ struct ReferenceConv {
 };
 
 // Block lengths cycle through 1, 7, 64 and the maximum.
-std::vector<int> blockPlan(int total, int maxBlock)
+std::vector<int> block_plan(int total, int max_block)
 {
-    const int cycle[] = {1, 7, 64, maxBlock};
+    const int cycle[] = {1, 7, 64, max_block};
     std::vector<int> plan;
     for (int used = 0, i = 0; used < total; ++i) {
-        const int length = std::min({cycle[i % 4], maxBlock, total - used});
+        const int length = std::min({cycle[i % 4], max_block, total - used});
         plan.push_back(length);
         used += length;
     }
     return plan;
 }
 
-void expectNear(const ReferenceMatrix& expected, const Eigen::Ref<const Matrix>& actual, int firstColumn,
-                const std::string& label)
+void expect_near(const ReferenceMatrix& expected, const Eigen::Ref<const Matrix>& actual, int first_column,
+                 const std::string& label)
 {
     for (int r = 0; r < actual.rows(); ++r)
         for (int c = 0; c < actual.cols(); ++c)
-            ASSERT_NEAR(expected[r][firstColumn + c], actual(r, c), 1e-4)
-                << label << " row " << r << " frame " << firstColumn + c;
+            ASSERT_NEAR(expected[r][first_column + c], actual(r, c), 1e-4)
+                << label << " row " << r << " frame " << first_column + c;
 }
 
 struct Conv1DCase {
     int in, out, kernel, dilation, groups;
     bool bias;
-    int maxBlock;
+    int max_block;
 };
 
 TEST(Conv1D, MatchesReferenceAcrossBlocksAndRewinds)
@@ -116,13 +116,13 @@ TEST(Conv1D, MatchesReferenceAcrossBlocksAndRewinds)
         {2, 2, 3, 64, 1, true, 64},  // history longer than a block
         {8, 8, 3, 1, 1, true, 128},  // sizes with unrolled paths elsewhere
     };
-    const int totalFrames = 700;
+    const int total_frames = 700;
     unsigned seed = 1;
     for (const auto& c : cases) {
         const std::string label = "in " + std::to_string(c.in) + " out " + std::to_string(c.out) + " kernel " +
                                   std::to_string(c.kernel) + " dilation " + std::to_string(c.dilation) + " groups " +
                                   std::to_string(c.groups);
-        auto weights = uniform_noise(1000, seed++);
+        auto weights = uniformNoise(1000, seed++);
         ReferenceConv reference;
         const auto consumed = reference.read(weights, c.in, c.out, c.kernel, c.groups, c.bias);
 
@@ -131,17 +131,17 @@ TEST(Conv1D, MatchesReferenceAcrossBlocksAndRewinds)
         conv.set_size_and_weights_(c.in, c.out, c.kernel, c.dilation, c.bias, c.groups, it);
         ASSERT_EQ(static_cast<std::size_t>(it - weights.begin()), consumed) << label;
         ASSERT_EQ(conv.get_num_weights(), static_cast<long>(consumed)) << label;
-        conv.SetMaxBufferSize(c.maxBlock);
+        conv.SetMaxBufferSize(c.max_block);
 
         // The input sits between two extra rows, so the engine sees a strided view.
-        const Matrix padded = randomMatrix(c.in + 2, totalFrames, seed++);
+        const Matrix padded = random_matrix(c.in + 2, total_frames, seed++);
         const Matrix x = padded.middleRows(1, c.in);
         const auto expected = reference.run(x, c.dilation);
 
         int position = 0;
-        for (const int length : blockPlan(totalFrames, c.maxBlock)) {
+        for (const int length : block_plan(total_frames, c.max_block)) {
             conv.Process(padded.middleRows(1, c.in).middleCols(position, length), length);
-            expectNear(expected, conv.GetOutput(length), position, label);
+            expect_near(expected, conv.GetOutput(length), position, label);
             position += length;
         }
     }
@@ -166,7 +166,7 @@ TEST(Conv1D, SetMaxBufferSizeClearsHistory)
 TEST(Conv1D, PrewarmSnapshotRefillsHistoryWithTheLastFrame)
 {
     nam::Conv1D conv;
-    auto weights = uniform_noise(2 * 2 * 3 + 2, 7);
+    auto weights = uniformNoise(2 * 2 * 3 + 2, 7);
     auto it = weights.begin();
     conv.set_size_and_weights_(2, 2, 3, 3, true, 1, it);
     conv.SetMaxBufferSize(16);
@@ -205,7 +205,7 @@ TEST(Conv1x1, MatchesReference)
     for (const auto& c : cases) {
         const std::string label =
             "in " + std::to_string(c.in) + " out " + std::to_string(c.out) + " groups " + std::to_string(c.groups);
-        auto weights = uniform_noise(200, seed++);
+        auto weights = uniformNoise(200, seed++);
         ReferenceConv reference;
         const auto consumed = reference.read(weights, c.in, c.out, 1, c.groups, c.bias);
 
@@ -216,12 +216,12 @@ TEST(Conv1x1, MatchesReference)
         ASSERT_EQ(conv.get_num_weights(), static_cast<long>(consumed)) << label;
         conv.SetMaxBufferSize(64);
 
-        const Matrix x = randomMatrix(c.in, 200, seed++);
+        const Matrix x = random_matrix(c.in, 200, seed++);
         const auto expected = reference.run(x, 1);
         int position = 0;
-        for (const int length : blockPlan(200, 64)) {
+        for (const int length : block_plan(200, 64)) {
             conv.process_(x.middleCols(position, length), length);
-            expectNear(expected, conv.GetOutput(length), position, label);
+            expect_near(expected, conv.GetOutput(length), position, label);
             position += length;
         }
     }
@@ -278,42 +278,43 @@ TEST(FiLM, MatchesReferenceWithAndWithoutShift)
     for (const auto& c : cases) {
         const std::string label = "condition " + std::to_string(c.condition) + " input " + std::to_string(c.input) +
                                   (c.shift ? " shift" : " scale only");
-        const int parameterRows = c.input * (c.shift ? 2 : 1);
-        auto weights = uniform_noise(200, seed++);
+        const int parameter_rows = c.input * (c.shift ? 2 : 1);
+        auto weights = uniformNoise(200, seed++);
         ReferenceConv reference;
-        reference.read(weights, c.condition, parameterRows, 1, c.groups, true);
+        reference.read(weights, c.condition, parameter_rows, 1, c.groups, true);
 
         nam::FiLM film(c.condition, c.input, c.shift, c.groups);
         auto it = weights.begin();
         film.set_weights_(it);
         film.SetMaxBufferSize(64);
 
-        const Matrix x = randomMatrix(c.input, 150, seed++);
-        const Matrix condition = randomMatrix(c.condition, 150, seed++);
+        const Matrix x = random_matrix(c.input, 150, seed++);
+        const Matrix condition = random_matrix(c.condition, 150, seed++);
         const auto parameters = reference.run(condition, 1);
         ReferenceMatrix expected(c.input, std::vector<double>(150));
         for (int i = 0; i < c.input; ++i)
             for (int t = 0; t < 150; ++t)
                 expected[i][t] = x(i, t) * parameters[i][t] + (c.shift ? parameters[c.input + i][t] : 0.0);
 
-        Matrix inPlace = x;
+        Matrix in_place = x;
         int position = 0;
-        for (const int length : blockPlan(150, 64)) {
+        for (const int length : block_plan(150, 64)) {
             film.process_(x.middleCols(position, length), condition.middleCols(position, length), length);
-            expectNear(expected, film.GetOutput(length), position, label);
-            film.process_in_place(inPlace.middleCols(position, length), condition.middleCols(position, length), length);
+            expect_near(expected, film.GetOutput(length), position, label);
+            film.process_in_place(in_place.middleCols(position, length), condition.middleCols(position, length),
+                                  length);
             position += length;
         }
-        expectNear(expected, inPlace, 0, label + " in place");
+        expect_near(expected, in_place, 0, label + " in place");
     }
 }
 
-double referenceTanh(double x)
+double reference_tanh(double x)
 {
     return std::tanh(x);
 }
 
-double referenceSigmoid(double x)
+double reference_sigmoid(double x)
 {
     return 1.0 / (1.0 + std::exp(-x));
 }
@@ -322,14 +323,14 @@ TEST(GatingActivation, TopRowsBecomePrimaryTimesSecondary)
 {
     const int channels = 3;
     const int frames = 70;  // more than one internal chunk
-    const Matrix z = randomMatrix(2 * channels, frames, 300) * 3.0f;
+    const Matrix z = random_matrix(2 * channels, frames, 300) * 3.0f;
     Matrix gated = z;
     nam::GatingActivation gating(nam::activations::get_activation("Tanh"), nam::activations::get_activation("Sigmoid"),
                                  channels);
     gating.apply(gated, frames);
     for (int t = 0; t < frames; ++t)
         for (int c = 0; c < channels; ++c) {
-            EXPECT_NEAR(gated(c, t), referenceTanh(z(c, t)) * referenceSigmoid(z(channels + c, t)), 1e-6);
+            EXPECT_NEAR(gated(c, t), reference_tanh(z(c, t)) * reference_sigmoid(z(channels + c, t)), 1e-6);
             EXPECT_EQ(gated(channels + c, t), z(channels + c, t));
         }
     try {
@@ -345,7 +346,7 @@ TEST(BlendingActivation, MixesActivatedAndRawByTheGate)
 {
     const int channels = 2;
     const int frames = 40;
-    Matrix z = randomMatrix(2 * channels, frames, 400) * 2.0f;
+    Matrix z = random_matrix(2 * channels, frames, 400) * 2.0f;
     // Gate rows pass through ReLU: a raw 1 gives g = 1, a raw 0 gives g = 0.
     z(channels, 0) = 1.0f;
     z(channels, 1) = 0.0f;
@@ -366,9 +367,9 @@ TEST(BlendingActivation, MixesActivatedAndRawByTheGate)
 TEST(ConvolutionBlocks, ProcessingAllocatesNothingOnceSized)
 {
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
-    const int maxFrames = 4096;
+    const int max_frames = 4096;
     const int channels = 16;
-    auto weights = uniform_noise(100000, 500);
+    auto weights = uniformNoise(100000, 500);
 
     nam::Conv1D dense;
     nam::Conv1D grouped;
@@ -379,8 +380,8 @@ TEST(ConvolutionBlocks, ProcessingAllocatesNothingOnceSized)
     depthwise.set_size_and_weights_(channels, channels, 3, 1, false, channels, it);
     nam::Conv1x1 mixer(2 * channels, 32, true);
     mixer.set_weights_(it);
-    nam::Conv1x1 mixerDepthwise(channels, channels, true, channels);
-    mixerDepthwise.set_weights_(it);
+    nam::Conv1x1 mixer_depthwise(channels, channels, true, channels);
+    mixer_depthwise.set_weights_(it);
     nam::FiLM film(channels, channels, true);
     film.set_weights_(it);
     nam::GatingActivation gating(nam::activations::get_activation("Tanh"), nam::activations::get_activation("Sigmoid"),
@@ -388,21 +389,21 @@ TEST(ConvolutionBlocks, ProcessingAllocatesNothingOnceSized)
     nam::BlendingActivation blending(nam::activations::get_activation("SiLU"),
                                      nam::activations::get_activation("Sigmoid"), channels);
     for (auto* conv : {&dense, &grouped, &depthwise})
-        conv->SetMaxBufferSize(maxFrames);
-    mixer.SetMaxBufferSize(maxFrames);
-    mixerDepthwise.SetMaxBufferSize(maxFrames);
-    film.SetMaxBufferSize(maxFrames);
+        conv->SetMaxBufferSize(max_frames);
+    mixer.SetMaxBufferSize(max_frames);
+    mixer_depthwise.SetMaxBufferSize(max_frames);
+    film.SetMaxBufferSize(max_frames);
 
-    Matrix input = randomMatrix(channels, maxFrames, 501);
-    Matrix z = randomMatrix(2 * channels, maxFrames, 502);
+    Matrix input = random_matrix(channels, max_frames, 501);
+    Matrix z = random_matrix(2 * channels, max_frames, 502);
 
     vantrel::test::AllocationCounter counter;
-    for (const int frames : {maxFrames, 1, 7, 64, 512, maxFrames, maxFrames}) {
+    for (const int frames : {max_frames, 1, 7, 64, 512, max_frames, max_frames}) {
         dense.Process(input, frames);
         grouped.Process(input, frames);
         depthwise.Process(input, frames);
         mixer.process_(dense.GetOutput(frames), frames);
-        mixerDepthwise.process_(input, frames);
+        mixer_depthwise.process_(input, frames);
         film.process_in_place(input.leftCols(frames), grouped.GetOutput(frames), frames);
         gating.apply(z, frames);
         blending.apply(z, frames);
@@ -414,16 +415,16 @@ TEST(ConvolutionBlocks, ProcessingAllocatesNothingOnceSized)
 TEST(ConvolutionBlocks, WideLayersAllocateNothingEither)
 {
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
-    const int maxFrames = 4096;
+    const int max_frames = 4096;
     for (const int channels : {64, 128, 256}) {
-        auto weights = uniform_noise(static_cast<std::size_t>(channels) * channels * 2 + 2 * channels, 600);
+        auto weights = uniformNoise(static_cast<std::size_t>(channels) * channels * 2 + 2 * channels, 600);
         nam::Conv1D conv;
         auto it = weights.begin();
         conv.set_size_and_weights_(channels, channels, 2, 4, true, 1, it);
-        conv.SetMaxBufferSize(maxFrames);
-        const Matrix input = randomMatrix(channels, maxFrames, 601);
+        conv.SetMaxBufferSize(max_frames);
+        const Matrix input = random_matrix(channels, max_frames, 601);
         vantrel::test::AllocationCounter counter;
-        conv.Process(input, maxFrames);
+        conv.Process(input, max_frames);
         conv.Process(input, 100);
         EXPECT_EQ(counter.count(), 0u) << channels << " channels";
         EXPECT_EQ(counter.freeCount(), 0u) << channels << " channels";

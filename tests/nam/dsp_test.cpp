@@ -16,10 +16,10 @@ class CountingModel : public nam::DSP {
 public:
     CountingModel(int prewarmSamples_)
         : nam::DSP(1, 1, 48000.0),
-          prewarmSamples(prewarmSamples_)
+          prewarm_samples(prewarmSamples_)
     { }
 
-    int PrewarmSamples() override { return prewarmSamples; }
+    int PrewarmSamples() override { return prewarm_samples; }
     void process(const float* const* input, float* const* output, int num_frames) override
     {
         blocks.push_back(num_frames);
@@ -27,13 +27,13 @@ public:
     }
     void SetMaxBufferSize(int maxBufferSize) override
     {
-        if (failSizing)
+        if (fail_sizing)
             throw std::runtime_error("sizing failed");
         nam::DSP::SetMaxBufferSize(maxBufferSize);
     }
 
-    int prewarmSamples;
-    bool failSizing = false;
+    int prewarm_samples;
+    bool fail_sizing = false;
     std::vector<int> blocks;
 };
 
@@ -56,17 +56,17 @@ TEST(DSP, BaseProcessCopiesSharedChannelsAndZeroesTheRest)
     float output0[3] = {9.0f, 9.0f, 9.0f};
     float output1[3] = {9.0f, 9.0f, 9.0f};
 
-    nam::DSP monoToStereo(1, 2, -1.0);
-    const float* monoIn[] = {input0};
-    float* stereoOut[] = {output0, output1};
-    monoToStereo.process(monoIn, stereoOut, 3);
+    nam::DSP mono_to_stereo(1, 2, -1.0);
+    const float* mono_in[] = {input0};
+    float* stereo_out[] = {output0, output1};
+    mono_to_stereo.process(mono_in, stereo_out, 3);
     EXPECT_EQ(std::vector<float>(output0, output0 + 3), std::vector<float>(input0, input0 + 3));
     EXPECT_EQ(std::vector<float>(output1, output1 + 3), std::vector<float>(3, 0.0f));
 
-    nam::DSP stereoToMono(2, 1, -1.0);
-    const float* stereoIn[] = {input0, input1};
-    float* monoOut[] = {output1};
-    stereoToMono.process(stereoIn, monoOut, 3);
+    nam::DSP stereo_to_mono(2, 1, -1.0);
+    const float* stereo_in[] = {input0, input1};
+    float* mono_out[] = {output1};
+    stereo_to_mono.process(stereo_in, mono_out, 3);
     EXPECT_EQ(std::vector<float>(output1, output1 + 3), std::vector<float>(input0, input0 + 3));
 }
 
@@ -101,7 +101,7 @@ TEST(DSP, ResetPrewarmsOnlyWhenAskedAndResetAndPrewarmRestoresTheFlag)
     EXPECT_EQ(model.blocks, (std::vector<int> {32}));
     EXPECT_FALSE(model.GetPrewarmOnReset());
 
-    model.failSizing = true;
+    model.fail_sizing = true;
     EXPECT_THROW(model.ResetAndPrewarm(48000.0, 32), std::runtime_error);
     EXPECT_FALSE(model.GetPrewarmOnReset());
 }
@@ -118,11 +118,11 @@ TEST(DSP, PrewarmFlagFollowsTheConstructingThreadsDefault)
         }
         EXPECT_FALSE(nam::DSP(1, 1, -1.0).GetPrewarmOnReset());
         // Another thread keeps its own default.
-        bool otherThreadFlag = false;
-        std::thread([&] { otherThreadFlag = nam::DSP(1, 1, -1.0).GetPrewarmOnReset(); }).join();
-        EXPECT_TRUE(otherThreadFlag);
+        bool other_thread_flag = false;
+        std::thread([&] { other_thread_flag = nam::DSP(1, 1, -1.0).GetPrewarmOnReset(); }).join();
+        EXPECT_TRUE(other_thread_flag);
     }
-    EXPECT_TRUE(nam::GetThreadPrewarmOnResetDefault());
+    EXPECT_TRUE(nam::thread_prewarm_on_reset_default());
 }
 
 TEST(DSP, LoudnessAndLevels)

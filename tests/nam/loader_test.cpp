@@ -20,9 +20,9 @@ using nlohmann::json;
 // What the test architecture saw on its last build.
 struct Seen {
     json config;
-    double sampleRate = 0.0;
+    double sample_rate = 0.0;
     std::vector<float> weights;
-    bool prewarmFlagAtConstruction = false;
+    bool prewarm_flag_at_construction = false;
 };
 
 Seen& seen()
@@ -41,7 +41,7 @@ public:
     {
         seen().weights = std::move(weights);
         auto model = std::make_unique<nam::DSP>(1, 1, sample_rate);
-        seen().prewarmFlagAtConstruction = model->GetPrewarmOnReset();
+        seen().prewarm_flag_at_construction = model->GetPrewarmOnReset();
         if (config.value("fail", false))
             throw std::runtime_error("test build failed");
         return model;
@@ -51,14 +51,14 @@ private:
     json config;
 };
 
-const char* const testArchitecture = "LoaderTestArchitecture";
+const char* const kTestArchitecture = "LoaderTestArchitecture";
 
-void registerTestArchitecture()
+void register_test_architecture()
 {
     static const bool registered = [] {
-        nam::register_config_parser(testArchitecture, [](const json& config, double sampleRate) {
+        nam::register_config_parser(kTestArchitecture, [](const json& config, double sample_rate) {
             seen().config = config;
-            seen().sampleRate = sampleRate;
+            seen().sample_rate = sample_rate;
             return std::make_unique<RecordingConfig>(config);
         });
         return true;
@@ -66,20 +66,20 @@ void registerTestArchitecture()
     (void) registered;
 }
 
-json modelJson(const std::string& version = "0.5.0")
+json model_json(const std::string& version = "0.5.0")
 {
     return {{"version", version},
-            {"architecture", testArchitecture},
+            {"architecture", kTestArchitecture},
             {"config", {{"size", 3}}},
             {"weights", {0.5, -1.25, 2}}};
 }
 
 class LoaderTest : public ::testing::Test {
 protected:
-    void SetUp() override { registerTestArchitecture(); }
-    void TearDown() override { std::filesystem::remove_all(temporaryFolder); }
+    void SetUp() override { register_test_architecture(); }
+    void TearDown() override { std::filesystem::remove_all(temporary_folder); }
 
-    const std::filesystem::path& folder() const { return temporaryFolder; }
+    const std::filesystem::path& folder() const { return temporary_folder; }
 
     std::filesystem::path write(const std::string& text, const std::string& name = "model.nam") const
     {
@@ -88,28 +88,28 @@ protected:
         return path;
     }
 
-    const std::filesystem::path temporaryFolder = vantrel::test::makeTemporaryFolder("vantrel-loader");
+    const std::filesystem::path temporary_folder = vantrel::test::makeTemporaryFolder("vantrel-loader");
 };
 
 TEST_F(LoaderTest, ValidationFailuresNameTheFileAndTheProblem)
 {
     const auto missing = folder() / "missing.nam";
     EXPECT_THROW(nam::read_model_json(missing), nam::NamFileValidationError);
-    EXPECT_EQ(vantrel::test::error_of([&] { nam::read_model_json(missing); }),
+    EXPECT_EQ(vantrel::test::errorOf([&] { nam::read_model_json(missing); }),
               "Could not validate .nam file [" + missing.string() + "]: file does not exist.");
-    EXPECT_EQ(vantrel::test::error_of([&] { nam::read_model_json(folder()); }),
+    EXPECT_EQ(vantrel::test::errorOf([&] { nam::read_model_json(folder()); }),
               "Could not validate .nam file [" + folder().string() + "]: file could not be read.");
 
-    std::string libraryMessage;
+    std::string library_message;
     try {
         (void) json::parse("{\"version\": ");
     } catch (const json::parse_error& error) {
-        libraryMessage = error.what();
+        library_message = error.what();
     }
     const auto broken = write("{\"version\": ");
-    EXPECT_EQ(vantrel::test::error_of([&] { nam::read_model_json(broken); }),
-              "Could not parse .nam file [" + broken.string() + "]: " + libraryMessage);
-    EXPECT_NE(vantrel::test::error_of([&] {
+    EXPECT_EQ(vantrel::test::errorOf([&] { nam::read_model_json(broken); }),
+              "Could not parse .nam file [" + broken.string() + "]: " + library_message);
+    EXPECT_NE(vantrel::test::errorOf([&] {
                   nam::read_model_json(write("// comment\n{}"));
               }).find("Could not parse .nam file"),
               std::string::npos);
@@ -138,21 +138,21 @@ TEST_F(LoaderTest, ValidationFailuresNameTheFileAndTheProblem)
 
 TEST_F(LoaderTest, WrongValueTypesRaiseTheJsonLibrarysErrors)
 {
-    const auto withField = [](const char* key, json value) {
-        json model = modelJson();
+    const auto with_field = [](const char* key, json value) {
+        json model = model_json();
         model[key] = std::move(value);
         return model;
     };
-    for (const json& model :
-         {withField("version", 5), withField("architecture", json::array()), withField("weights", {1, "two"}),
-          withField("weights", json::object()), withField("sample_rate", "fast"),
-          withField("metadata", {{"loudness", "loud"}}), withField("metadata", {{"output_level_dbu", json::array()}})})
+    for (const json& model : {with_field("version", 5), with_field("architecture", json::array()),
+                              with_field("weights", {1, "two"}), with_field("weights", json::object()),
+                              with_field("sample_rate", "fast"), with_field("metadata", {{"loudness", "loud"}}),
+                              with_field("metadata", {{"output_level_dbu", json::array()}})})
         EXPECT_THROW(nam::load_model(write(model.dump())), json::type_error) << model.dump();
 
-    json noWeights = modelJson();
-    noWeights.erase("weights");
+    json no_weights = model_json();
+    no_weights.erase("weights");
     nam::ModelData data;
-    EXPECT_EQ(vantrel::test::error_of([&] { nam::model_data_from_json(noWeights, data); }),
+    EXPECT_EQ(vantrel::test::errorOf([&] { nam::model_data_from_json(no_weights, data); }),
               "Corrupted model file is missing weights.");
 }
 
@@ -175,10 +175,10 @@ TEST_F(LoaderTest, VersionSupportTable)
         EXPECT_EQ(nam::get_version_support(c.version), c.level) << c.version;
 
     for (const char* version : {"0.8.0", "1.0.0", "0.4.0"})
-        EXPECT_EQ(vantrel::test::error_of([&] { nam::load_model(write(modelJson(version).dump())); }),
+        EXPECT_EQ(vantrel::test::errorOf([&] { nam::load_model(write(model_json(version).dump())); }),
                   std::string("Model config is an unsupported version ") + version + ".");
     EXPECT_THROW(nam::get_version_support("0.12345678901.0"), std::out_of_range);
-    EXPECT_EQ(vantrel::test::error_of([] { nam::check_model_version("0.12345678901.0"); }),
+    EXPECT_EQ(vantrel::test::errorOf([] { nam::check_model_version("0.12345678901.0"); }),
               "Version string out of range: 0.12345678901.0");
 }
 
@@ -188,15 +188,15 @@ TEST_F(LoaderTest, ParseVersion)
     EXPECT_EQ(version.major, 1);
     EXPECT_EQ(version.minor, 2);
     EXPECT_EQ(version.patch, 3);
-    EXPECT_EQ(vantrel::test::error_of([] { nam::parse_version("1.x.3"); }), "Invalid version string: 1.x.3");
-    EXPECT_EQ(vantrel::test::error_of([] { nam::parse_version("1.2"); }), "Invalid version string: 1.2");
-    EXPECT_EQ(vantrel::test::error_of([] { nam::parse_version("1.-2.3"); }), "Negative version component: 1.-2.3");
+    EXPECT_EQ(vantrel::test::errorOf([] { nam::parse_version("1.x.3"); }), "Invalid version string: 1.x.3");
+    EXPECT_EQ(vantrel::test::errorOf([] { nam::parse_version("1.2"); }), "Invalid version string: 1.2");
+    EXPECT_EQ(vantrel::test::errorOf([] { nam::parse_version("1.-2.3"); }), "Negative version component: 1.-2.3");
     EXPECT_THROW(nam::parse_version("1.2.99999999999"), std::out_of_range);
 }
 
 TEST_F(LoaderTest, PartialVersionWarnsOnceWhenDecodingAndOnceWhenBuilding)
 {
-    const auto path = write(modelJson("0.7.3").dump());
+    const auto path = write(model_json("0.7.3").dump());
     std::ostringstream captured;
     auto* previous = std::cerr.rdbuf(captured.rdbuf());
     std::unique_ptr<nam::DSP> model;
@@ -226,13 +226,13 @@ TEST_F(LoaderTest, ExtraVersionCheckersCanOnlyWiden)
     EXPECT_EQ(nam::get_version_support("0.9.9"), nam::VersionSupport::Full);
     EXPECT_EQ(nam::get_version_support("0.6.0"), nam::VersionSupport::Full);
     EXPECT_EQ(nam::get_version_support("0.9.8"), nam::VersionSupport::Unsupported);
-    EXPECT_EQ(vantrel::test::error_of([] { nam::register_version_support_checker(nullptr); }),
+    EXPECT_EQ(vantrel::test::errorOf([] { nam::register_version_support_checker(nullptr); }),
               "version support checker cannot be null");
 }
 
 TEST_F(LoaderTest, RegistryRejectsUnknownAndDuplicateNames)
 {
-    EXPECT_EQ(vantrel::test::error_of([&] {
+    EXPECT_EQ(vantrel::test::errorOf([&] {
                   nam::load_model(write(json {{"version", "0.5.0"},
                                               {"architecture", "wavenet"},
                                               {"config", json::object()},
@@ -240,24 +240,24 @@ TEST_F(LoaderTest, RegistryRejectsUnknownAndDuplicateNames)
                                             .dump()));
               }),
               "No config parser registered for architecture: wavenet");
-    EXPECT_EQ(vantrel::test::error_of(
-                  [] { nam::register_config_parser(testArchitecture, [](const json&, double) { return nullptr; }); }),
-              std::string("Config parser already registered for: ") + testArchitecture);
+    EXPECT_EQ(vantrel::test::errorOf(
+                  [] { nam::register_config_parser(kTestArchitecture, [](const json&, double) { return nullptr; }); }),
+              std::string("Config parser already registered for: ") + kTestArchitecture);
 }
 
 TEST_F(LoaderTest, DecodesIntoModelDataAndHandsConfigAndRateToTheParser)
 {
-    json model = modelJson();
+    json model = model_json();
     model["metadata"] = {{"loudness", nullptr}, {"input_level_dbu", 12.1}, {"gear", "amp"}};
     nam::ModelData data;
     const auto built = nam::load_model(write(model.dump()), data);
     EXPECT_EQ(data.version, "0.5.0");
-    EXPECT_EQ(data.architecture, testArchitecture);
+    EXPECT_EQ(data.architecture, kTestArchitecture);
     EXPECT_EQ(data.config, (json {{"size", 3}}));
     EXPECT_EQ(data.metadata, model["metadata"]);
     EXPECT_EQ(data.weights, (std::vector<float> {0.5f, -1.25f, 2.0f}));
     EXPECT_EQ(data.expected_sample_rate, -1.0);
-    EXPECT_EQ(seen().sampleRate, -1.0);
+    EXPECT_EQ(seen().sample_rate, -1.0);
     EXPECT_EQ(seen().config, data.config);
     EXPECT_EQ(seen().weights, data.weights);
     EXPECT_FALSE(built->HasLoudness());
@@ -267,28 +267,28 @@ TEST_F(LoaderTest, DecodesIntoModelDataAndHandsConfigAndRateToTheParser)
 
     model["sample_rate"] = 48000;
     model["metadata"] = {{"loudness", -20.5}, {"output_level_dbu", 4}};
-    const auto fromJson = nam::load_model_from_json(model);
-    EXPECT_EQ(seen().sampleRate, 48000.0);
-    EXPECT_EQ(fromJson->GetExpectedSampleRate(), 48000.0);
-    EXPECT_EQ(fromJson->GetLoudness(), -20.5);
-    EXPECT_EQ(fromJson->GetOutputLevel(), 4.0);
+    const auto loaded_from_json = nam::load_model_from_json(model);
+    EXPECT_EQ(seen().sample_rate, 48000.0);
+    EXPECT_EQ(loaded_from_json->GetExpectedSampleRate(), 48000.0);
+    EXPECT_EQ(loaded_from_json->GetLoudness(), -20.5);
+    EXPECT_EQ(loaded_from_json->GetOutputLevel(), 4.0);
 }
 
 TEST_F(LoaderTest, PrewarmOverrideAppliesWhileBuildingOnly)
 {
-    const auto path = write(modelJson().dump());
+    const auto path = write(model_json().dump());
     auto model = nam::load_model(path, false);
-    EXPECT_FALSE(seen().prewarmFlagAtConstruction);
+    EXPECT_FALSE(seen().prewarm_flag_at_construction);
     EXPECT_TRUE(model->GetPrewarmOnReset());
-    EXPECT_TRUE(nam::GetThreadPrewarmOnResetDefault());
+    EXPECT_TRUE(nam::thread_prewarm_on_reset_default());
 
     model = nam::load_model(path);
-    EXPECT_TRUE(seen().prewarmFlagAtConstruction);
+    EXPECT_TRUE(seen().prewarm_flag_at_construction);
 
-    json failing = modelJson();
+    json failing = model_json();
     failing["config"]["fail"] = true;
     EXPECT_THROW(nam::load_model_from_json(failing, false), std::runtime_error);
-    EXPECT_TRUE(nam::GetThreadPrewarmOnResetDefault());
+    EXPECT_TRUE(nam::thread_prewarm_on_reset_default());
 }
 
 TEST_F(LoaderTest, WavFileOfAnyCaseBecomesALinearDescription)
@@ -359,25 +359,25 @@ TEST_F(LoaderTest, NumbersOutsideTheFloatRangeAreParseErrors)
     EXPECT_NO_THROW(nam::load_model(write(front + R"("weights": [3.4e38, -1e-50]})")));
 
     // Models handed over as JSON already parsed get the same check on their weights.
-    json model = modelJson();
+    json model = model_json();
     model["weights"] = {0.5, 1e39};
-    EXPECT_EQ(vantrel::test::error_of([&] { nam::load_model_from_json(model); }),
+    EXPECT_EQ(vantrel::test::errorOf([&] { nam::load_model_from_json(model); }),
               "Invalid model: weight 1 (1e+39) is outside the float range");
 }
 
 // The LSTM turns half its sample rate into a prewarm length with a float-to-int cast.
 TEST_F(LoaderTest, SampleRatesOutsideTheirRangeAreRefused)
 {
-    json model = modelJson();
+    json model = model_json();
     for (const json& rate : {json(1e300), json(0), json(-48000), json(2e6)}) {
         model["sample_rate"] = rate;
-        EXPECT_EQ(vantrel::test::error_of([&] { nam::load_model_from_json(model); }),
+        EXPECT_EQ(vantrel::test::errorOf([&] { nam::load_model_from_json(model); }),
                   "Invalid model: sample_rate must be above 0 and at most 1000000 Hz, or -1 when unknown; got " +
                       rate.dump());
     }
     for (const json& rate : {json(-1), json(44100), json(48000.0), json(1e6)}) {
         model["sample_rate"] = rate;
-        EXPECT_EQ(vantrel::test::error_of([&] { nam::load_model_from_json(model); }), "(no error)");
+        EXPECT_EQ(vantrel::test::errorOf([&] { nam::load_model_from_json(model); }), "(no error)");
     }
 }
 
@@ -389,7 +389,7 @@ TEST_F(LoaderTest, DeeplyNestedJsonIsAParseError)
                              R"("weights": [], "metadata": )" +
                              std::string(depth, '[') + std::string(depth, ']') + "}";
     const auto path = write(text);
-    EXPECT_EQ(vantrel::test::error_of([&] { nam::load_model(path); }),
+    EXPECT_EQ(vantrel::test::errorOf([&] { nam::load_model(path); }),
               "Could not parse .nam file [" + path.string() + "]: JSON nested more than 256 levels deep");
 }
 }  // namespace

@@ -23,7 +23,7 @@
 namespace {
 
 using nlohmann::json;
-using vantrel::test::error_of;
+using vantrel::test::errorOf;
 using vantrel::test::FloatSignal;
 using vantrel::test::process_in_blocks;
 using vantrel::test::random_signal;
@@ -150,14 +150,14 @@ TEST(NestedModels, ContainerRefusesSubmodelsWithMoreThanOneChannel)
                                                 nam::linear::LinearImplementation::Direct, -1.0)});
         nam::container::ContainerModel container(std::move(submodels), -1.0);
     };
-    EXPECT_EQ(error_of([&] { make(1, 2); }),
+    EXPECT_EQ(errorOf([&] { make(1, 2); }),
               "ContainerModel: submodel 1 has 1 input and 2 output channels; a container's submodels must have "
               "one of each");
-    EXPECT_EQ(error_of([&] { make(2, 2); }),
+    EXPECT_EQ(errorOf([&] { make(2, 2); }),
               "ContainerModel: submodel 1 has 2 input and 2 output channels; a container's submodels must have "
               "one of each");
-    EXPECT_EQ(error_of([&] { make(1, 1); }), "(no error)");
-    EXPECT_EQ(error_of([&] { nam::load_model_from_json(container_file(convnet_file(2))); }),
+    EXPECT_EQ(errorOf([&] { make(1, 1); }), "(no error)");
+    EXPECT_EQ(errorOf([&] { nam::load_model_from_json(container_file(convnet_file(2))); }),
               "ContainerModel: submodel 0 has 1 input and 2 output channels; a container's submodels must have "
               "one of each");
 }
@@ -169,7 +169,7 @@ TEST(NestedModels, SequenceDeclaresTheChannelsOfItsEnds)
     auto chain = nam::load_model_from_json(sequential_file({convnet_file(1), sequential_file({convnet_file(2)})}));
     EXPECT_EQ(chain->NumInputChannels(), 1);
     EXPECT_EQ(chain->NumOutputChannels(), 2);
-    EXPECT_NE(error_of([&] {
+    EXPECT_NE(errorOf([&] {
                   nam::load_model_from_json(sequential_file({convnet_file(1), convnet_file(2), convnet_file(1)}));
               }).find("channel mismatch between submodels 1 and 2"),
               std::string::npos);
@@ -186,9 +186,9 @@ TEST(NestedModels, NestingIsLimited)
     json nested = convnet_file();
     for (int level = 1; level < 16; ++level)
         nested = sequential_file({nested});
-    EXPECT_EQ(error_of([&] { nam::load_model_from_json(nested); }), "(no error)");
+    EXPECT_EQ(errorOf([&] { nam::load_model_from_json(nested); }), "(no error)");
     nested = sequential_file({nested});
-    EXPECT_EQ(error_of([&] { nam::load_model_from_json(nested); }),
+    EXPECT_EQ(errorOf([&] { nam::load_model_from_json(nested); }),
               "Model files may nest models at most 16 levels deep");
 }
 

@@ -13,12 +13,12 @@
 namespace nam::linear {
 namespace {
 
-using vantrel::test::gaussian_noise;
+using vantrel::test::gaussianNoise;
 
 // A decaying random response, like a room or a cabinet.
 std::vector<float> decaying_response(int length, unsigned seed)
 {
-    std::vector<float> response = gaussian_noise(static_cast<std::size_t>(length), seed);
+    std::vector<float> response = gaussianNoise(static_cast<std::size_t>(length), seed);
     for (int tap = 0; tap < length; ++tap)
         response[tap] *= std::exp(-3.0f * static_cast<float>(tap) / static_cast<float>(length));
     return response;
@@ -87,7 +87,7 @@ TEST(PartitionedConvolver, MatchesDirectConvolutionAcrossTableRowsAndBlockSizes)
     for (int length : {1, 100, 1024, 1025, 2048, 2049, 8192, 48000}) {
         const std::vector<float> response = decaying_response(length, 7u + static_cast<unsigned>(length));
         // Long enough for every stage, including the last partitions, to reach the output.
-        const std::vector<float> input = gaussian_noise(static_cast<std::size_t>(length) + 9000, 3);
+        const std::vector<float> input = gaussianNoise(static_cast<std::size_t>(length) + 9000, 3);
         const double tolerance = 2e-5 * response_energy_scale(response) + 1e-6;
         // The longest response is checked on a stride of samples to keep the reference affordable.
         const std::size_t stride = length > 10000 ? 7 : 1;
@@ -108,7 +108,7 @@ TEST(PartitionedConvolver, MatchesDirectConvolutionAcrossTableRowsAndBlockSizes)
 TEST(PartitionedConvolver, AddingFormAccumulatesAndCallsLongerThanTheBlockSizeWork)
 {
     const std::vector<float> response = decaying_response(3000, 11);
-    const std::vector<float> input = gaussian_noise(6000, 5);
+    const std::vector<float> input = gaussianNoise(6000, 5);
     PartitionedConvolver convolver(response, 64);
     std::vector<float> output(input.size(), 1.0f);
     convolver.processAdding(input.data(), output.data(), static_cast<int>(input.size()));
@@ -120,7 +120,7 @@ TEST(PartitionedConvolver, AddingFormAccumulatesAndCallsLongerThanTheBlockSizeWo
 TEST(PartitionedConvolver, ResetForgetsHistory)
 {
     const std::vector<float> response = decaying_response(5000, 2);
-    const std::vector<float> input = gaussian_noise(12000, 9);
+    const std::vector<float> input = gaussianNoise(12000, 9);
     PartitionedConvolver convolver(response, 128);
     const std::vector<float> first = convolve_in_blocks(convolver, input, 128);
     convolver.reset();
@@ -132,7 +132,7 @@ TEST(PartitionedConvolver, ProcessingAllocatesNothing)
 {
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::vector<float> response = decaying_response(48000, 4);
-    const std::vector<float> input = gaussian_noise(512, 1);
+    const std::vector<float> input = gaussianNoise(512, 1);
     std::vector<float> output(512);
     PartitionedConvolver convolver(response, 512);
     vantrel::test::AllocationCounter counter;

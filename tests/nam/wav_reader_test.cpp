@@ -48,24 +48,24 @@ protected:
     const std::filesystem::path folder = vantrel::test::makeTemporaryFolder("vantrel-wav");
 };
 
-Format withFormat(void (*change)(Format&))
+Format with_format(void (*change)(Format&))
 {
     Format format;
     change(format);
     return format;
 }
 
-Bytes fileWith(const Format& format, Bytes data = samples16({1, 2}))
+Bytes file_with(const Format& format, Bytes data = samples16({1, 2}))
 {
     return wavFile({{"fmt ", format.body()}, {"data", std::move(data)}});
 }
 
 TEST_F(WavReaderTest, EachProblemHasItsReason)
 {
-    const Bytes valid = fileWith(Format {});
+    const Bytes valid = file_with(Format {});
     Bytes riffx = valid;
     riffx[3] = 'X';
-    Bytes headerOnly(valid.begin(), valid.begin() + 8);
+    Bytes header_only(valid.begin(), valid.begin() + 8);
 
     struct Case {
         const char* what;
@@ -73,7 +73,7 @@ TEST_F(WavReaderTest, EachProblemHasItsReason)
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"8 bytes", headerOnly, "missing RIFF/WAVE header"},
+        {"8 bytes", header_only, "missing RIFF/WAVE header"},
         {"RIFX", riffx, "expected RIFF/WAVE"},
         {"RIFF size past the file", wavFile({{"fmt ", Format {}.body()}}, 200), "invalid RIFF size"},
         {"RIFF size 3", wavFile({}, 3), "invalid RIFF size"},
@@ -81,90 +81,91 @@ TEST_F(WavReaderTest, EachProblemHasItsReason)
         {"empty data", wavFile({{"fmt ", Format {}.body()}, {"data", {}}}),
          "missing, empty, or incomplete sample data"},
         {"no data chunk", wavFile({{"fmt ", Format {}.body()}}), "missing, empty, or incomplete sample data"},
-        {"partial frame", fileWith(withFormat([](Format& f) { f.channels = 2; }), samples16({1, 2, 3})),
+        {"partial frame", file_with(with_format([](Format& f) { f.channels = 2; }), samples16({1, 2, 3})),
          "missing, empty, or incomplete sample data"},
         {"partial chunk header", wavFile({{"fmt ", Format {}.body()}, {"data", samples16({1})}, {"xy", {}}}),
          "incomplete chunk header"},
         {"data past RIFF", wavFile({{"fmt ", Format {}.body()}, {"data", samples16({1}), 400}}),
          "chunk exceeds RIFF bounds"},
-        {"short fmt", wavFile({{"fmt ", withFormat([](Format& f) { f.bodyLength = 14; }).body()}}),
+        {"short fmt", wavFile({{"fmt ", with_format([](Format& f) { f.bodyLength = 14; }).body()}}),
          "invalid or duplicate format chunk"},
         {"two fmt", wavFile({{"fmt ", Format {}.body()}, {"fmt ", Format {}.body()}, {"data", samples16({1})}}),
          "invalid or duplicate format chunk"},
-        {"3 channels, 8 bits", fileWith(withFormat([](Format& f) {
+        {"3 channels, 8 bits", file_with(with_format([](Format& f) {
              f.channels = 3;
              f.bitsPerSample = 8;
          })),
          "only mono or stereo impulse responses are supported"},
-        {"extension size 10", fileWith(withFormat([](Format& f) {
+        {"extension size 10", file_with(with_format([](Format& f) {
              f.extensible = true;
              f.extensionSize = 10;
          })),
          "invalid extensible format"},
-        {"extensible body of 18", fileWith(withFormat([](Format& f) {
+        {"extensible body of 18", file_with(with_format([](Format& f) {
              f.extensible = true;
              f.bodyLength = 18;
          })),
          "invalid extensible format"},
-        {"valid bits above the container", fileWith(withFormat([](Format& f) {
+        {"valid bits above the container", file_with(with_format([](Format& f) {
              f.extensible = true;
              f.validBits = 0xFFFF;
              f.bitsPerSample = 16;
          })),
          "invalid valid-bits field"},
-        {"foreign subtype", fileWith(withFormat([](Format& f) {
+        {"foreign subtype", file_with(with_format([](Format& f) {
              f.extensible = true;
              f.guidTail[11] = 0x72;
          })),
          "unsupported extensible subtype"},
         {"float with 24 valid bits",
-         fileWith(withFormat([](Format& f) {
-                      f.extensible = true;
-                      f.subFormat = 3;
-                      f.bitsPerSample = 32;
-                      f.validBits = 24;
-                  }),
-                  floats({0.5f})),
+         file_with(with_format([](Format& f) {
+                       f.extensible = true;
+                       f.subFormat = 3;
+                       f.bitsPerSample = 32;
+                       f.validBits = 24;
+                   }),
+                   floats({0.5f})),
          "invalid floating-point valid-bits field"},
-        {"8-bit PCM", fileWith(withFormat([](Format& f) { f.bitsPerSample = 8; })),
+        {"8-bit PCM", file_with(with_format([](Format& f) { f.bitsPerSample = 8; })),
          "supported formats are PCM 16/24/32-bit and IEEE float 32-bit"},
-        {"20-bit PCM without extension", fileWith(withFormat([](Format& f) {
+        {"20-bit PCM without extension", file_with(with_format([](Format& f) {
              f.bitsPerSample = 20;
              f.blockAlign = 3;
          })),
          "supported formats are PCM 16/24/32-bit and IEEE float 32-bit"},
-        {"64-bit float", fileWith(withFormat([](Format& f) {
+        {"64-bit float", file_with(with_format([](Format& f) {
              f.tag = 3;
              f.bitsPerSample = 64;
          })),
          "supported formats are PCM 16/24/32-bit and IEEE float 32-bit"},
-        {"A-law", fileWith(withFormat([](Format& f) {
+        {"A-law", file_with(with_format([](Format& f) {
              f.tag = 6;
              f.bitsPerSample = 8;
          })),
          "supported formats are PCM 16/24/32-bit and IEEE float 32-bit"},
-        {"rate 0", fileWith(withFormat([](Format& f) { f.sampleRate = 0; })), "invalid sample rate or block alignment"},
-        {"block alignment 4 for mono 16-bit", fileWith(withFormat([](Format& f) { f.blockAlign = 4; })),
+        {"rate 0", file_with(with_format([](Format& f) { f.sampleRate = 0; })),
          "invalid sample rate or block alignment"},
-        {"byte rate off by one", fileWith(withFormat([](Format& f) { f.byteRate = 96001; })),
+        {"block alignment 4 for mono 16-bit", file_with(with_format([](Format& f) { f.blockAlign = 4; })),
+         "invalid sample rate or block alignment"},
+        {"byte rate off by one", file_with(with_format([](Format& f) { f.byteRate = 96001; })),
          "invalid sample rate or block alignment"},
         {"data before fmt", wavFile({{"data", samples16({1})}, {"fmt ", Format {}.body()}}),
          "missing format or duplicate data chunk"},
         {"two data", wavFile({{"fmt ", Format {}.body()}, {"data", samples16({1})}, {"data", samples16({1})}}),
          "missing format or duplicate data chunk"},
         {"infinity",
-         fileWith(withFormat([](Format& f) {
-                      f.tag = 3;
-                      f.bitsPerSample = 32;
-                  }),
-                  floats({0.5f, std::numeric_limits<float>::infinity()})),
+         file_with(with_format([](Format& f) {
+                       f.tag = 3;
+                       f.bitsPerSample = 32;
+                   }),
+                   floats({0.5f, std::numeric_limits<float>::infinity()})),
          "non-finite sample"},
         {"NaN",
-         fileWith(withFormat([](Format& f) {
-                      f.tag = 3;
-                      f.bitsPerSample = 32;
-                  }),
-                  floats({std::numeric_limits<float>::quiet_NaN()})),
+         file_with(with_format([](Format& f) {
+                       f.tag = 3;
+                       f.bitsPerSample = 32;
+                   }),
+                   floats({std::numeric_limits<float>::quiet_NaN()})),
          "non-finite sample"},
     };
     for (const auto& c : cases) {
@@ -180,30 +181,30 @@ TEST_F(WavReaderTest, ScalesIntegerPcmByItsContainer)
 {
     double rate = 0.0;
     int channels = 0;
-    auto values = read(fileWith(Format {}, samples16({0x8000, 0x7FFF, 0x0000, 0x4000})), rate, channels);
+    auto values = read(file_with(Format {}, samples16({0x8000, 0x7FFF, 0x0000, 0x4000})), rate, channels);
     EXPECT_EQ(values, (std::vector<float> {-1.0f, 32767.0f / 32768.0f, 0.0f, 0.5f}));
     EXPECT_EQ(rate, 48000.0);
     EXPECT_EQ(channels, 1);
 
     const Bytes pcm24 {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00};
-    values = read(fileWith(withFormat([](Format& f) { f.bitsPerSample = 24; }), pcm24), rate, channels);
+    values = read(file_with(with_format([](Format& f) { f.bitsPerSample = 24; }), pcm24), rate, channels);
     EXPECT_EQ(values, (std::vector<float> {-1.0f, static_cast<float>(8388607.0 / 8388608.0),
                                            static_cast<float>(1.0 / 8388608.0)}));
 
     Bytes pcm32;
     put32(pcm32, 0x80000000u);
     put32(pcm32, 0x40000000u);
-    values = read(fileWith(withFormat([](Format& f) { f.bitsPerSample = 32; }), pcm32), rate, channels);
+    values = read(file_with(with_format([](Format& f) { f.bitsPerSample = 32; }), pcm32), rate, channels);
     EXPECT_EQ(values, (std::vector<float> {-1.0f, 0.5f}));
 
     // 20 valid bits in a 24-bit container still scale by 2^23.
     const Bytes pcm20 {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0};
-    values = read(fileWith(withFormat([](Format& f) {
-                               f.extensible = true;
-                               f.bitsPerSample = 24;
-                               f.validBits = 20;
-                           }),
-                           pcm20),
+    values = read(file_with(with_format([](Format& f) {
+                                f.extensible = true;
+                                f.bitsPerSample = 24;
+                                f.validBits = 20;
+                            }),
+                            pcm20),
                   rate, channels);
     EXPECT_EQ(values, (std::vector<float> {0.5f, -0.5f}));
 }
@@ -212,14 +213,14 @@ TEST_F(WavReaderTest, FloatSamplesAreUnchangedAndStereoComesBackPlanar)
 {
     double rate = 0.0;
     int channels = 0;
-    const Format stereoFloat = withFormat([](Format& f) {
+    const Format stereo_float = with_format([](Format& f) {
         f.tag = 3;
         f.bitsPerSample = 32;
         f.channels = 2;
         f.sampleRate = 44100;
     });
     // Interleaved L0 R0 L1 R1 L2 R2, with an odd-sized LIST chunk before the data.
-    const auto values = read(wavFile({{"fmt ", stereoFloat.body()},
+    const auto values = read(wavFile({{"fmt ", stereo_float.body()},
                                       {"LIST", Bytes {'I', 'N', 'F', 'O', 'x'}},
                                       {"data", floats({0.1f, -1.5f, 0.2f, -2.5f, 0.3f, -3.5f})}}),
                              rate, channels);
@@ -227,12 +228,12 @@ TEST_F(WavReaderTest, FloatSamplesAreUnchangedAndStereoComesBackPlanar)
     EXPECT_EQ(channels, 2);
     EXPECT_EQ(rate, 44100.0);
 
-    const Format extensibleFloat = withFormat([](Format& f) {
+    const Format extensible_float = with_format([](Format& f) {
         f.extensible = true;
         f.subFormat = 3;
         f.bitsPerSample = 32;
     });
-    EXPECT_EQ(read(fileWith(extensibleFloat, floats({0.25f, -0.125f})), rate, channels),
+    EXPECT_EQ(read(file_with(extensible_float, floats({0.25f, -0.125f})), rate, channels),
               (std::vector<float> {0.25f, -0.125f}));
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-using vantrel::test::uniform_noise;
+using vantrel::test::uniformNoise;
 
 const double minus18Db = std::pow(10.0, -18.0 / 20.0);
 
@@ -47,7 +47,7 @@ TEST(IRConvolver, UnitImpulseAtTheSameRateScalesByMinus18Decibels)
     ASSERT_EQ(convolver.getWeights().size(), 1u);
     EXPECT_NEAR(convolver.getWeights()[0], minus18Db, 1e-7);
 
-    const std::vector<float> input = uniform_noise(1000, 1);
+    const std::vector<float> input = uniformNoise(1000, 1);
     const std::vector<float> output = convolveInBlocks(convolver, input, {64}, 2);
     for (size_t i = 0; i < input.size(); ++i)
         ASSERT_NEAR(output[i], input[i] * 0.125893, 1e-6) << i;
@@ -86,7 +86,7 @@ TEST(IRConvolver, ResamplingInterpolatesSmoothSignalsClosely)
 
 TEST(IRConvolver, LongImpulsesAreTruncatedTo8192Taps)
 {
-    const std::vector<float> raw = uniform_noise(10000, 2);
+    const std::vector<float> raw = uniformNoise(10000, 2);
     IRConvolver convolver(raw, 48000.0, 48000.0, 1, 256);
     ASSERT_EQ(convolver.getWeights().size(), 8192u);
     for (size_t i = 0; i < 8192; ++i)
@@ -96,19 +96,19 @@ TEST(IRConvolver, LongImpulsesAreTruncatedTo8192Taps)
 TEST(IRConvolver, EmptyImpulseGivesSilence)
 {
     IRConvolver convolver({}, 48000.0, 48000.0, 2, 32);
-    for (float sample : convolveInBlocks(convolver, uniform_noise(100, 3), {32}, 2))
+    for (float sample : convolveInBlocks(convolver, uniformNoise(100, 3), {32}, 2))
         EXPECT_EQ(sample, 0.0f);
 }
 
 TEST(IRConvolver, FastPathMatchesDirectConvolution)
 {
     // A cabinet-length impulse recorded at 44.1 kHz: resampled, then truncated at 8192 taps.
-    const std::vector<float> raw = uniform_noise(9000, 4, 0.3f);
+    const std::vector<float> raw = uniformNoise(9000, 4, 0.3f);
     IRConvolver convolver(raw, 44100.0, 48000.0, 2, 600);
     const std::vector<float>& taps = convolver.getWeights();
     ASSERT_EQ(taps.size(), 8192u);
 
-    const std::vector<float> input = uniform_noise(30000, 5);
+    const std::vector<float> input = uniformNoise(30000, 5);
     // Announced and smaller blocks, and one longer than announced.
     const std::vector<float> fast = convolveInBlocks(convolver, input, {256, 256, 17, 100, 256, 1, 600}, 2);
 
@@ -126,8 +126,8 @@ TEST(IRConvolver, FastPathMatchesDirectConvolution)
 TEST(IRConvolver, SteadyProcessingAllocatesNothing)
 {
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
-    IRConvolver convolver(uniform_noise(8192, 6), 48000.0, 48000.0, 2, 128);
-    const std::vector<float> input = uniform_noise(128, 7);
+    IRConvolver convolver(uniformNoise(8192, 6), 48000.0, 48000.0, 2, 128);
+    const std::vector<float> input = uniformNoise(128, 7);
     std::vector<float*> inputs(2, const_cast<float*>(input.data()));
     vantrel::test::AllocationCounter counter;
     for (int block = 0; block < 400; ++block)

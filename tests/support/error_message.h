@@ -7,7 +7,7 @@
 
 namespace vantrel::test {
 
-inline std::string error_of(const std::function<void()>& action)
+inline std::string errorOf(const std::function<void()>& action)
 {
     try {
         action();

@@ -7,7 +7,7 @@
 namespace vantrel::test {
 
 // Values drawn evenly from [-amplitude, amplitude].
-inline std::vector<float> uniform_noise(std::size_t count, unsigned seed, float amplitude = 1.0f)
+inline std::vector<float> uniformNoise(std::size_t count, unsigned seed, float amplitude = 1.0f)
 {
     std::mt19937 generator(seed);
     std::uniform_real_distribution<float> distribution(-amplitude, amplitude);
@@ -18,7 +18,7 @@ inline std::vector<float> uniform_noise(std::size_t count, unsigned seed, float 
 }
 
 // Values drawn from the normal distribution of mean 0 and standard deviation 1.
-inline std::vector<float> gaussian_noise(std::size_t count, unsigned seed)
+inline std::vector<float> gaussianNoise(std::size_t count, unsigned seed)
 {
     std::mt19937 generator(seed);
     std::normal_distribution<float> distribution(0.0f, 1.0f);

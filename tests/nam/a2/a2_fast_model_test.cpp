@@ -84,7 +84,7 @@ TEST(A2FastModel, ShapeRecognition)
     // A FiLM that the generic parser switches on must not be dropped by the fast route.
     json film = a2_config_json(8);
     film["layers"][0]["conv_pre_film"] = json::object();
-    const std::string generic_error = error_of([&] { build_routed(film, a2_weights(8, 1)); });
+    const std::string generic_error = errorOf([&] { build_routed(film, a2_weights(8, 1)); });
     EXPECT_NE(generic_error.find("Weight mismatch"), std::string::npos) << generic_error;
 }
 
@@ -92,18 +92,18 @@ TEST(A2FastModel, ErrorTexts)
 {
     std::vector<float> weights = a2_weights(8, 2);
     weights.pop_back();
-    EXPECT_EQ(error_of([&] { build_routed(a2_config_json(8), weights); }), "A2FastModel: weight stream exhausted");
+    EXPECT_EQ(errorOf([&] { build_routed(a2_config_json(8), weights); }), "A2FastModel: weight stream exhausted");
     weights = a2_weights(8, 2);
     weights.insert(weights.end(), {1.0f, 2.0f, 3.0f});
-    EXPECT_EQ(error_of([&] { build_routed(a2_config_json(8), weights); }),
+    EXPECT_EQ(errorOf([&] { build_routed(a2_config_json(8), weights); }),
               "A2FastModel: weight stream has 3 trailing bytes");
-    EXPECT_EQ(error_of([&] {
+    EXPECT_EQ(errorOf([&] {
                   nam::wavenet::create_a2_fast_config(json {{"layers", json::array()}});
               }),
               "create_a2_fast_config: config does not match A2 shape");
     nam::wavenet::A2FastConfig five;
     five.channels = 5;
-    EXPECT_EQ(error_of([&] { five.create({}, 48000.0); }), "A2FastConfig: unsupported channel count 5");
+    EXPECT_EQ(errorOf([&] { five.create({}, 48000.0); }), "A2FastConfig: unsupported channel count 5");
     json wrong_type = a2_config_json(8);
     wrong_type["layers"][0]["channels"] = "eight";
     EXPECT_THROW(nam::wavenet::is_a2_shape(wrong_type), json::type_error);

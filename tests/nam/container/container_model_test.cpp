@@ -30,14 +30,14 @@ public:
     explicit ResetRecorder(double rate)
         : DSP(1, 1, rate)
     { }
-    void Reset(double sampleRate, int maxBufferSize) override
+    void Reset(double sampleRate, int max_buffer_size) override
     {
-        resets.push_back({sampleRate, maxBufferSize});
-        DSP::Reset(sampleRate, maxBufferSize);
+        resets.push_back({sampleRate, max_buffer_size});
+        DSP::Reset(sampleRate, max_buffer_size);
     }
     struct Call {
         double rate;
-        int maxBufferSize;
+        int max_buffer_size;
     };
     std::vector<Call> resets;
 };
@@ -114,7 +114,7 @@ TEST(ContainerModel, ResetTouchesTheActiveSubmodelAndASwitchResetsTheNewOne)
     container.SetSlimmableSize(1.0);
     ASSERT_EQ(large->resets.size(), 1u);
     EXPECT_EQ(large->resets[0].rate, 96000.0);
-    EXPECT_EQ(large->resets[0].maxBufferSize, 128);
+    EXPECT_EQ(large->resets[0].max_buffer_size, 128);
     container.SetSlimmableSize(1.0);  // no change, no reset
     EXPECT_EQ(large->resets.size(), 1u);
 }
@@ -164,12 +164,12 @@ TEST(ContainerModel, SwitchingWhileAnotherThreadProcesses)
         input[i] = 0.01f * static_cast<float>(i + 1);
     const float* in[] = {input.data()};
     float* out[] = {output.data()};
-    int mixedBlocks = 0, blocksAtOne = 0, blocksAtTwo = 0;
+    int mixed_blocks = 0, blocks_at_one = 0, blocks_at_two = 0;
     std::size_t allocations = 0, frees = 0;
     // Until both sizes have been heard, however late the switching thread gets to run.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    const auto bothHeard = [&] { return blocksAtOne > 0 && blocksAtTwo > 0; };
-    for (int block = 0; block < 20000 || (!bothHeard() && std::chrono::steady_clock::now() < deadline); ++block) {
+    const auto both_heard = [&] { return blocks_at_one > 0 && blocks_at_two > 0; };
+    for (int block = 0; block < 20000 || (!both_heard() && std::chrono::steady_clock::now() < deadline); ++block) {
         vantrel::test::AllocationCounter counter;
         container.process(in, out, 64);
         allocations += counter.count();
@@ -178,18 +178,18 @@ TEST(ContainerModel, SwitchingWhileAnotherThreadProcesses)
         bool uniform = gain == 1.0f || gain == 2.0f;
         for (int i = 1; i < 64 && uniform; ++i)
             uniform = output[i] == gain * input[i];
-        mixedBlocks += uniform ? 0 : 1;
-        (gain == 1.0f ? blocksAtOne : blocksAtTwo) += uniform ? 1 : 0;
+        mixed_blocks += uniform ? 0 : 1;
+        (gain == 1.0f ? blocks_at_one : blocks_at_two) += uniform ? 1 : 0;
     }
     stop.store(true);
     switcher.join();
-    EXPECT_EQ(mixedBlocks, 0);
+    EXPECT_EQ(mixed_blocks, 0);
     if (vantrel::test::allocationCountingAvailable()) {
         EXPECT_EQ(allocations, 0u);
         EXPECT_EQ(frees, 0u);
     }
-    EXPECT_GT(blocksAtOne, 0);
-    EXPECT_GT(blocksAtTwo, 0);
+    EXPECT_GT(blocks_at_one, 0);
+    EXPECT_GT(blocks_at_two, 0);
 }
 
 }  // namespace

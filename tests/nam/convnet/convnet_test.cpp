@@ -16,14 +16,14 @@
 namespace nam::convnet {
 namespace {
 
-using vantrel::test::uniform_noise;
+using vantrel::test::uniformNoise;
 
 long weight_count(int in, int out, int channels, const std::vector<int>& dilations, bool batchnorm, int groups)
 {
     long count = 0;
     for (std::size_t i = 0; i < dilations.size(); ++i) {
-        const int blockIn = i == 0 ? in : channels;
-        count += 2L * blockIn * channels / groups + (batchnorm ? 4L * channels + 1 : channels);
+        const int block_in = i == 0 ? in : channels;
+        count += 2L * block_in * channels / groups + (batchnorm ? 4L * channels + 1 : channels);
     }
     return count + static_cast<long>(out) * channels + out;
 }
@@ -40,14 +40,14 @@ Signal reference_convnet(const Signal& input, int channels, const std::vector<in
     const std::size_t frames = input[0].size();
     for (int d : dilations) {
         const int in = static_cast<int>(x.size());
-        const int inGroup = in / groups, outGroup = channels / groups;
+        const int in_group = in / groups, out_group = channels / groups;
         std::vector<std::vector<std::vector<double>>> w(
             2, std::vector<std::vector<double>>(channels, std::vector<double>(in, 0.0)));
         for (int g = 0; g < groups; ++g)
-            for (int j = 0; j < outGroup; ++j)
-                for (int i = 0; i < inGroup; ++i)
+            for (int j = 0; j < out_group; ++j)
+                for (int i = 0; i < in_group; ++i)
                     for (int k = 0; k < 2; ++k)
-                        w[k][g * outGroup + j][g * inGroup + i] = weights[at++];
+                        w[k][g * out_group + j][g * in_group + i] = weights[at++];
         std::vector<double> bias(channels, 0.0);
         if (!batchnorm)
             for (double& b : bias)
@@ -111,7 +111,7 @@ TEST(ConvNet, MatchesThePlainLoopReference)
     };
     for (const Case& c : cases) {
         std::vector<float> weights =
-            uniform_noise(weight_count(c.in, c.out, c.channels, c.dilations, c.batchnorm, c.groups), 5, 0.5f);
+            uniformNoise(weight_count(c.in, c.out, c.channels, c.dilations, c.batchnorm, c.groups), 5, 0.5f);
         // Running variances drawn from [-0.5, 0.5] would be negative: make them positive.
         if (c.batchnorm) {
             std::size_t at = 0;
@@ -130,11 +130,11 @@ TEST(ConvNet, MatchesThePlainLoopReference)
 
         const std::size_t frames = 300;
         Signal input(c.in, std::vector<double>(frames));
-        std::vector<std::vector<float>> floatInput(c.in, std::vector<float>(frames));
+        std::vector<std::vector<float>> float_input(c.in, std::vector<float>(frames));
         for (int ch = 0; ch < c.in; ++ch) {
-            const auto noise = uniform_noise(frames, 50 + ch, 1.0f);
+            const auto noise = uniformNoise(frames, 50 + ch, 1.0f);
             for (std::size_t t = 0; t < frames; ++t)
-                floatInput[ch][t] = noise[t], input[ch][t] = noise[t];
+                float_input[ch][t] = noise[t], input[ch][t] = noise[t];
         }
         const Signal expected =
             reference_convnet(input, c.channels, c.dilations, c.batchnorm, c.groups, c.out, weights);
@@ -144,7 +144,7 @@ TEST(ConvNet, MatchesThePlainLoopReference)
             const int block = static_cast<int>(std::min<std::size_t>(start % 2 ? 64 : 37, frames - start));
             std::vector<const float*> in;
             std::vector<float*> out;
-            for (auto& ch : floatInput)
+            for (auto& ch : float_input)
                 in.push_back(ch.data() + start);
             for (auto& ch : output)
                 out.push_back(ch.data() + start);
@@ -197,12 +197,12 @@ TEST(ConvNet, LoadsFromAModelFileAndProcessesWithoutAllocating)
         {"architecture", "ConvNet"},
         {"config",
          {{"channels", 8}, {"dilations", {1, 2, 4, 8, 16, 32, 64, 128}}, {"batchnorm", true}, {"activation", "Tanh"}}},
-        {"weights", uniform_noise(weight_count(1, 1, 8, {1, 2, 4, 8, 16, 32, 64, 128}, true, 1), 3, 0.1f)}};
+        {"weights", uniformNoise(weight_count(1, 1, 8, {1, 2, 4, 8, 16, 32, 64, 128}, true, 1), 3, 0.1f)}};
     auto model = load_model_from_json(file);
     ASSERT_NE(dynamic_cast<ConvNet*>(model.get()), nullptr);
     EXPECT_EQ(model->PrewarmSamples(), 256);
     model->Reset(48000.0, 256);
-    const auto input = uniform_noise(256, 1, 1.0f);
+    const auto input = uniformNoise(256, 1, 1.0f);
     std::vector<float> output(256);
     const float* in[] = {input.data()};
     float* out[] = {output.data()};

@@ -15,7 +15,7 @@
 namespace nam::convnet {
 namespace {
 
-using vantrel::test::error_of;
+using vantrel::test::errorOf;
 
 const activations::ActivationConfig kTanh = activations::ActivationConfig::simple(activations::ActivationType::Tanh);
 
@@ -49,13 +49,13 @@ TEST(MalformedConvNet, RefusedBlockLeavesTheModelAsItWas)
     for (std::size_t i = 0; i < input.size(); ++i)
         input[i] = 0.01f * static_cast<float>(i);
     const float* in[] = {input.data()};
-    float* outA[] = {a.data()};
-    float* outB[] = {b.data()};
-    refused.process(in, outA, 8);
-    plain.process(in, outB, 8);
-    refused.process(in, outA, 32);
-    refused.process(in, outA, 8);
-    plain.process(in, outB, 8);
+    float* out_a[] = {a.data()};
+    float* out_b[] = {b.data()};
+    refused.process(in, out_a, 8);
+    plain.process(in, out_b, 8);
+    refused.process(in, out_a, 32);
+    refused.process(in, out_a, 8);
+    plain.process(in, out_b, 8);
     EXPECT_EQ(std::vector<float>(a.begin(), a.begin() + 8), std::vector<float>(b.begin(), b.begin() + 8));
 }
 
@@ -64,19 +64,19 @@ TEST(MalformedConvNet, RefusedBlockLeavesTheModelAsItWas)
 TEST(MalformedConvNet, HostileDilationsAreRefused)
 {
     const std::vector<float> weights(19, 0.1f);
-    EXPECT_EQ(error_of([&] {
+    EXPECT_EQ(errorOf([&] {
                   ConvNet(1, 1, 2, {1 << 30, 1 << 30}, false, kTanh, weights, 48000.0);
               }),
               "ConvNet: dilations add up to more than 1048576 samples");
-    EXPECT_EQ(error_of([&] {
+    EXPECT_EQ(errorOf([&] {
                   ConvNet(1, 1, 2, {INT_MAX, INT_MAX}, false, kTanh, weights, 48000.0);
               }),
               "ConvNet: dilations add up to more than 1048576 samples");
-    EXPECT_EQ(error_of([&] {
+    EXPECT_EQ(errorOf([&] {
                   ConvNet(1, 1, 2, {1, -4}, false, kTanh, weights, 48000.0);
               }),
               "ConvNet: dilation 1 must be >= 1 (got -4)");
-    EXPECT_EQ(error_of([&] {
+    EXPECT_EQ(errorOf([&] {
                   ConvNet(1, 1, 2, {0, 1}, false, kTanh, weights, 48000.0);
               }),
               "ConvNet: dilation 0 must be >= 1 (got 0)");
@@ -88,15 +88,15 @@ TEST(MalformedConvNet, HostileDilationsAreRefused)
 // size is allocated.
 TEST(MalformedConvNet, SizesAreCheckedBeforeAllocating)
 {
-    EXPECT_EQ(error_of([&] { ConvNet(1, 1, 100000, {1}, false, kTanh, {}, 48000.0); }),
+    EXPECT_EQ(errorOf([&] { ConvNet(1, 1, 100000, {1}, false, kTanh, {}, 48000.0); }),
               "ConvNet: channels must be from 1 to 1024 (got 100000)");
-    EXPECT_EQ(error_of([&] { ConvNet(0, 1, 2, {1}, false, kTanh, {}, 48000.0); }),
+    EXPECT_EQ(errorOf([&] { ConvNet(0, 1, 2, {1}, false, kTanh, {}, 48000.0); }),
               "ConvNet: in_channels must be from 1 to 1024 (got 0)");
-    EXPECT_EQ(error_of([&] {
+    EXPECT_EQ(errorOf([&] {
                   ConvNet(1, 1, 1024, {1, 1}, false, kTanh, {}, 48000.0);
               }),
               "ConvNet weight list is too short: expected 2102273, got 0");
-    EXPECT_EQ(error_of([&] { ConvNet(1, 1, 3, {1}, false, kTanh, std::vector<float>(100), 48000.0, 2); }),
+    EXPECT_EQ(errorOf([&] { ConvNet(1, 1, 3, {1}, false, kTanh, std::vector<float>(100), 48000.0, 2); }),
               "in_channels (1) must be divisible by numGroups (2)");
 }
 
@@ -107,13 +107,13 @@ TEST(MalformedConvNet, ConfigIntegersMustBeWholeNumbers)
         {"architecture", "ConvNet"},
         {"config", {{"channels", 2}, {"dilations", {1, 2}}, {"batchnorm", false}, {"activation", "Tanh"}}},
         {"weights", std::vector<float>(19, 0.1f)}};
-    EXPECT_EQ(error_of([&] { load_model_from_json(file); }), "(no error)");
+    EXPECT_EQ(errorOf([&] { load_model_from_json(file); }), "(no error)");
     file["config"]["dilations"][1] = 1e20;
-    EXPECT_EQ(error_of([&] { load_model_from_json(file); }),
+    EXPECT_EQ(errorOf([&] { load_model_from_json(file); }),
               "ConvNet config: dilations must be a whole number from -2147483648 to 2147483647, not 1e+20");
     file["config"]["dilations"][1] = 2;
     file["config"]["channels"] = 2.5;
-    EXPECT_EQ(error_of([&] { load_model_from_json(file); }),
+    EXPECT_EQ(errorOf([&] { load_model_from_json(file); }),
               "ConvNet config: channels must be a whole number from 1 to 1024, not 2.5");
 }
 

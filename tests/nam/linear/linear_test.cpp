@@ -18,7 +18,7 @@
 namespace nam {
 namespace {
 
-using vantrel::test::uniform_noise;
+using vantrel::test::uniformNoise;
 
 using linear::LinearImplementation;
 
@@ -111,11 +111,11 @@ TEST(Linear, BothPathsMatchThePlainDotProductInEveryLayout)
     const int taps = 1500;
     for (Layout layout : {Layout {1, 1}, Layout {2, 2}, Layout {1, 2}, Layout {2, 1}}) {
         const int responses = layout.in == layout.out ? 1 : std::max(layout.in, layout.out);
-        const int biasCount = layout.in == 1 && layout.out > 1 ? layout.out : 1;
-        std::vector<float> weights = uniform_noise(static_cast<std::size_t>(responses) * taps + biasCount, 21);
+        const int bias_count = layout.in == 1 && layout.out > 1 ? layout.out : 1;
+        std::vector<float> weights = uniformNoise(static_cast<std::size_t>(responses) * taps + bias_count, 21);
         std::vector<std::vector<float>> inputs;
         for (int c = 0; c < layout.in; ++c)
-            inputs.push_back(uniform_noise(5000, 100 + c));
+            inputs.push_back(uniformNoise(5000, 100 + c));
 
         std::vector<std::vector<double>> expected(layout.out, std::vector<double>(5000, 0.0));
         for (int k = 0; k < std::max(layout.in, layout.out); ++k) {
@@ -127,7 +127,7 @@ TEST(Linear, BothPathsMatchThePlainDotProductInEveryLayout)
         }
         for (int o = 0; o < layout.out; ++o)
             for (double& value : expected[o])
-                value += weights[responses * taps + (biasCount == 1 ? 0 : o)];
+                value += weights[responses * taps + (bias_count == 1 ? 0 : o)];
 
         for (LinearImplementation implementation :
              {LinearImplementation::Direct, LinearImplementation::PartitionedFft}) {
@@ -149,7 +149,7 @@ TEST(Linear, UnitImpulseReturnsInputPlusBiasBeforeAnyReset)
     std::vector<float> weights(300, 0.0f);
     weights[0] = 1.0f;
     weights.push_back(0.25f);
-    const std::vector<std::vector<float>> inputs {uniform_noise(700, 3)};
+    const std::vector<std::vector<float>> inputs {uniformNoise(700, 3)};
     for (LinearImplementation implementation : {LinearImplementation::Direct, LinearImplementation::PartitionedFft}) {
         Linear model(1, 1, 300, true, weights, implementation, -1.0);
         const auto outputs = run(model, inputs, 100);
@@ -160,7 +160,7 @@ TEST(Linear, UnitImpulseReturnsInputPlusBiasBeforeAnyReset)
 
 TEST(Linear, ResetResamplesFromTheStoredResponse)
 {
-    const std::vector<float> taps = uniform_noise(200, 8);
+    const std::vector<float> taps = uniformNoise(200, 8);
     Linear model(1, 1, 200, false, taps, LinearImplementation::Auto, 48000.0);
     EXPECT_TRUE(model.ResamplesInternally());
 
@@ -174,10 +174,10 @@ TEST(Linear, ResetResamplesFromTheStoredResponse)
     model.Reset(48000.0, 64);
     EXPECT_EQ(model.GetImpulseResponses().front(), taps);
 
-    Linear unknownRate(1, 1, 200, false, taps, LinearImplementation::Auto, -1.0);
-    EXPECT_FALSE(unknownRate.ResamplesInternally());
-    unknownRate.Reset(96000.0, 64);
-    EXPECT_EQ(unknownRate.GetImpulseResponses().front(), taps);
+    Linear unknown_rate(1, 1, 200, false, taps, LinearImplementation::Auto, -1.0);
+    EXPECT_FALSE(unknown_rate.ResamplesInternally());
+    unknown_rate.Reset(96000.0, 64);
+    EXPECT_EQ(unknown_rate.GetImpulseResponses().front(), taps);
 }
 
 TEST(Linear, CatmullRomInterpolatesBetweenTaps)
@@ -192,10 +192,10 @@ TEST(Linear, CatmullRomInterpolatesBetweenTaps)
 
 TEST(Linear, InvalidResetChangesNothing)
 {
-    const std::vector<float> taps = uniform_noise(50, 2);
+    const std::vector<float> taps = uniformNoise(50, 2);
     struct Case {
-        double processRate;
-        int maxBuffer;
+        double process_rate;
+        int max_buffer;
         const char* error;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -205,15 +205,15 @@ TEST(Linear, InvalidResetChangesNothing)
                    Case {96000.0, -1, "Linear maximum buffer size must be non-negative"}}) {
         Linear model(1, 1, 50, false, taps, LinearImplementation::Auto, 48000.0);
         try {
-            model.Reset(c.processRate, c.maxBuffer);
-            FAIL() << "expected an error for rate " << c.processRate;
+            model.Reset(c.process_rate, c.max_buffer);
+            FAIL() << "expected an error for rate " << c.process_rate;
         } catch (const std::invalid_argument& error) {
             EXPECT_STREQ(error.what(), c.error);
         }
         EXPECT_EQ(model.GetImpulseResponses().front(), taps);
     }
-    Linear badTraining(1, 1, 50, false, taps, LinearImplementation::Auto, 0.0);
-    EXPECT_THROW(badTraining.Reset(48000.0, 64), std::invalid_argument);
+    Linear bad_training(1, 1, 50, false, taps, LinearImplementation::Auto, 0.0);
+    EXPECT_THROW(bad_training.Reset(48000.0, 64), std::invalid_argument);
     Linear model(1, 1, 50, false, taps, LinearImplementation::Auto, 48000.0);
     try {
         model.Reset(48000.0, 1 << 27);
@@ -227,12 +227,12 @@ TEST(Linear, InvalidResetChangesNothing)
 TEST(Linear, ProcessingAllocatesNothingAfterReset)
 {
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
-    const std::vector<std::vector<float>> inputs {uniform_noise(512, 1), uniform_noise(512, 2)};
+    const std::vector<std::vector<float>> inputs {uniformNoise(512, 1), uniformNoise(512, 2)};
     std::vector<std::vector<float>> outputs(2, std::vector<float>(512));
     const float* in[] = {inputs[0].data(), inputs[1].data()};
     float* out[] = {outputs[0].data(), outputs[1].data()};
     for (int taps : {800, 20000}) {
-        Linear model(2, 2, taps, true, uniform_noise(static_cast<std::size_t>(taps) + 1, 5), LinearImplementation::Auto,
+        Linear model(2, 2, taps, true, uniformNoise(static_cast<std::size_t>(taps) + 1, 5), LinearImplementation::Auto,
                      44100.0);
         model.Reset(48000.0, 512);
         vantrel::test::AllocationCounter counter;

@@ -27,9 +27,9 @@ TEST(LSTMConfig, LoadsAndChecksTheWeightCount)
     EXPECT_EQ(model->PrewarmSamples(), 22050);
     EXPECT_THROW(load_model_from_json(lstm_file(config, 12)), std::runtime_error);
 
-    nlohmann::json twoOutputs = config;
-    twoOutputs["out_channels"] = 2;
-    EXPECT_EQ(load_model_from_json(lstm_file(twoOutputs, 18))->NumOutputChannels(), 2);
+    nlohmann::json two_outputs = config;
+    two_outputs["out_channels"] = 2;
+    EXPECT_EQ(load_model_from_json(lstm_file(two_outputs, 18))->NumOutputChannels(), 2);
     EXPECT_THROW(load_model_from_json(lstm_file({{"num_layers", 1}, {"input_size", 1}}, 16)),
                  nlohmann::json::out_of_range);
 }

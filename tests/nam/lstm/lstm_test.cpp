@@ -18,19 +18,19 @@
 namespace nam::lstm {
 namespace {
 
-using vantrel::test::uniform_noise;
+using vantrel::test::uniformNoise;
 
 // A plain reading of the weight list and the cell formulas, in double precision.
 class ReferenceLSTM {
 public:
-    ReferenceLSTM(int layers_, int inputSize, int hidden, int outputs, const std::vector<float>& weights)
-        : hiddenSize(hidden),
-          outputCount(outputs)
+    ReferenceLSTM(int layers_, int input_size, int hidden, int outputs, const std::vector<float>& weights)
+        : hidden_size(hidden),
+          output_count(outputs)
     {
         std::size_t at = 0;
         for (int layer = 0; layer < layers_; ++layer) {
             Layer l;
-            l.inputs = layer == 0 ? inputSize : hidden;
+            l.inputs = layer == 0 ? input_size : hidden;
             const int columns = l.inputs + hidden;
             l.weights.assign(4 * hidden, std::vector<double>(columns));
             for (auto& row : l.weights)
@@ -49,7 +49,7 @@ public:
             for (double& value : row)
                 value = weights[at++];
         for (int o = 0; o < outputs; ++o)
-            headBias.push_back(weights[at++]);
+            head_bias.push_back(weights[at++]);
     }
 
     std::vector<double> step(std::vector<double> x)
@@ -58,23 +58,23 @@ public:
         for (Layer& l : layers) {
             std::vector<double> joined = x;
             joined.insert(joined.end(), l.h.begin(), l.h.end());
-            std::vector<double> gates(4 * hiddenSize);
-            for (int r = 0; r < 4 * hiddenSize; ++r) {
+            std::vector<double> gates(4 * hidden_size);
+            for (int r = 0; r < 4 * hidden_size; ++r) {
                 gates[r] = l.bias[r];
                 for (std::size_t j = 0; j < joined.size(); ++j)
                     gates[r] += l.weights[r][j] * joined[j];
             }
-            for (int k = 0; k < hiddenSize; ++k) {
-                l.c[k] =
-                    sigmoid(gates[hiddenSize + k]) * l.c[k] + sigmoid(gates[k]) * std::tanh(gates[2 * hiddenSize + k]);
-                l.h[k] = sigmoid(gates[3 * hiddenSize + k]) * std::tanh(l.c[k]);
+            for (int k = 0; k < hidden_size; ++k) {
+                l.c[k] = sigmoid(gates[hidden_size + k]) * l.c[k] +
+                         sigmoid(gates[k]) * std::tanh(gates[2 * hidden_size + k]);
+                l.h[k] = sigmoid(gates[3 * hidden_size + k]) * std::tanh(l.c[k]);
             }
             x = l.h;
         }
-        std::vector<double> y(outputCount);
-        for (int o = 0; o < outputCount; ++o) {
-            y[o] = headBias[o];
-            for (int k = 0; k < hiddenSize; ++k)
+        std::vector<double> y(output_count);
+        for (int o = 0; o < output_count; ++o) {
+            y[o] = head_bias[o];
+            for (int k = 0; k < hidden_size; ++k)
                 y[o] += head[o][k] * x[k];
         }
         return y;
@@ -86,25 +86,25 @@ private:
         std::vector<std::vector<double>> weights;
         std::vector<double> bias, h, c;
     };
-    int hiddenSize;
-    int outputCount;
+    int hidden_size;
+    int output_count;
     std::vector<Layer> layers;
     std::vector<std::vector<double>> head;
-    std::vector<double> headBias;
+    std::vector<double> head_bias;
 };
 
 // Largest difference between the model and the reference over `frames` samples of noise,
 // processed in blocks of `block`.
-double worst_difference(int layers, int channelsIn, int hidden, int channelsOut, int frames, int block = 64)
+double worst_difference(int layers, int channels_in, int hidden, int channels_out, int frames, int block = 64)
 {
     const std::vector<float> weights =
-        uniform_noise(lstm_weight_count(layers, channelsIn, hidden, channelsOut), 17u + hidden, 0.6f);
-    LSTM model(channelsIn, channelsOut, layers, channelsIn, hidden, weights, 48000.0);
-    ReferenceLSTM reference(layers, channelsIn, hidden, channelsOut, weights);
+        uniformNoise(lstm_weight_count(layers, channels_in, hidden, channels_out), 17u + hidden, 0.6f);
+    LSTM model(channels_in, channels_out, layers, channels_in, hidden, weights, 48000.0);
+    ReferenceLSTM reference(layers, channels_in, hidden, channels_out, weights);
     std::vector<std::vector<float>> inputs;
-    for (int c = 0; c < channelsIn; ++c)
-        inputs.push_back(uniform_noise(frames, 40u + c, 1.0f));
-    std::vector<std::vector<float>> outputs(channelsOut, std::vector<float>(frames));
+    for (int c = 0; c < channels_in; ++c)
+        inputs.push_back(uniformNoise(frames, 40u + c, 1.0f));
+    std::vector<std::vector<float>> outputs(channels_out, std::vector<float>(frames));
     for (int start = 0; start < frames; start += block) {
         std::vector<const float*> in;
         std::vector<float*> out;
@@ -120,7 +120,7 @@ double worst_difference(int layers, int channelsIn, int hidden, int channelsOut,
         for (auto& channel : inputs)
             x.push_back(channel[t]);
         const std::vector<double> y = reference.step(x);
-        for (int o = 0; o < channelsOut; ++o)
+        for (int o = 0; o < channels_out; ++o)
             worst = std::max(worst, std::abs(y[o] - outputs[o][t]));
     }
     return worst;
@@ -191,26 +191,26 @@ TEST(LSTM, PrewarmLengthAndPassThroughWithoutLayers)
 {
     LSTM trained(1, 1, 1, 1, 1, std::vector<float>(16), 48000.0);
     EXPECT_EQ(trained.PrewarmSamples(), 24000);
-    LSTM unknownRate(1, 1, 1, 1, 1, std::vector<float>(16), -1.0);
-    EXPECT_EQ(unknownRate.PrewarmSamples(), 1);
+    LSTM unknown_rate(1, 1, 1, 1, 1, std::vector<float>(16), -1.0);
+    EXPECT_EQ(unknown_rate.PrewarmSamples(), 1);
 
     // No layers: the head (2 x 4 weights, 2 biases) is stored but unused.
-    LSTM passThrough(2, 2, 0, 2, 4, std::vector<float>(10, 1.0f), -1.0);
+    LSTM pass_through(2, 2, 0, 2, 4, std::vector<float>(10, 1.0f), -1.0);
     const float left[] = {0.5f, -1.0f}, right[] = {2.0f, 3.0f};
     const float* in[] = {left, right};
-    float outLeft[2], outRight[2];
-    float* out[] = {outLeft, outRight};
-    passThrough.process(in, out, 2);
-    EXPECT_EQ(std::vector<float>(outLeft, outLeft + 2), std::vector<float>(left, left + 2));
-    EXPECT_EQ(std::vector<float>(outRight, outRight + 2), std::vector<float>(right, right + 2));
+    float out_left[2], out_right[2];
+    float* out[] = {out_left, out_right};
+    pass_through.process(in, out, 2);
+    EXPECT_EQ(std::vector<float>(out_left, out_left + 2), std::vector<float>(left, left + 2));
+    EXPECT_EQ(std::vector<float>(out_right, out_right + 2), std::vector<float>(right, right + 2));
 }
 
 TEST(LSTM, ProcessingAllocatesNothingAfterReset)
 {
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
-    LSTM model(1, 1, 2, 1, 16, uniform_noise(lstm_weight_count(2, 1, 16, 1), 3, 0.5f), 48000.0);
+    LSTM model(1, 1, 2, 1, 16, uniformNoise(lstm_weight_count(2, 1, 16, 1), 3, 0.5f), 48000.0);
     model.Reset(48000.0, 256);
-    const std::vector<float> input = uniform_noise(256, 4, 1.0f);
+    const std::vector<float> input = uniformNoise(256, 4, 1.0f);
     std::vector<float> output(256);
     const float* in[] = {input.data()};
     float* out[] = {output.data()};

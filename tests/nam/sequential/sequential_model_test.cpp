@@ -18,30 +18,30 @@ namespace {
 // Counts what it is asked to do; output = input + 1 on every output channel.
 class Probe : public DSP {
 public:
-    Probe(int in, int out, double rate, int prewarmSamples, bool failReset = false)
+    Probe(int in, int out, double rate, int prewarmSamples, bool fail_reset = false)
         : DSP(in, out, rate),
-          prewarmLength(prewarmSamples),
-          failOnReset(failReset)
+          prewarm_length(prewarmSamples),
+          fail_on_reset(fail_reset)
     { }
     void process(const float* const* input, float* const* output, int num_frames) override
     {
-        framesProcessed += num_frames;
+        frames_processed += num_frames;
         for (int c = 0; c < out_channels; ++c)
             for (int t = 0; t < num_frames; ++t)
                 output[c][t] = input[0][t] + 1.0f;
     }
-    int PrewarmSamples() override { return prewarmLength; }
+    int PrewarmSamples() override { return prewarm_length; }
     void Reset(double sampleRate, int maxBufferSize) override
     {
-        if (failOnReset)
+        if (fail_on_reset)
             throw std::runtime_error("probe refuses");
         DSP::Reset(sampleRate, maxBufferSize);
     }
-    long framesProcessed = 0;
+    long frames_processed = 0;
 
 private:
-    int prewarmLength;
-    bool failOnReset;
+    int prewarm_length;
+    bool fail_on_reset;
 };
 
 template <typename... Models> std::vector<std::unique_ptr<DSP>> make_chain(Models... models)
@@ -74,11 +74,11 @@ TEST(SequentialModel, ConstructionChecksAndRates)
             make_chain(std::make_unique<Probe>(1, 1, 44100.0, 0), std::make_unique<Probe>(1, 1, 48000.0, 0)), -1.0),
         "SequentialModel: submodel sample rate mismatch (expected 44100, got 48000)");
 
-    SequentialModel unknownRate(
+    SequentialModel unknown_rate(
         make_chain(std::make_unique<Probe>(1, 2, -1.0, 0), std::make_unique<Probe>(2, 3, 44100.0, 0)), -1.0);
-    EXPECT_EQ(unknownRate.GetExpectedSampleRate(), 44100.0);
-    EXPECT_EQ(unknownRate.NumInputChannels(), 1);
-    EXPECT_EQ(unknownRate.NumOutputChannels(), 3);
+    EXPECT_EQ(unknown_rate.GetExpectedSampleRate(), 44100.0);
+    EXPECT_EQ(unknown_rate.NumInputChannels(), 1);
+    EXPECT_EQ(unknown_rate.NumOutputChannels(), 3);
 }
 
 TEST(SequentialModel, ProcessesThroughEveryChildWithinTheBufferSize)
@@ -113,8 +113,8 @@ TEST(SequentialModel, ResetPrewarmsTheWholeChainOnce)
     EXPECT_EQ(model.PrewarmSamples(), 800);
     model.Reset(48000.0, 256);
     // 800 samples in whole blocks of 256: four blocks through each child, and no child prewarmed alone.
-    EXPECT_EQ(a->framesProcessed, 1024);
-    EXPECT_EQ(b->framesProcessed, 1024);
+    EXPECT_EQ(a->frames_processed, 1024);
+    EXPECT_EQ(b->frames_processed, 1024);
     EXPECT_TRUE(a->GetPrewarmOnReset());
 
     SequentialModel saturated(
@@ -162,7 +162,7 @@ TEST(SequentialConfig, BuildsTheChainAndChecksTheFile)
     EXPECT_FLOAT_EQ(output[0], 6.0f);
     EXPECT_FLOAT_EQ(output[1], -6.0f);
 
-    auto error_of = [](const nlohmann::json& bad) -> std::string {
+    auto errorOf = [](const nlohmann::json& bad) -> std::string {
         try {
             load_model_from_json(bad);
         } catch (const std::runtime_error& error) {
@@ -170,18 +170,18 @@ TEST(SequentialConfig, BuildsTheChainAndChecksTheFile)
         }
         return "";
     };
-    nlohmann::json withWeights = file;
-    withWeights["weights"] = {1.0};
-    EXPECT_EQ(error_of(withWeights), "Sequential: top-level weights must be empty; weights belong to the child models");
-    nlohmann::json noModels = file;
-    noModels["config"] = nlohmann::json::object();
-    EXPECT_EQ(error_of(noModels), "Sequential: config must contain a 'models' array");
-    nlohmann::json emptyModels = file;
-    emptyModels["config"]["models"] = nlohmann::json::array();
-    EXPECT_EQ(error_of(emptyModels), "Sequential: 'models' must be a non-empty array");
+    nlohmann::json with_weights = file;
+    with_weights["weights"] = {1.0};
+    EXPECT_EQ(errorOf(with_weights), "Sequential: top-level weights must be empty; weights belong to the child models");
+    nlohmann::json no_models = file;
+    no_models["config"] = nlohmann::json::object();
+    EXPECT_EQ(errorOf(no_models), "Sequential: config must contain a 'models' array");
+    nlohmann::json empty_models = file;
+    empty_models["config"]["models"] = nlohmann::json::array();
+    EXPECT_EQ(errorOf(empty_models), "Sequential: 'models' must be a non-empty array");
     nlohmann::json incomplete = file;
     incomplete["config"]["models"][1].erase("weights");
-    EXPECT_EQ(error_of(incomplete),
+    EXPECT_EQ(errorOf(incomplete),
               "Sequential: each child must be a complete NAM model with version, architecture, config, and weights");
 }
 

@@ -49,11 +49,11 @@ std::vector<WeightBlock> block_layout(const WaveNetSpec& shape)
                 blocks.push_back({a.channels, b, 1, true});
             if (a.head1x1_active)
                 blocks.push_back({a.head1x1_out_channels, b, 1, true});
-            const int filmRows[] = {a.channels, g * b, a.condition_size, g * b,
-                                    g * b,      b,     a.channels,       a.head1x1_out_channels};
+            const int film_rows[] = {a.channels, g * b, a.condition_size, g * b,
+                                     g * b,      b,     a.channels,       a.head1x1_out_channels};
             for (int f = 0; f < vantrel::test::kFilmPositionCount; ++f)
                 if (a.films[f].active)
-                    blocks.push_back({filmRows[f] * (a.films[f].shift ? 2 : 1), a.condition_size, 1, true});
+                    blocks.push_back({film_rows[f] * (a.films[f].shift ? 2 : 1), a.condition_size, 1, true});
         }
         blocks.push_back({a.head_size, a.head_input_rows(), a.head_kernel_size, a.head_bias});
     }
@@ -179,9 +179,9 @@ TEST(SlimmableWavenet, SizeChoiceAndBreakpoints)
     WaveNetSpec two;
     two.arrays.push_back(vantrel::test::uniform_array(1, 1, 4, 4, {1}, 2));
     two.arrays.push_back(vantrel::test::uniform_array(4, 1, 4, 1, {1}, 2));
-    auto twoArrays = load_model_from_json(
+    auto two_arrays = load_model_from_json(
         slimmable_file(two, vantrel::test::random_weights(vantrel::test::weight_count(two), 1), {{2, 4}, nullptr}));
-    EXPECT_EQ(dynamic_cast<SlimmableModel&>(*twoArrays).GetSlimmableBreakpoints(),
+    EXPECT_EQ(dynamic_cast<SlimmableModel&>(*two_arrays).GetSlimmableBreakpoints(),
               (std::vector<double> {0.25, 0.5, 0.75}));
 }
 
@@ -190,7 +190,7 @@ TEST(SlimmableWavenet, ChecksAllowedListsAndUnsupportedShapes)
     WaveNetSpec shape;
     shape.arrays.push_back(vantrel::test::uniform_array(1, 1, 16, 1, {1}, 2));
     const auto weights = vantrel::test::random_weights(vantrel::test::weight_count(shape), 1);
-    auto error_of = [&](const nlohmann::json& file) -> std::string {
+    auto errorOf = [&](const nlohmann::json& file) -> std::string {
         try {
             load_model_from_json(file);
         } catch (const std::runtime_error& error) {
@@ -198,18 +198,18 @@ TEST(SlimmableWavenet, ChecksAllowedListsAndUnsupportedShapes)
         }
         return "";
     };
-    EXPECT_EQ(error_of(slimmable_file(shape, weights, {{8, 4, 16}})),
+    EXPECT_EQ(errorOf(slimmable_file(shape, weights, {{8, 4, 16}})),
               "SlimmableWavenet: allowed_channels must be sorted ascending");
-    EXPECT_EQ(error_of(slimmable_file(shape, weights, {{4, 8}})),
+    EXPECT_EQ(errorOf(slimmable_file(shape, weights, {{4, 8}})),
               "SlimmableWavenet: last allowed_channels entry must equal the full channel count for that array");
 
     // Shapes that cannot be sliced are refused when loading, not when a size is chosen.
     WaveNetSpec grouped = shape;
     grouped.arrays[0].groups_input = 2;
-    const auto groupedWeights = vantrel::test::random_weights(vantrel::test::weight_count(grouped), 2);
-    EXPECT_EQ(error_of(slimmable_file(grouped, groupedWeights, {{8, 16}})),
+    const auto grouped_weights = vantrel::test::random_weights(vantrel::test::weight_count(grouped), 2);
+    EXPECT_EQ(errorOf(slimmable_file(grouped, grouped_weights, {{8, 16}})),
               "SlimmableWavenet: groups_input > 1 not supported");
-    EXPECT_EQ(error_of(slimmable_file(grouped, groupedWeights, {{16}})), "") << "only the full size: nothing to slice";
+    EXPECT_EQ(errorOf(slimmable_file(grouped, grouped_weights, {{16}})), "") << "only the full size: nothing to slice";
 }
 
 TEST(SlimmableWavenet, AllowedChannelsMustBeWholeNumbersOfChannels)
@@ -217,7 +217,7 @@ TEST(SlimmableWavenet, AllowedChannelsMustBeWholeNumbersOfChannels)
     WaveNetSpec shape;
     shape.arrays.push_back(vantrel::test::uniform_array(1, 1, 16, 1, {1}, 2));
     const auto weights = vantrel::test::random_weights(vantrel::test::weight_count(shape), 1);
-    const auto error_of = [&](const nlohmann::json& allowed) -> std::string {
+    const auto errorOf = [&](const nlohmann::json& allowed) -> std::string {
         try {
             load_model_from_json(slimmable_file(shape, weights, {allowed}));
         } catch (const std::exception& error) {
@@ -227,10 +227,10 @@ TEST(SlimmableWavenet, AllowedChannelsMustBeWholeNumbersOfChannels)
     };
     for (const nlohmann::json& entry :
          {nlohmann::json(1e300), nlohmann::json(0), nlohmann::json(-3), nlohmann::json(2.5), nlohmann::json(-1e300)})
-        EXPECT_EQ(error_of({entry, 16}),
+        EXPECT_EQ(errorOf({entry, 16}),
                   "SlimmableWavenet: layer array 0: allowed_channels must be a whole number from 1 to 16, not " +
                       entry.dump());
-    EXPECT_EQ(error_of({4.0, 16}), "(no error)");
+    EXPECT_EQ(errorOf({4.0, 16}), "(no error)");
 }
 
 // Per-channel PReLU slopes are sliced with their channels: the narrow model keeps the leading ones.
@@ -293,7 +293,7 @@ TEST(SlimmableWavenet, SwappingInAStagedModelAllocatesNothing)
     }
 }
 
-bool nearlyEqual(const std::vector<float>& a, const std::vector<float>& b)
+bool nearly_equal(const std::vector<float>& a, const std::vector<float>& b)
 {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (std::abs(a[i] - b[i]) > 1e-5f)
@@ -318,7 +318,7 @@ TEST(SlimmableWavenet, ResizingWhileAnotherThreadProcesses)
     struct SizeOutputs {
         std::vector<float> first, repeated;
     };
-    std::map<std::vector<int>, SizeOutputs> bySize;
+    std::map<std::vector<int>, SizeOutputs> by_size;
     for (double size : sizes) {
         auto reference = load_model_from_json(file);
         reference->Reset(48000.0, 64);
@@ -330,7 +330,7 @@ TEST(SlimmableWavenet, ResizingWhileAnotherThreadProcesses)
             reference->process(in, out, 64);
         }
         ASSERT_EQ(blocks[1], blocks[2]) << "size " << size;
-        bySize[slim.GetCurrentChannels()] = {blocks[0], blocks[1]};
+        by_size[slim.GetCurrentChannels()] = {blocks[0], blocks[1]};
     }
 
     auto model = load_model_from_json(file);
@@ -355,13 +355,13 @@ TEST(SlimmableWavenet, ResizingWhileAnotherThreadProcesses)
     while (!enough()) {
         model->process(in, out, 64);
         ++blocks;
-        const auto inForce = bySize.find(slim.GetCurrentChannels());
-        if (inForce == bySize.end()) {
+        const auto in_force = by_size.find(slim.GetCurrentChannels());
+        if (in_force == by_size.end()) {
             ++mismatched;
             continue;
         }
-        heard.insert(inForce->first);
-        if (!nearlyEqual(output, inForce->second.first) && !nearlyEqual(output, inForce->second.repeated))
+        heard.insert(in_force->first);
+        if (!nearly_equal(output, in_force->second.first) && !nearly_equal(output, in_force->second.repeated))
             ++mismatched;
     }
     stop.store(true);
@@ -371,24 +371,24 @@ TEST(SlimmableWavenet, ResizingWhileAnotherThreadProcesses)
 }
 
 // SIGUSR1 stops the resizing thread wherever it finds it, in its handler, until SIGUSR2 (held
-// back until then) wakes it with resizerReleased set.
-std::atomic<bool> resizerHeld {false};
-std::atomic<bool> resizerReleased {false};
+// back until then) wakes it with resizer_released set.
+std::atomic<bool> resizer_held {false};
+std::atomic<bool> resizer_released {false};
 
-void holdResizer(int)
+void hold_resizer(int)
 {
-    const int interruptedErrno = errno;  // sigsuspend sets it; the stopped code may be reading it
-    resizerHeld.store(true);
-    sigset_t wakeOnly;
-    sigfillset(&wakeOnly);
-    sigdelset(&wakeOnly, SIGUSR2);
-    while (!resizerReleased.load())
-        sigsuspend(&wakeOnly);
-    resizerHeld.store(false);
-    errno = interruptedErrno;
+    const int interrupted_errno = errno;  // sigsuspend sets it; the stopped code may be reading it
+    resizer_held.store(true);
+    sigset_t wake_only;
+    sigfillset(&wake_only);
+    sigdelset(&wake_only, SIGUSR2);
+    while (!resizer_released.load())
+        sigsuspend(&wake_only);
+    resizer_held.store(false);
+    errno = interrupted_errno;
 }
 
-void wakeResizer(int) { }
+void wake_resizer(int) { }
 
 // A thread that sizes the model may be preempted anywhere, even halfway through handing a model
 // over; the audio thread must still finish its block without waiting for that thread to run.
@@ -406,10 +406,10 @@ TEST(SlimmableWavenet, AudioThreadNeverWaitsForAStoppedResizer)
 
     struct sigaction hold {
     }, wake {}, previousHold {}, previousWake {};
-    hold.sa_handler = holdResizer;
+    hold.sa_handler = hold_resizer;
     sigemptyset(&hold.sa_mask);
     sigaddset(&hold.sa_mask, SIGUSR2);
-    wake.sa_handler = wakeResizer;
+    wake.sa_handler = wake_resizer;
     sigemptyset(&wake.sa_mask);
     ASSERT_EQ(sigaction(SIGUSR1, &hold, &previousHold), 0);
     ASSERT_EQ(sigaction(SIGUSR2, &wake, &previousWake), 0);
@@ -437,7 +437,7 @@ TEST(SlimmableWavenet, AudioThreadNeverWaitsForAStoppedResizer)
             finished.store(block);
         }
     });
-    const auto waitFor = [](const auto& condition, std::chrono::milliseconds limit) {
+    const auto wait_for = [](const auto& condition, std::chrono::milliseconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!condition() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
@@ -446,20 +446,20 @@ TEST(SlimmableWavenet, AudioThreadNeverWaitsForAStoppedResizer)
 
     int blocked = 0;
     for (int attempt = 1; attempt <= 150 && blocked == 0; ++attempt) {
-        resizerReleased.store(false);
+        resizer_released.store(false);
         pthread_kill(resizer.native_handle(), SIGUSR1);
-        const bool held = waitFor([] { return resizerHeld.load(); }, 5s);
+        const bool held = wait_for([] { return resizer_held.load(); }, 5s);
         requested.store(attempt);
-        if (held && !waitFor([&] { return finished.load() == attempt; }, 2s))
+        if (held && !wait_for([&] { return finished.load() == attempt; }, 2s))
             ++blocked;
-        resizerReleased.store(true);
+        resizer_released.store(true);
         pthread_kill(resizer.native_handle(), SIGUSR2);
-        if (!held || !waitFor([&] { return finished.load() == attempt && !resizerHeld.load(); }, 5s)) {
+        if (!held || !wait_for([&] { return finished.load() == attempt && !resizer_held.load(); }, 5s)) {
             ADD_FAILURE() << "the resizer or the audio thread never got going again";
             break;
         }
     }
-    resizerReleased.store(true);
+    resizer_released.store(true);
     pthread_kill(resizer.native_handle(), SIGUSR2);
     stop.store(true);
     resizer.join();

@@ -275,7 +275,7 @@ inline nlohmann::json model_file_json(const WaveNetSpec& net, const std::vector<
 // Uniform weights in [-scale, scale]; small enough that deep stacks stay in range.
 inline std::vector<float> random_weights(std::size_t count, unsigned seed, float scale = 0.3f)
 {
-    return uniform_noise(count, seed, scale);
+    return uniformNoise(count, seed, scale);
 }
 
 // A layer array with n layers of the same kind.

@@ -171,7 +171,7 @@ TEST(WaveNetConfig, ErrorTexts)
     for (const auto& test : cases) {
         json config = small_config();
         test.edit(config);
-        EXPECT_EQ(error_of([&] { WaveNetConfig::from_json(config, -1.0); }), test.message) << test.name;
+        EXPECT_EQ(errorOf([&] { WaveNetConfig::from_json(config, -1.0); }), test.message) << test.name;
     }
 }
 
@@ -181,7 +181,7 @@ TEST(WaveNetConfig, ConditionSampleRateMustMatch)
     condition.arrays.push_back(uniform_array(1, 1, 2, 1, {1}, 1));
     json config = small_config();
     config["condition_dsp"] = model_file_json(condition, random_weights(weight_count(condition), 1), 44100.0);
-    EXPECT_EQ(error_of([&] { WaveNetConfig::from_json(config, 48000.0); }),
+    EXPECT_EQ(errorOf([&] { WaveNetConfig::from_json(config, 48000.0); }),
               "Condition DSP expected sample rate (44100) doesn't match WaveNet expected sample rate (48000)!\n");
     EXPECT_NO_THROW(WaveNetConfig::from_json(config, 44100.0));
 }
@@ -192,7 +192,7 @@ TEST(WaveNetConfig, SlimmableRouting)
     config["layers"][0]["slimmable"] = {{"method", ""}};
     EXPECT_NO_THROW(nam::create_model_config("WaveNet", config, -1.0)) << "an empty method is ignored";
     config["layers"][0]["slimmable"] = {{"method", "prune_heads"}};
-    EXPECT_EQ(error_of([&] { nam::create_model_config("WaveNet", config, -1.0); }),
+    EXPECT_EQ(errorOf([&] { nam::create_model_config("WaveNet", config, -1.0); }),
               "SlimmableWavenet: unsupported slimmable method 'prune_heads'");
     config["layers"][0]["slimmable"] = {{"method", "slice_channels_uniform"}};
     EXPECT_NE(dynamic_cast<nam::slimmable_wavenet::SlimmableWavenetConfig*>(
@@ -205,7 +205,7 @@ TEST(WaveNetModel, ConstructionErrors)
 {
     const auto build = [](const WaveNetSpec& net, int weight_delta = 0) {
         std::vector<float> weights = random_weights(weight_count(net) + weight_delta, 1);
-        return error_of([&] { nam::load_model_from_json(model_file_json(net, weights)); });
+        return errorOf([&] { nam::load_model_from_json(model_file_json(net, weights)); });
     };
     WaveNetSpec net;
     net.arrays.push_back(uniform_array(1, 1, 4, 2, {1, 2}, 3));

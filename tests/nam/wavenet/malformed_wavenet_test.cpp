@@ -27,7 +27,7 @@ using nlohmann::json;
 
 std::string wavenet_load_error(const json& file)
 {
-    return error_of([&] { nam::load_model_from_json(file); });
+    return errorOf([&] { nam::load_model_from_json(file); });
 }
 
 std::string wavenet_load_error(const WaveNetSpec& net)
