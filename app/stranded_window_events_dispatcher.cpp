@@ -8,13 +8,13 @@
 namespace {
 
 // Short enough that a stranded click or close request goes unnoticed by a person.
-constexpr int checkIntervalMilliseconds = 50;
+constexpr int checkIntervalMs = 50;
 
 }  // namespace
 
 StrandedWindowEventsDispatcher::StrandedWindowEventsDispatcher()
 {
-    startTimer(checkIntervalMilliseconds);
+    startTimer(checkIntervalMs);
 }
 
 StrandedWindowEventsDispatcher::~StrandedWindowEventsDispatcher()
