@@ -100,6 +100,8 @@ protected:
 
     void SetUp() override
     {
+        ASSERT_TRUE(testDesktop->hasTheMachine())
+            << "other end-to-end runs held " << testDesktop->runLockPath() << " too long";
         ASSERT_TRUE(testDesktop->xServerRuns()) << "Xvfb did not start: " << log("xvfb.log");
         ASSERT_TRUE(testDesktop->jackServerRuns()) << "jackd did not start: " << log("jackd.log");
         desktop = &testDesktop->session();
