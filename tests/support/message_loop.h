@@ -1,6 +1,8 @@
 #pragma once
-// Runs the message loop of a test until a condition holds or a time limit passes.
+// Runs the message loop of a test until a condition holds, or until what was queued has been
+// delivered, within a time limit.
 #include <functional>
+#include <memory>
 
 #include <juce_events/juce_events.h>
 
@@ -16,6 +18,15 @@ inline bool runMessageLoopUntil(const std::function<bool()>& condition, int time
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     }
     return true;
+}
+
+// Runs the message loop until every message posted before the call has been delivered: the queue
+// is first in, first out. Messages those post in turn may still wait.
+inline bool deliverPendingMessages(int timeoutMs = 10000)
+{
+    auto delivered = std::make_shared<bool>(false);
+    juce::MessageManager::callAsync([delivered] { *delivered = true; });
+    return runMessageLoopUntil([delivered] { return *delivered; }, timeoutMs);
 }
 
 }  // namespace vantrel::test
