@@ -4,6 +4,7 @@
 
 #include "app/custom_audio_device_selector_component.h"
 #include "tests/app/scripted_audio_device_type.h"
+#include "tests/support/message_loop.h"
 
 namespace {
 
@@ -64,19 +65,25 @@ TEST_F(SelectorFixture, ChoosingAnotherTypeOpensItAndRebuildsThePanel)
     EXPECT_EQ(selector.getDeviceTypeBox()->getText(), "First");
 
     selector.getDeviceTypeBox()->setSelectedId(2, juce::sendNotificationSync);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    // The panel is rebuilt from the manager's change message.
+    EXPECT_TRUE(vantrel::test::runMessageLoopUntil(
+        [&] {
+            auto* shown = selector.getSettingsPanel();
+            return shown != nullptr && shown->getOutputDeviceBox()->getText() == "Laptop";
+        },
+        10000))
+        << "the panel does not show the new type's device";
     EXPECT_EQ(manager.getCurrentAudioDeviceType(), "Second");
     ASSERT_NE(manager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ(manager.getCurrentAudioDevice()->getName(), "Laptop");
     auto* panel = selector.getSettingsPanel();
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->getOutputDeviceBox()->getText(), "Laptop");
     EXPECT_EQ(panel->getInputChannelList(), nullptr);
 
     // A switch made elsewhere shows too.
     manager.setCurrentAudioDeviceType("First", true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
-    EXPECT_EQ(selector.getDeviceTypeBox()->getText(), "First");
+    EXPECT_TRUE(
+        vantrel::test::runMessageLoopUntil([&] { return selector.getDeviceTypeBox()->getText() == "First"; }, 10000));
     EXPECT_EQ(selector.getSettingsPanel()->getOutputDeviceBox()->getText(), "Interface");
 }
 

@@ -5,6 +5,7 @@
 #include "app/custom_channel_selector_list_box.h"
 #include "app/custom_simple_device_manager_input_level_meter.h"
 #include "tests/app/scripted_audio_device_type.h"
+#include "tests/support/message_loop.h"
 
 namespace {
 
@@ -40,8 +41,6 @@ struct PanelFixture : ::testing::Test {
     }
 
     CustomAudioDeviceSettingsPanel* panel() const { return selector->getSettingsPanel(); }
-
-    static void dispatchMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); }
 
     ~PanelFixture() override
     {
@@ -183,7 +182,9 @@ TEST_F(PanelFixture, ChoosingRateAndBufferSizeReopensTheDevice)
     EXPECT_EQ(manager.getAudioDeviceSetup().sampleRate, 44100.0);
     EXPECT_EQ(manager.getAudioDeviceSetup().bufferSize, 128);
 
-    dispatchMessages();
+    // The boxes follow from the manager's change message.
+    EXPECT_TRUE(vantrel::test::runMessageLoopUntil([&] { return panel()->getSampleRateBox()->getText() == "44100 Hz"; },
+                                                   10000));
     EXPECT_EQ(panel()->getBufferSizeBox()->getText(), "128 samples (2.9 ms)");
     EXPECT_EQ(panel()->getSampleRateBox()->getText(), "44100 Hz");
 }

@@ -7,6 +7,7 @@
 #include "app/custom_audio_settings_component.h"
 #include "app/custom_channel_selector_list_box.h"
 #include "tests/app/scripted_audio_device_type.h"
+#include "tests/support/message_loop.h"
 #include "ui/default_popup_window.h"
 #include "ui/main_look_and_feel.h"
 
@@ -67,8 +68,8 @@ TEST_F(SettingsFixture, MuteSwitchAndHolderValueFollowEachOther)
     auto& toggle = content->getMuteInputButton();
     EXPECT_TRUE(toggle.getToggleState());
     toggle.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
-    EXPECT_FALSE((bool) muteInput.getValue());
+    EXPECT_TRUE(vantrel::test::runMessageLoopUntil([&] { return !(bool) muteInput.getValue(); }, 10000))
+        << "the click does not reach the holder's value";
     muteInput = true;
     EXPECT_TRUE(toggle.getToggleState());
 }
@@ -82,8 +83,7 @@ TEST_F(SettingsFixture, FollowsTheSelectorWhenADeviceChangeResizesIt)
     setup.outputDeviceName = "Headphones";
     setup.inputDeviceName = {};
     ASSERT_EQ(manager.setAudioDeviceSetup(setup, true), "");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
-    EXPECT_LT(content->getHeight(), before);
+    EXPECT_TRUE(vantrel::test::runMessageLoopUntil([&] { return content->getHeight() < before; }, 10000));
     EXPECT_EQ(content->getHeight(), content->getDeviceSelector().getHeight() + 36);
 }
 

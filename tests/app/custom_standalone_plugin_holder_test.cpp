@@ -2,10 +2,13 @@
 // opens the audio settings dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/custom_audio_settings_component.h"
 #include "app/custom_standalone_plugin_holder.h"
 #include "processor/base_audio_processor.h"
 #include "tests/processor/isolated_settings_folder.h"
+#include "tests/support/message_loop.h"
 #include "ui/default_popup_window.h"
 
 namespace {
@@ -121,19 +124,30 @@ TEST_F(HolderFixture, MutedInputReachesTheProcessorAsExactZeros)
 TEST_F(HolderFixture, MutedInputStaysSilentWhenTheDeviceHandsLongerBlocks)
 {
     CustomStandalonePluginHolder holder(nullptr, false);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);  // the mute flag follows asynchronously
     ASSERT_TRUE((bool) holder.getMuteInputValue().getValue());
 
     FakeDevice device;
     holder.getDeviceManager().removeAudioCallback(&holder);
     holder.audioDeviceAboutToStart(&device);
 
-    // A JACK server may grow its buffer while running, with no new start: 64 became 4096 here.
     constexpr int grownBlock = 4096;
     std::vector<float> input(grownBlock, 0.5f);
     std::vector<float> left(grownBlock, 9.0f), right(grownBlock, 9.0f);
     const float* inputs[] = {input.data(), input.data()};
     float* outputs[] = {left.data(), right.data()};
+    // The audio side learns of the mute from an asynchronous listener: pump messages until a
+    // block of the started size shows it.
+    ASSERT_TRUE(vantrel::test::runMessageLoopUntil(
+        [&] {
+            holder.audioDeviceIOCallbackWithContext(inputs, 2, outputs, 2, 64, {});
+            return left[0] == 0.0f;
+        },
+        10000))
+        << "the mute never reached the audio side";
+
+    // A JACK server may grow its buffer while running, with no new start: 64 became 4096 here.
+    std::fill(left.begin(), left.end(), 9.0f);
+    std::fill(right.begin(), right.end(), 9.0f);
     holder.audioDeviceIOCallbackWithContext(inputs, 2, outputs, 2, grownBlock, {});
     for (int i = 0; i < grownBlock; ++i) {
         ASSERT_EQ(left[(size_t) i], 0.0f) << "sample " << i;
@@ -178,8 +192,9 @@ TEST_F(HolderFixture, SettingsDialogOpensModalInAPopupWindowAfterTheCustomiser)
     EXPECT_EQ(window->getWidth(), 500 + 36);
 
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_TRUE(vantrel::test::runMessageLoopUntil(
+        [] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 10000))
+        << "the cancelled dialog stays modal";
 }
 
 TEST_F(HolderFixture, ClosesAnOpenSettingsDialogWhenItGoes)

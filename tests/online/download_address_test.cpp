@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "online/download_address.h"
-#include "tests/online/message_loop.h"
+#include "tests/support/message_loop.h"
 #include "tests/online/scoped_environment_variable.h"
 #include "tests/support/temporary_folder.h"
 

@@ -6,7 +6,7 @@
 
 #include "online/online_operation.h"
 #include "tests/online/loopback_http_service.h"
-#include "tests/online/message_loop.h"
+#include "tests/support/message_loop.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "online/version_checking.h"
 #include "processor/zelvo_nam_audio_processor.h"
 #include "tests/online/loopback_http_service.h"
-#include "tests/online/message_loop.h"
+#include "tests/support/message_loop.h"
 #include "tests/online/scoped_environment_variable.h"
 #include "tests/processor/isolated_settings_folder.h"
 

@@ -2,6 +2,7 @@
 // arrows at the ends of a folder, the remembered asset per folder, and a rendering.
 #include <gtest/gtest.h>
 
+#include "tests/support/message_loop.h"
 #include "tests/ui/library_tree.h"
 #include "tests/ui/rendering.h"
 #include "ui/asset_selector.h"
@@ -36,11 +37,11 @@ struct AssetSelectorTest : ::testing::Test {
         ASSERT_FALSE(selector.isScanning()) << "the scan did not finish";
     }
 
-    // Clicks run asynchronously, as a user's do.
+    // Clicks run from a later message, as a user's do.
     static void click(juce::Button& button)
     {
         button.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        ASSERT_TRUE(vantrel::test::deliverPendingMessages());
     }
 
     juce::String shown() const

@@ -5,6 +5,7 @@
 
 #include "processor/zelvo_nam_audio_processor.h"
 #include "tests/processor/isolated_settings_folder.h"
+#include "tests/support/message_loop.h"
 #include "ui/main_look_and_feel.h"
 
 namespace vantrel::test {
@@ -29,14 +30,11 @@ struct EditorFixture : ::testing::Test {
         // The parameter tree copies values into its state from a timer of up to half a second.
         const auto node = processor.getParameterTree()->state.getChildWithProperty("id", id);
         for (int wait = 0; wait < 100 && (float) node["value"] != value; ++wait)
-            deliverMessages(10);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     }
 
-    // Runs the message loop for a while, so that asynchronous updates arrive.
-    static void deliverMessages(int milliseconds = 50)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-    }
+    // Delivers the messages queued so far, such as a click's or a listener's update.
+    static void deliverMessages() { ASSERT_TRUE(deliverPendingMessages()); }
 };
 
 }  // namespace vantrel::test

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "tests/support/message_loop.h"
 #include "tests/ui/rendering.h"
 #include "ui/expandable_popup_menu_window.h"
 #include "ui/main_look_and_feel.h"
@@ -206,7 +207,9 @@ TEST_F(ExpandablePopupMenuTest, PostsTheFinalExpandedSetAfterClosing)
     window->toggle(shownTexts(*window).indexOf("Cabs"));
     window = nullptr;
     EXPECT_EQ(reported, ExpandablePopupMenu::ExpandedSet {"never called"}) << "not during destruction";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_TRUE(vantrel::test::runMessageLoopUntil(
+        [&] { return reported != ExpandablePopupMenu::ExpandedSet {"never called"}; }, 10000))
+        << "never posted";
     EXPECT_EQ(reported, (ExpandablePopupMenu::ExpandedSet {"amps", "cabs", "clean"}));
 }
 

@@ -4,6 +4,7 @@
 
 #include "tests/ui/library_tree.h"
 #include "tests/ui/rendering.h"
+#include "tests/support/message_loop.h"
 #include "ui/library_paths_window.h"
 #include "ui/main_look_and_feel.h"
 
@@ -105,16 +106,13 @@ TEST_F(LibraryPathsWindowTest, AddingAndRemovingReportTheWholeList)
 TEST_F(LibraryPathsWindowTest, OkTheCloseCrossAndTheWindowSystemAllCallTheOwnersClose)
 {
     auto window = open();
-    const auto clickAndDeliver = [](juce::Button& button) {
-        button.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
-    };
-    clickAndDeliver(window->getOkButton());
-    EXPECT_EQ(closes, 1);
+    // A click runs from a later message, as a user's does.
+    window->getOkButton().triggerClick();
+    EXPECT_TRUE(vantrel::test::runMessageLoopUntil([&] { return closes == 1; }, 10000)) << "OK";
     for (auto* child : window->getChildren())
         if (auto* cross = dynamic_cast<ZelvoUI::PopupWindow::CloseButton*>(child))
-            clickAndDeliver(*cross);
-    EXPECT_EQ(closes, 2);
+            cross->triggerClick();
+    EXPECT_TRUE(vantrel::test::runMessageLoopUntil([&] { return closes == 2; }, 10000)) << "the close cross";
     window->userTriedToCloseWindow();
     EXPECT_EQ(closes, 3);
     EXPECT_TRUE(window->getOkButton().isRegisteredForShortcut(juce::KeyPress(juce::KeyPress::returnKey)));

@@ -118,7 +118,9 @@ TEST_F(MainComponentTest, AChosenModelMarksThePresetChangedBeforeItLoads)
 TEST_F(MainComponentTest, EmptyLibrariesSayNothingWasFound)
 {
     open();
-    deliverMessages(200);
+    ASSERT_TRUE(vantrel::test::runMessageLoopUntil(
+        [&] { return !panel->modelSelector().isScanning() && !panel->irSelector().isScanning(); }, 10000))
+        << "the library scans did not finish";
     for (auto* selector : {&panel->modelSelector(), &panel->irSelector()}) {
         EXPECT_EQ(selector->getFolderButton().getButtonText(), "No folders found");
         EXPECT_EQ(selector->getAssetButton().getButtonText(), "No assets found");

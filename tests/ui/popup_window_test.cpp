@@ -7,6 +7,7 @@
 #include <vantrel_resources.h>
 
 #include "online/download_address.h"
+#include "tests/support/message_loop.h"
 #include "tests/ui/rendering.h"
 #include "ui/default_popup_window.h"
 #include "ui/about_window.h"
@@ -37,10 +38,11 @@ ChildType* findChild(juce::Component& parent, const std::function<bool(ChildType
     return nullptr;
 }
 
-void clickAndDeliver(juce::Button& button)
+// A click runs from a later message, as a user's does: pumps messages until it shows.
+bool clickUntil(juce::Button& button, const std::function<bool()>& shows)
 {
     button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    return vantrel::test::runMessageLoopUntil(shows, 10000);
 }
 
 std::unique_ptr<ZelvoUI::DefaultPopupWindow> launch(juce::Component* content, bool owned, bool showTitle)
@@ -111,8 +113,7 @@ TEST_F(PopupWindowTest, CloseCrossHidesALaunchedWindow)
     auto* cross = findChild<ZelvoUI::PopupWindow::CloseButton>(*window);
     ASSERT_NE(cross, nullptr);
     EXPECT_EQ(boundsInWindow(*window, *cross), juce::Rectangle<int>(136 - 10 - 24, 14, 20, 20));
-    clickAndDeliver(*cross);
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(clickUntil(*cross, [&] { return !window->isVisible(); })) << "the cross hides the window";
 }
 
 TEST_F(PopupWindowTest, LaunchedWindowIsModalAndDeletedWhenClosed)
@@ -130,9 +131,8 @@ TEST_F(PopupWindowTest, LaunchedWindowIsModalAndDeletedWhenClosed)
 
     auto* cross = findChild<ZelvoUI::PopupWindow::CloseButton>(*window);
     ASSERT_NE(cross, nullptr);
-    clickAndDeliver(*cross);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_EQ(window, nullptr);
+    // The window deletes itself, and the content it owns, after the click.
+    EXPECT_TRUE(clickUntil(*cross, [&] { return window == nullptr; })) << "the closed window stays";
     EXPECT_EQ(watchContent, nullptr);
 }
 
@@ -216,7 +216,7 @@ TEST_F(AboutWindowTest, StacksIconTextLogoAndOkButton)
     EXPECT_EQ(window.getContentWidth(), 440);
     EXPECT_EQ(window.getHeight(), ok->getBottom() + 12 + 24 + 36);
 
-    clickAndDeliver(*ok);
+    EXPECT_TRUE(clickUntil(*ok, [&] { return closes == 1; })) << "OK calls the owner's close";
     window.userTriedToCloseWindow();
     EXPECT_EQ(closes, 2);
 

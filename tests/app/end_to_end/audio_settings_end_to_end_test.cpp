@@ -76,6 +76,7 @@ protected:
 
     void SetUp() override
     {
+        ASSERT_TRUE(desktop->hasTheMachine()) << "other end-to-end runs held " << desktop->runLockPath() << " too long";
         ASSERT_TRUE(desktop->xServerRuns() && desktop->jackServerRuns())
             << "Xvfb or jackd did not start; logs in " << workFolder.getFullPathName();
         user = &desktop->session();

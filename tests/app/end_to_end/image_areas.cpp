@@ -11,4 +11,14 @@ bool differIn(const juce::Image& first, const juce::Image& second, juce::Rectang
     return false;
 }
 
+bool isOneColour(const juce::Image& image)
+{
+    const auto first = image.getPixelAt(0, 0);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y) != first)
+                return false;
+    return true;
+}
+
 }  // namespace vantrel::test

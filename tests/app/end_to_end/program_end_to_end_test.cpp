@@ -11,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <thread>
 
 #include <juce_core/juce_core.h>
 
@@ -101,6 +100,8 @@ protected:
 
     void SetUp() override
     {
+        ASSERT_TRUE(testDesktop->hasTheMachine())
+            << "other end-to-end runs held " << testDesktop->runLockPath() << " too long";
         ASSERT_TRUE(testDesktop->xServerRuns()) << "Xvfb did not start: " << log("xvfb.log");
         ASSERT_TRUE(testDesktop->jackServerRuns()) << "jackd did not start: " << log("jackd.log");
         desktop = &testDesktop->session();
@@ -454,6 +455,26 @@ protected:
         return waitUntil([&] { return desktop->sizeOf(window) == size; });
     }
 
+    // Until the window shows the editor painted and two photographs a moment apart agree. The CPU
+    // meter is left out: it follows the machine's load.
+    bool waitForPaintedAndStill(Window window, juce::Rectangle<int> cpuMeter)
+    {
+        juce::Image previous;
+        return waitUntil(
+            [&] {
+                auto current = desktop->photograph(window);
+                if (!current.isValid() || isOneColour(current)) {
+                    previous = {};
+                    return false;
+                }
+                current.clear(cpuMeter);
+                const bool still = previous.isValid() && !differIn(previous, current, current.getBounds());
+                previous = current;
+                return still;
+            },
+            20s);
+    }
+
     void saveScreenshot(Window window, const juce::String& name)
     {
         const auto image = desktop->photograph(window);
@@ -476,7 +497,8 @@ protected:
 TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
 {
     const auto layout = editorLayout(workFolder.getChildFile("layout"), 1.0f);
-    ASSERT_TRUE(layout.count("saveAs") && layout.count("menu") && layout.count("presetName"));
+    ASSERT_TRUE(layout.count("saveAs") && layout.count("menu") && layout.count("presetName") &&
+                layout.count("cpuMeter"));
 
     std::pair<int, int> firstPosition;
     {
@@ -484,8 +506,8 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
         const auto window = desktop->waitForWindow("Vantrel", 20s);
         ASSERT_TRUE(window.has_value());
         EXPECT_TRUE(waitForSize(*window, {800, 358})) << "the product editor is 800 x 358 at scale 1";
-        JackProbe(serverName, 1).waitForClient("Vantrel", 30s);
-        std::this_thread::sleep_for(1s);
+        // The name field's change below is only the click's doing once nothing else repaints.
+        ASSERT_TRUE(waitForPaintedAndStill(*window, layout.at("cpuMeter"))) << "the editor did not settle";
         saveScreenshot(*window, "editor-1.0.png");
 
         // "Save preset as...", a name typed over the proposed one once the name field shows, Return.
@@ -521,11 +543,13 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
         const auto window = desktop->waitForWindow("Vantrel", 20s);
         ASSERT_TRUE(window.has_value());
         EXPECT_TRUE(waitForSize(*window, {1200, 537})) << "the stored scale is applied at start";
-        JackProbe(serverName, 1).waitForClient("Vantrel", 30s);
-        std::this_thread::sleep_for(1s);
-        // The same place, moved left only as far as keeps the now wider window on the 1280 px screen.
+        // The same place, moved left only as far as keeps the now wider window on the 1280 px screen;
+        // placed before it shows, so no waiting.
         EXPECT_EQ(desktop->positionOf(*window),
                   std::make_pair(std::min(firstPosition.first, 1280 - 1200), firstPosition.second));
+        const auto cpuMeter = layout.at("cpuMeter").toFloat().transformedBy(juce::AffineTransform::scale(1.5f));
+        ASSERT_TRUE(waitForPaintedAndStill(*window, cpuMeter.getSmallestIntegerContainer()))
+            << "the editor did not settle";
         saveScreenshot(*window, "editor-1.5.png");
         closeWindow(*program);
     }

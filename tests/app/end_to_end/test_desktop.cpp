@@ -18,8 +18,11 @@ constexpr int jackServerTableSize = 8;
 }  // namespace
 
 TestDesktop::TestDesktop(const juce::File& folder)
-    : logFolder(folder)
+    : runLock(240s),
+      logFolder(folder)
 {
+    if (!runLock.isHeld())
+        return;
     startXServer();
     startJackServer();
 }
@@ -76,7 +79,8 @@ void TestDesktop::startXServer()
 // entries of killed servers are reclaimed instead of piling up.
 void TestDesktop::startJackServer()
 {
-    // Other test runs' servers may fill the table for a while: keep trying until they stop.
+    // Other users' test runs, or servers a killed run left behind, may fill the table for a while:
+    // keep trying until they stop.
     const auto giveUp = std::chrono::steady_clock::now() + 120s;
     while (!jackReady && std::chrono::steady_clock::now() < giveUp) {
         tryEveryJackServerName();
