@@ -27,10 +27,13 @@ struct EditorFixture : ::testing::Test {
     {
         auto* parameter = processor.getParameterTree()->getParameter(id);
         parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-        // The parameter tree copies values into its state from a timer of up to half a second.
+        // The parameter tree copies the parameter's own plain value (the request snapped to the
+        // range) into its state from a timer of up to half a second.
+        const float snapped = parameter->convertFrom0to1(parameter->getValue());
+        ASSERT_NEAR(snapped, value, 1e-4f) << id;
         const auto node = processor.getParameterTree()->state.getChildWithProperty("id", id);
-        for (int wait = 0; wait < 100 && (float) node["value"] != value; ++wait)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        ASSERT_TRUE(runMessageLoopUntil([&] { return (float) node["value"] == snapped; }, 10000))
+            << id << " never reached the parameter tree's state";
     }
 
     // Delivers the messages queued so far, such as a click's or a listener's update.
