@@ -1,5 +1,8 @@
 #include "nam/conv.h"
 
+#include "nam/conv_kernels_avx512.h"
+#include "nam/wide_kernels.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -85,6 +88,27 @@ void multiplyGrouped(const Eigen::MatrixXf& weight, int num_groups, const ConstM
                      accumulate);
 }
 
+// out = sum over terms k of W_k inputs_k (+ bias) through the wide kernels, one group at a time.
+// weights[k] (out_rows x in_rows, column-major) and inputs[k] point at the whole matrices;
+// group_weights and group_inputs (terms entries each) receive the group's corners.
+void multiply_grouped_wide(int out_rows, int in_rows, int num_groups, int terms, const float* const* weights,
+                           const float* const* inputs, long input_stride, const float* bias, float* out,
+                           long out_stride, int num_frames, const float** group_weights, const float** group_inputs)
+{
+    const int inPerGroup = in_rows / num_groups;
+    const int outPerGroup = out_rows / num_groups;
+    for (int g = 0; g < num_groups; ++g) {
+        for (int k = 0; k < terms; ++k) {
+            group_weights[k] = weights[k] + static_cast<long>(g) * inPerGroup * out_rows + g * outPerGroup;
+            group_inputs[k] = inputs[k] + g * inPerGroup;
+        }
+        const conv_kernels::ProductTerms product {
+            outPerGroup, inPerGroup,   terms,        group_weights,
+            out_rows,    group_inputs, input_stride, bias ? bias + g * outPerGroup : nullptr};
+        conv_kernels::multiply_avx512(product, out + g * outPerGroup, out_stride, num_frames, false);
+    }
+}
+
 }  // namespace
 
 Conv1x1::Conv1x1(int in_channels_, int out_channels_, bool do_bias_, int num_groups_)
@@ -93,7 +117,8 @@ Conv1x1::Conv1x1(int in_channels_, int out_channels_, bool do_bias_, int num_gro
       num_groups(num_groups_),
       do_bias(do_bias_),
       in_channels(in_channels_),
-      out_channels(out_channels_)
+      out_channels(out_channels_),
+      wide(wide_kernels::in_use())
 {
     checkGroups(in_channels, out_channels, num_groups);
     is_depthwise = in_channels == out_channels && in_channels == num_groups;
@@ -139,6 +164,22 @@ void Conv1x1::SetMaxBufferSize(int max_buffer_size)
 void Conv1x1::process_(const ConstMatrixView& input, int num_frames)
 {
     checkFrames(num_frames, output.cols());
+    if (wide) {
+        const float* weights[1] = {is_depthwise ? depthwise_weight.data() : weight.data()};
+        const float* inputs[1] = {input.data()};
+        const float* biases = do_bias ? bias.data() : nullptr;
+        if (is_depthwise) {
+            const conv_kernels::ProductTerms product {channels, channels, 1, weights, 0, inputs, input.outerStride(),
+                                                      biases};
+            conv_kernels::multiply_depthwise_avx512(product, output.data(), output.outerStride(), num_frames, false);
+        } else {
+            const float* group_weights[1];
+            const float* group_inputs[1];
+            multiply_grouped_wide(out_channels, in_channels, num_groups, 1, weights, inputs, input.outerStride(),
+                                  biases, output.data(), output.outerStride(), num_frames, group_weights, group_inputs);
+        }
+        return;
+    }
     auto out = output.leftCols(num_frames);
     const auto in = input.leftCols(num_frames);
     if (is_depthwise)
@@ -225,6 +266,12 @@ void Conv1D::set_size_(int in_channels_, int out_channels_, int kernel_size_, bo
     bias = do_bias ? Eigen::VectorXf::Zero(out_channels) : Eigen::VectorXf();
     prewarm_snapshot = Eigen::VectorXf::Zero(in_channels);
     prewarm_snapshot_valid = false;
+
+    wide = wide_kernels::in_use();
+    tap_weights.assign(kernel_size, nullptr);
+    tap_inputs.assign(kernel_size, nullptr);
+    group_weights.assign(kernel_size, nullptr);
+    group_inputs.assign(kernel_size, nullptr);
 }
 
 void Conv1D::set_weights_(WeightsIterator& weights)
@@ -273,6 +320,11 @@ void Conv1D::Process(const ConstMatrixView& input, int num_frames)
 {
     checkFrames(num_frames, output.cols());
     input_ring.Write(input, num_frames);
+    if (wide) {
+        process_wide(num_frames);
+        input_ring.Advance(num_frames);
+        return;
+    }
     auto out = output.leftCols(num_frames);
     out.setZero();
     for (int k = 0; k < kernel_size; ++k) {
@@ -286,6 +338,28 @@ void Conv1D::Process(const ConstMatrixView& input, int num_frames)
     if (bias.size() > 0)
         out.colwise() += bias;
     input_ring.Advance(num_frames);
+}
+
+void Conv1D::process_wide(int num_frames)
+{
+    long history_stride = in_channels;
+    // Taken afresh every block: a copied convolution must not point at the original's storage.
+    for (int k = 0; k < kernel_size; ++k) {
+        tap_weights[k] = is_depthwise ? depthwise_weight[k].data() : weight[k].data();
+        const auto history = input_ring.Read(num_frames, static_cast<int64_t>(dilation) * (kernel_size - 1 - k));
+        tap_inputs[k] = history.data();
+        history_stride = history.outerStride();
+    }
+    const float* biases = bias.size() > 0 ? bias.data() : nullptr;
+    if (is_depthwise) {
+        const conv_kernels::ProductTerms product {channels, channels,          kernel_size,    tap_weights.data(),
+                                                  0,        tap_inputs.data(), history_stride, biases};
+        conv_kernels::multiply_depthwise_avx512(product, output.data(), output.outerStride(), num_frames, false);
+        return;
+    }
+    multiply_grouped_wide(out_channels, in_channels, num_groups, kernel_size, tap_weights.data(), tap_inputs.data(),
+                          history_stride, biases, output.data(), output.outerStride(), num_frames, group_weights.data(),
+                          group_inputs.data());
 }
 
 ColumnsView Conv1D::GetOutput(int num_frames)

@@ -74,6 +74,8 @@ private:
     int responseLength;
     PartitionPlan partitionPlan;
     int chunkCapacity;
+    // accumulator += signal * response over a run of bins; the AVX-512 version when the processor has it.
+    void (*multiplyAdd)(float*, float*, const float*, const float*, const float*, const float*, int);
     std::vector<float> reversedHead;
     std::vector<float> inputHistory;  // head_length - 1 past samples, then the current chunk
     std::vector<Stage> stages;
