@@ -36,17 +36,19 @@ inline __m512 tanh_from_sigmoid16_avx512(__m512 s)
 }
 
 // sums[v] = bias + weights(rows of register v, :) * joined, over Tiles registers
-// of a column-major matrix with `stride` floats per column. Even and odd
-// columns go to separate sums, added at the end: half as long a chain of
-// dependent multiply-adds, which is what each step waits on.
+// of a column-major matrix with `stride` floats per column. Every fourth column
+// goes to the same one of four sums, added at the end: a quarter as long a
+// chain of dependent multiply-adds, which is what each step waits on.
 template <int Tiles>
 inline void accumulate_avx512(const float* weights, int stride, const float* bias, const float* joined, int columns,
                               __m512 (&sums)[Tiles])
 {
-    __m512 odd[Tiles];
+    constexpr int kChains = 4;
+    __m512 partial[kChains][Tiles];
     for (int v = 0; v < Tiles; ++v) {
-        sums[v] = _mm512_loadu_ps(bias + kWideLanes * v);
-        odd[v] = _mm512_setzero_ps();
+        partial[0][v] = _mm512_loadu_ps(bias + kWideLanes * v);
+        for (int chain = 1; chain < kChains; ++chain)
+            partial[chain][v] = _mm512_setzero_ps();
     }
     const auto add_column = [&](__m512(&to)[Tiles], int column) {
         const __m512 value = _mm512_set1_ps(joined[column]);
@@ -54,15 +56,20 @@ inline void accumulate_avx512(const float* weights, int stride, const float* bia
         for (int v = 0; v < Tiles; ++v)
             to[v] = _mm512_fmadd_ps(_mm512_loadu_ps(source + kWideLanes * v), value, to[v]);
     };
+    // Unrolled so that every sum stays in a register.
     int column = 0;
-    for (; column + 2 <= columns; column += 2) {
-        add_column(sums, column);
-        add_column(odd, column + 1);
-    }
+    for (; column + kChains <= columns; column += kChains)
+        for (int chain = 0; chain < kChains; ++chain)
+            add_column(partial[chain], column + chain);
     if (column < columns)
-        add_column(sums, column);
+        add_column(partial[0], column);
+    if (column + 1 < columns)
+        add_column(partial[1], column + 1);
+    if (column + 2 < columns)
+        add_column(partial[2], column + 2);
     for (int v = 0; v < Tiles; ++v)
-        sums[v] = _mm512_add_ps(sums[v], odd[v]);
+        sums[v] =
+            _mm512_add_ps(_mm512_add_ps(partial[0][v], partial[1][v]), _mm512_add_ps(partial[2][v], partial[3][v]));
 }
 
 // One step, as the baseline's register step: the input, forget and candidate
@@ -91,10 +98,12 @@ inline void step_avx512(const float* weights, const float* bias, const float* jo
     for (int v = 0; v < vectors; ++v) {
         const __m512 squashed = tanh_from_sigmoid16_avx512(sigmoid16_avx512(_mm512_add_ps(c[v], c[v])));
         const __m512 h = _mm512_mul_ps(sigmoid16_avx512(output_rows[v]), squashed);
-        // The hidden state is exactly Hidden floats wide: the last register stores only its real lanes.
+        // The next step reads this state back at once, and a masked store would not forward to
+        // those loads: whole registers go to the joined vector (its padding lanes compute to 0).
+        _mm512_storeu_ps(hidden + kWideLanes * v, h);
+        // The block's output is exactly Hidden floats per frame: the last register stores only its real lanes.
         constexpr int last_lanes = Hidden - (vectors - 1) * kWideLanes;
         const __mmask16 lanes = v + 1 < vectors ? __mmask16(0xFFFF) : __mmask16((1u << last_lanes) - 1);
-        _mm512_mask_storeu_ps(hidden + kWideLanes * v, lanes, h);
         _mm512_mask_storeu_ps(hidden_out + kWideLanes * v, lanes, h);
     }
 }
