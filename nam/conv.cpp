@@ -118,10 +118,12 @@ Conv1x1::Conv1x1(int in_channels_, int out_channels_, bool do_bias_, int num_gro
       do_bias(do_bias_),
       in_channels(in_channels_),
       out_channels(out_channels_),
-      wide(wide_kernels::in_use())
+      wide(false)
 {
     checkGroups(in_channels, out_channels, num_groups);
     is_depthwise = in_channels == out_channels && in_channels == num_groups;
+    wide = wide_kernels::in_use() &&
+           (is_depthwise ? out_channels : out_channels / num_groups) >= conv_kernels::kWideMinimumRows;
     if (is_depthwise) {
         channels = in_channels;
         depthwise_weight = Eigen::VectorXf::Zero(in_channels);
@@ -267,7 +269,8 @@ void Conv1D::set_size_(int in_channels_, int out_channels_, int kernel_size_, bo
     prewarm_snapshot = Eigen::VectorXf::Zero(in_channels);
     prewarm_snapshot_valid = false;
 
-    wide = wide_kernels::in_use();
+    wide = wide_kernels::in_use() &&
+           (is_depthwise ? out_channels : out_channels / num_groups) >= conv_kernels::kWideMinimumRows;
     tap_weights.assign(kernel_size, nullptr);
     tap_inputs.assign(kernel_size, nullptr);
     group_weights.assign(kernel_size, nullptr);

@@ -7,6 +7,10 @@
 // floats apart. Audio thread: nothing here allocates.
 namespace nam::conv_kernels {
 
+// Blocks with fewer output rows (per group) keep the baseline loops: a few
+// lanes of a register gain nothing, and their masked stores cost more.
+inline constexpr int kWideMinimumRows = 8;
+
 // A sum of products over one block of frames:
 //   out(:, t) = [out(:, t) +] bias + sum over terms k of W_k inputs_k(:, t)
 // W_k is rows x cols; every inputs_k has cols rows.

@@ -3,7 +3,6 @@
 #include <Eigen/Core>
 
 #include "nam/spectral_multiply_add_avx512.h"
-#include "nam/wide_kernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,11 +37,11 @@ void spectral_multiply_add(float* __restrict accumulatorReal, float* __restrict 
 
 }  // namespace
 
-PartitionedConvolver::PartitionedConvolver(std::span<const float> impulseResponse, int maxBlockSize)
+PartitionedConvolver::PartitionedConvolver(std::span<const float> impulseResponse, int maxBlockSize, bool wideKernels)
     : responseLength(static_cast<int>(impulseResponse.size())),
       partitionPlan(make_partition_plan(static_cast<int>(impulseResponse.size()))),
       chunkCapacity(std::max(1, maxBlockSize)),
-      multiplyAdd(wide_kernels::in_use() ? &spectral_multiply_add_avx512 : &spectral_multiply_add)
+      multiplyAdd(wideKernels ? &spectral_multiply_add_avx512 : &spectral_multiply_add)
 {
     if (maxBlockSize < 0)
         throw std::invalid_argument("Convolution block size must be non-negative");

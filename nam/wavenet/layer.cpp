@@ -64,7 +64,8 @@ Layer::Layer(const LayerArrayParams& p, int index)
       input_mixin(p.condition_size, (gating_mode == GatingMode::none ? 1 : 2) * p.bottleneck, false,
                   p.groups_input_mixin),
       activation(require_activation(p.activation_configs[index])),
-      wide_head_sums(wide_kernels::in_use())
+      wide_head_sums(wide_kernels::in_use() &&
+                     (p.head1x1.active ? p.head1x1.out_channels : p.bottleneck) >= conv_kernels::kWideMinimumRows)
 {
     const int gated_rows = (gating_mode == GatingMode::none ? 1 : 2) * bottleneck;
     if (!p.layer1x1.active && bottleneck != channels)

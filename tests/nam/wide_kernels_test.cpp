@@ -85,21 +85,21 @@ std::vector<ModelCase> model_cases()
     // The layers below take the separate convolution blocks; odd row counts leave the wide
     // kernels' registers partly filled.
     WaveNetSpec blended;
-    blended.arrays.push_back(uniform_array(1, 1, 5, 2, {1, 3, 9}, 2, "Tanh", "blended"));
-    blended.arrays.back().bottleneck = 3;
+    blended.arrays.push_back(uniform_array(1, 1, 11, 2, {1, 3, 9}, 2, "Tanh", "blended"));
+    blended.arrays.back().bottleneck = 9;
     blended.arrays.back().head1x1_active = true;
-    blended.arrays.back().head1x1_out_channels = 7;
+    blended.arrays.back().head1x1_out_channels = 13;
     blended.arrays.back().head_kernel_size = 3;
-    blended.head = PostHeadSpec {5, 1, {3, 1}, "Tanh"};
+    blended.head = PostHeadSpec {11, 1, {3, 1}, "Tanh"};
     WaveNetSpec grouped;
-    grouped.arrays.push_back(uniform_array(1, 1, 6, 1, {1, 2, 4}, 3, "Tanh", "gated"));
+    grouped.arrays.push_back(uniform_array(1, 1, 16, 1, {1, 2, 4}, 3, "Tanh", "gated"));
     grouped.arrays.back().groups_input = 2;
-    grouped.arrays.back().layer1x1_groups = 3;
+    grouped.arrays.back().layer1x1_groups = 2;
     grouped.arrays.back().films[kConvPostFilm] = FilmSpec {true, true, 1};
     grouped.arrays.back().films[kActivationPostFilm] = FilmSpec {true, false, 1};
     WaveNetSpec depthwise;
-    depthwise.arrays.push_back(uniform_array(1, 1, 4, 1, {1, 2, 4, 8}, 3));
-    depthwise.arrays.back().groups_input = 4;
+    depthwise.arrays.push_back(uniform_array(1, 1, 12, 1, {1, 2, 4, 8}, 3));
+    depthwise.arrays.back().groups_input = 12;
     // More rows than the fused kernels take: panels of 32 rows, then a masked rest.
     WaveNetSpec wide_rows;
     wide_rows.arrays.push_back(uniform_array(1, 1, 40, 1, {1, 2, 4}, 3));
@@ -124,7 +124,7 @@ std::vector<ModelCase> model_cases()
         {"lstm_32_two_layers", lstm_file(2, 32)},
         {"lstm_40", lstm_file(1, 40)},
         {"convnet", convnet_file(8, {1, 2, 4, 8})},
-        {"convnet_odd_channels", convnet_file(5, {1, 2, 4, 8, 16})},
+        {"convnet_odd_channels", convnet_file(11, {1, 2, 4, 8, 16})},
         {"linear_direct", linear_file(64, "Direct")},
         {"linear_partitioned", linear_file(3000, "Partitioned-FFT")},
         {"linear_partitioned_long", linear_file(40000, "Partitioned-FFT")},
