@@ -105,7 +105,7 @@ void multiply_grouped_wide(int out_rows, int in_rows, int num_groups, int terms,
         const conv_kernels::ProductTerms product {
             outPerGroup, inPerGroup,   terms,        group_weights,
             out_rows,    group_inputs, input_stride, bias ? bias + g * outPerGroup : nullptr};
-        conv_kernels::multiply_avx512(product, out + g * outPerGroup, out_stride, num_frames, false);
+        conv_kernels::multiply_avx512(product, out + g * outPerGroup, out_stride, num_frames);
     }
 }
 
@@ -173,7 +173,7 @@ void Conv1x1::process_(const ConstMatrixView& input, int num_frames)
         if (is_depthwise) {
             const conv_kernels::ProductTerms product {channels, channels, 1, weights, 0, inputs, input.outerStride(),
                                                       biases};
-            conv_kernels::multiply_depthwise_avx512(product, output.data(), output.outerStride(), num_frames, false);
+            conv_kernels::multiply_depthwise_avx512(product, output.data(), output.outerStride(), num_frames);
         } else {
             const float* group_weights[1];
             const float* group_inputs[1];
@@ -357,7 +357,7 @@ void Conv1D::process_wide(int num_frames)
     if (is_depthwise) {
         const conv_kernels::ProductTerms product {channels, channels,          kernel_size,    tap_weights.data(),
                                                   0,        tap_inputs.data(), history_stride, biases};
-        conv_kernels::multiply_depthwise_avx512(product, output.data(), output.outerStride(), num_frames, false);
+        conv_kernels::multiply_depthwise_avx512(product, output.data(), output.outerStride(), num_frames);
         return;
     }
     multiply_grouped_wide(out_channels, in_channels, num_groups, kernel_size, tap_weights.data(), tap_inputs.data(),

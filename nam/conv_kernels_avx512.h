@@ -12,7 +12,7 @@ namespace nam::conv_kernels {
 inline constexpr int kWideMinimumRows = 8;
 
 // A sum of products over one block of frames:
-//   out(:, t) = [out(:, t) +] bias + sum over terms k of W_k inputs_k(:, t)
+//   out(:, t) = bias + sum over terms k of W_k inputs_k(:, t)
 // W_k is rows x cols; every inputs_k has cols rows.
 struct ProductTerms {
     int rows;
@@ -25,11 +25,10 @@ struct ProductTerms {
     const float* bias;  // rows floats, or null
 };
 
-void multiply_avx512(const ProductTerms& product, float* out, long out_stride, int num_frames, bool accumulate);
+void multiply_avx512(const ProductTerms& product, float* out, long out_stride, int num_frames);
 
 // The depthwise form: W_k is a diagonal given as `rows` floats, inputs have `rows` rows.
-void multiply_depthwise_avx512(const ProductTerms& product, float* out, long out_stride, int num_frames,
-                               bool accumulate);
+void multiply_depthwise_avx512(const ProductTerms& product, float* out, long out_stride, int num_frames);
 
 // sum(:, t) += part(:, t) for rows x num_frames.
 void add_columns_avx512(float* sum, long sum_stride, const float* part, long part_stride, int rows, int num_frames);
