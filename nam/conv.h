@@ -55,6 +55,7 @@ private:
     int in_channels;
     int out_channels;
     bool wide;  // the AVX-512 kernels run the product
+    std::vector<float> wide_weights;  // the weights as the wide kernels read them (rows padded)
 };
 
 // Per-channel input history of a convolution: the current block is written at
@@ -142,8 +143,8 @@ private:
     int out_channels = 0;
     int kernel_size = 0;
     bool wide = false;  // the AVX-512 kernels run the taps
-    // Per-tap pointer scratch of the wide kernels: weights, history windows, and both moved to one group.
-    std::vector<const float*> tap_weights;
+    std::vector<float> wide_weights;  // the weights as the wide kernels read them (rows padded)
+    // Per-tap pointer scratch of the wide kernels: history windows, and weights and windows of one group.
     std::vector<const float*> tap_inputs;
     std::vector<const float*> group_weights;
     std::vector<const float*> group_inputs;

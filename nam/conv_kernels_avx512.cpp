@@ -15,15 +15,15 @@ __mmask16 lanes_avx512(int rows)
     return rows >= kWidth ? __mmask16(0xFFFF) : __mmask16((1u << rows) - 1u);
 }
 
-// acc[b] += W in(:, b) for Block frames of `cols` inputs.
+// acc[b] += W in(:, b) for Block frames of `cols` inputs; W's rows are padded to whole registers.
 template <int V, int Block>
 inline void accumulate_avx512(__m512 (&acc)[Block][V], const float* weights, long weight_stride, const float* input,
-                              long input_stride, int cols, const __mmask16 (&mask)[V])
+                              long input_stride, int cols)
 {
     for (int i = 0; i < cols; ++i) {
         __m512 w[V];
         for (int v = 0; v < V; ++v)
-            w[v] = _mm512_maskz_loadu_ps(mask[v], weights + i * weight_stride + v * kWidth);
+            w[v] = _mm512_loadu_ps(weights + i * weight_stride + v * kWidth);
         for (int b = 0; b < Block; ++b) {
             const __m512 s = _mm512_set1_ps(input[b * input_stride + i]);
             for (int v = 0; v < V; ++v)
@@ -45,7 +45,7 @@ inline void product_frames_avx512(const ProductTerms& p, int row, const __mmask1
     }
     for (int k = 0; k < p.terms; ++k)
         accumulate_avx512<V, Block>(acc, p.weights[k] + row, p.weight_stride, p.inputs[k] + t * p.input_stride,
-                                    p.input_stride, p.cols, mask);
+                                    p.input_stride, p.cols);
     for (int b = 0; b < Block; ++b)
         for (int v = 0; v < V; ++v)
             _mm512_mask_storeu_ps(out + (t + b) * out_stride + row + v * kWidth, mask[v], acc[b][v]);

@@ -13,7 +13,10 @@ inline constexpr int kWideMinimumRows = 8;
 
 // A sum of products over one block of frames:
 //   out(:, t) = bias + sum over terms k of W_k inputs_k(:, t)
-// W_k is rows x cols; every inputs_k has cols rows.
+// W_k is rows x cols; every inputs_k has cols rows. For multiply_avx512 the
+// weights' rows are padded with zeros to a multiple of 16 (weight_stride), so
+// its inner loop loads whole registers: a masked load there makes GCC write
+// every sum back to memory on each input.
 struct ProductTerms {
     int rows;
     int cols;
