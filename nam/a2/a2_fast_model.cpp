@@ -309,18 +309,28 @@ template <int C> void A2FastModel<C>::process(const float* const* input, float* 
     }
 }
 
+template <int C> template <typename Visit> void A2FastModel<C>::for_each_history(Visit&& visit)
+{
+    for (auto& layer : layers) {
+        if (wide_layers)
+            visit(layer.planar_history);
+        else
+            visit(layer.history);
+    }
+    if (wide_layers)
+        visit(planar_head_history);
+    else
+        visit(head_history);
+}
+
 template <int C> void A2FastModel<C>::prewarm()
 {
     if (snapshot_valid) {
-        for (auto& layer : layers)
-            wide_layers ? layer.planar_history.fill_from_snapshot() : layer.history.fill_from_snapshot();
-        wide_layers ? planar_head_history.fill_from_snapshot() : head_history.fill_from_snapshot();
+        for_each_history([](auto& history) { history.fill_from_snapshot(); });
         return;
     }
     DSP::prewarm();
-    for (auto& layer : layers)
-        wide_layers ? layer.planar_history.take_snapshot() : layer.history.take_snapshot();
-    wide_layers ? planar_head_history.take_snapshot() : head_history.take_snapshot();
+    for_each_history([](auto& history) { history.take_snapshot(); });
     snapshot_valid = true;
 }
 

@@ -86,6 +86,8 @@ private:
 
     void run_layer(Layer& layer, const float* x, int num_frames);
     void process_wide(const float* x, float* y, int num_frames);
+    // Every layer's history and the head's, of the path in use.
+    template <typename Visit> void for_each_history(Visit&& visit);
     template <int K> void run_layer_taps(Layer& layer, const float* x, int num_frames);
     template <int K, int Block> void layer_block(const Layer& layer, const Frame* const* taps, const float* x, int t);
 
