@@ -105,7 +105,7 @@ private:
     std::vector<float> planar_head_sum;
     PlanarHistory planar_head_history;
     int prewarm_samples = 0;
-    bool wide_layers = false;  // the AVX-512 layer loop runs (eight channels only)
+    bool wide_layers = false;  // the planar AVX-512 path runs (eight channels only)
     bool snapshot_valid = false;
 };
 
