@@ -156,6 +156,9 @@ Conv1x1::Conv1x1(int in_channels_, int out_channels_, bool do_bias_, int num_gro
     }
     if (do_bias)
         bias = Eigen::VectorXf::Zero(out_channels);
+    // Packed now as well, so a block processed before its weights are set reads zeros.
+    if (wide && !is_depthwise)
+        pack_for_wide(weight, num_groups, 1, 0, wide_weights);
 }
 
 void Conv1x1::set_weights_(WeightsIterator& weights)
@@ -298,7 +301,8 @@ void Conv1D::set_size_(int in_channels_, int out_channels_, int kernel_size_, bo
 
     wide = wide_kernels::in_use() &&
            (is_depthwise ? out_channels : out_channels / num_groups) >= conv_kernels::kWideMinimumRows;
-    wide_weights.clear();
+    // Packed now as well, so a block processed before its weights are set reads zeros.
+    pack_wide_weights();
     tap_inputs.assign(kernel_size, nullptr);
     group_weights.assign(kernel_size, nullptr);
     group_inputs.assign(kernel_size, nullptr);
@@ -322,6 +326,12 @@ void Conv1D::set_weights_(WeightsIterator& weights)
     for (Eigen::Index j = 0; j < bias.size(); ++j)
         bias(j) = *(weights++);
     prewarm_snapshot_valid = false;
+    pack_wide_weights();
+}
+
+void Conv1D::pack_wide_weights()
+{
+    wide_weights.clear();
     if (wide && !is_depthwise)
         for (int k = 0; k < kernel_size; ++k)
             pack_for_wide(weight[k], num_groups, kernel_size, k, wide_weights);

@@ -126,6 +126,8 @@ public:
 private:
     // Output columns 0 .. num_frames - 1 from the history, through the wide kernels.
     void process_wide(int num_frames);
+    // Copies the taps' weights into wide_weights when the wide kernels run them.
+    void pack_wide_weights();
 
     std::vector<Eigen::MatrixXf> weight;
     std::vector<Eigen::VectorXf> depthwise_weight;
