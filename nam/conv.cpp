@@ -1,5 +1,8 @@
 #include "nam/conv.h"
 
+#include "nam/conv_kernels_avx512.h"
+#include "nam/wide_kernels.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -80,6 +83,51 @@ void multiplyGrouped(const Eigen::MatrixXf& weight, int num_groups, const ConstM
                      accumulate);
 }
 
+// Whole registers of output rows for the wide kernels.
+int padded_for_wide(int rows)
+{
+    return (rows + 15) / 16 * 16;
+}
+
+// Term k of a (block-diagonal) weight packed for the wide kernels: per group, then per term,
+// the group's block with its rows padded with zeros to whole registers, so the kernels' inner
+// loops load whole registers without masks.
+void pack_for_wide(const Eigen::MatrixXf& weight, int num_groups, int terms, int k, std::vector<float>& packed)
+{
+    const int inPerGroup = static_cast<int>(weight.cols()) / num_groups;
+    const int outPerGroup = static_cast<int>(weight.rows()) / num_groups;
+    const int padded = padded_for_wide(outPerGroup);
+    packed.resize(static_cast<std::size_t>(num_groups) * terms * padded * inPerGroup);
+    for (int g = 0; g < num_groups; ++g) {
+        float* block = packed.data() + (static_cast<long>(g) * terms + k) * padded * inPerGroup;
+        for (int i = 0; i < inPerGroup; ++i)
+            for (int j = 0; j < padded; ++j)
+                block[i * padded + j] = j < outPerGroup ? weight(g * outPerGroup + j, g * inPerGroup + i) : 0.0f;
+    }
+}
+
+// out = sum over terms k of W_k inputs_k (+ bias) through the wide kernels, one group at a time.
+// packed holds the weights as pack_for_wide leaves them; inputs[k] points at the whole input;
+// group_weights and group_inputs (terms entries each) receive one group's pointers.
+void multiply_grouped_wide(const float* packed, int out_rows, int in_rows, int num_groups, int terms,
+                           const float* const* inputs, long input_stride, const float* bias, float* out,
+                           long out_stride, int num_frames, const float** group_weights, const float** group_inputs)
+{
+    const int inPerGroup = in_rows / num_groups;
+    const int outPerGroup = out_rows / num_groups;
+    const int padded = padded_for_wide(outPerGroup);
+    for (int g = 0; g < num_groups; ++g) {
+        for (int k = 0; k < terms; ++k) {
+            group_weights[k] = packed + (static_cast<long>(g) * terms + k) * padded * inPerGroup;
+            group_inputs[k] = inputs[k] + g * inPerGroup;
+        }
+        const conv_kernels::ProductTerms product {
+            outPerGroup, inPerGroup,   terms,        group_weights,
+            padded,      group_inputs, input_stride, bias ? bias + g * outPerGroup : nullptr};
+        conv_kernels::multiply_avx512(product, out + g * outPerGroup, out_stride, num_frames);
+    }
+}
+
 }  // namespace
 
 Conv1x1::Conv1x1(int in_channels_, int out_channels_, bool do_bias_, int num_groups_)
@@ -88,10 +136,13 @@ Conv1x1::Conv1x1(int in_channels_, int out_channels_, bool do_bias_, int num_gro
       num_groups(num_groups_),
       do_bias(do_bias_),
       in_channels(in_channels_),
-      out_channels(out_channels_)
+      out_channels(out_channels_),
+      wide(false)
 {
     check_groups(in_channels, out_channels, num_groups);
     is_depthwise = in_channels == out_channels && in_channels == num_groups;
+    wide = wide_kernels::in_use() &&
+           (is_depthwise ? out_channels : out_channels / num_groups) >= conv_kernels::kWideMinimumRows;
     if (is_depthwise) {
         channels = in_channels;
         depthwise_weight = Eigen::VectorXf::Zero(in_channels);
@@ -100,6 +151,9 @@ Conv1x1::Conv1x1(int in_channels_, int out_channels_, bool do_bias_, int num_gro
     }
     if (do_bias)
         bias = Eigen::VectorXf::Zero(out_channels);
+    // Packed now as well, so a block processed before its weights are set reads zeros.
+    if (wide && !is_depthwise)
+        pack_for_wide(weight, num_groups, 1, 0, wide_weights);
 }
 
 void Conv1x1::set_weights_(WeightsIterator& weights)
@@ -118,6 +172,8 @@ void Conv1x1::set_weights_(WeightsIterator& weights)
     if (do_bias)
         for (int j = 0; j < out_channels; ++j)
             bias(j) = *(weights++);
+    if (wide && !is_depthwise)
+        pack_for_wide(weight, num_groups, 1, 0, wide_weights);
 }
 
 long Conv1x1::get_num_weights() const
@@ -134,6 +190,23 @@ void Conv1x1::SetMaxBufferSize(int max_buffer_size)
 void Conv1x1::process_(const ConstMatrixView& input, int num_frames)
 {
     checkFrames(num_frames, output.cols());
+    if (wide) {
+        const float* inputs[1] = {input.data()};
+        const float* biases = do_bias ? bias.data() : nullptr;
+        if (is_depthwise) {
+            const float* weights[1] = {depthwise_weight.data()};
+            const conv_kernels::ProductTerms product {channels, channels, 1, weights, 0, inputs, input.outerStride(),
+                                                      biases};
+            conv_kernels::multiply_depthwise_avx512(product, output.data(), output.outerStride(), num_frames);
+        } else {
+            const float* group_weights[1];
+            const float* group_inputs[1];
+            multiply_grouped_wide(wide_weights.data(), out_channels, in_channels, num_groups, 1, inputs,
+                                  input.outerStride(), biases, output.data(), output.outerStride(), num_frames,
+                                  group_weights, group_inputs);
+        }
+        return;
+    }
     auto out = output.leftCols(num_frames);
     const auto in = input.leftCols(num_frames);
     if (is_depthwise)
@@ -220,6 +293,14 @@ void Conv1D::set_size_(int in_channels_, int out_channels_, int kernel_size_, bo
     bias = do_bias ? Eigen::VectorXf::Zero(out_channels) : Eigen::VectorXf();
     prewarm_snapshot = Eigen::VectorXf::Zero(in_channels);
     prewarm_snapshot_valid = false;
+
+    wide = wide_kernels::in_use() &&
+           (is_depthwise ? out_channels : out_channels / num_groups) >= conv_kernels::kWideMinimumRows;
+    // Packed now as well, so a block processed before its weights are set reads zeros.
+    pack_wide_weights();
+    tap_inputs.assign(kernel_size, nullptr);
+    group_weights.assign(kernel_size, nullptr);
+    group_inputs.assign(kernel_size, nullptr);
 }
 
 void Conv1D::set_weights_(WeightsIterator& weights)
@@ -240,6 +321,15 @@ void Conv1D::set_weights_(WeightsIterator& weights)
     for (Eigen::Index j = 0; j < bias.size(); ++j)
         bias(j) = *(weights++);
     prewarm_snapshot_valid = false;
+    pack_wide_weights();
+}
+
+void Conv1D::pack_wide_weights()
+{
+    wide_weights.clear();
+    if (wide && !is_depthwise)
+        for (int k = 0; k < kernel_size; ++k)
+            pack_for_wide(weight[k], num_groups, kernel_size, k, wide_weights);
 }
 
 void Conv1D::set_size_and_weights_(int in_channels_, int out_channels_, int kernel_size_, int dilation_, bool do_bias,
@@ -268,6 +358,11 @@ void Conv1D::Process(const ConstMatrixView& input, int num_frames)
 {
     checkFrames(num_frames, output.cols());
     input_ring.Write(input, num_frames);
+    if (wide) {
+        process_wide(num_frames);
+        input_ring.Advance(num_frames);
+        return;
+    }
     auto out = output.leftCols(num_frames);
     out.setZero();
     for (int k = 0; k < kernel_size; ++k) {
@@ -281,6 +376,29 @@ void Conv1D::Process(const ConstMatrixView& input, int num_frames)
     if (bias.size() > 0)
         out.colwise() += bias;
     input_ring.Advance(num_frames);
+}
+
+void Conv1D::process_wide(int num_frames)
+{
+    long history_stride = in_channels;
+    for (int k = 0; k < kernel_size; ++k) {
+        const auto history = input_ring.Read(num_frames, static_cast<int64_t>(dilation) * (kernel_size - 1 - k));
+        tap_inputs[k] = history.data();
+        history_stride = history.outerStride();
+    }
+    const float* biases = bias.size() > 0 ? bias.data() : nullptr;
+    if (is_depthwise) {
+        // Taken afresh every block: a copied convolution must not point at the original's storage.
+        for (int k = 0; k < kernel_size; ++k)
+            group_weights[k] = depthwise_weight[k].data();
+        const conv_kernels::ProductTerms product {channels, channels,          kernel_size,    group_weights.data(),
+                                                  0,        tap_inputs.data(), history_stride, biases};
+        conv_kernels::multiply_depthwise_avx512(product, output.data(), output.outerStride(), num_frames);
+        return;
+    }
+    multiply_grouped_wide(wide_weights.data(), out_channels, in_channels, num_groups, kernel_size, tap_inputs.data(),
+                          history_stride, biases, output.data(), output.outerStride(), num_frames, group_weights.data(),
+                          group_inputs.data());
 }
 
 ColumnsView Conv1D::GetOutput(int num_frames)

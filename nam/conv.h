@@ -54,6 +54,8 @@ private:
     bool do_bias;
     int in_channels;
     int out_channels;
+    bool wide;  // the AVX-512 kernels run the product
+    std::vector<float> wide_weights;  // the weights as the wide kernels read them (rows padded)
 };
 
 // Per-channel input history of a convolution: the current block is written at
@@ -122,6 +124,11 @@ public:
     const RingBuffer& get_input_ring() const { return input_ring; }
 
 private:
+    // Output columns 0 .. num_frames - 1 from the history, through the wide kernels.
+    void process_wide(int num_frames);
+    // Copies the taps' weights into wide_weights when the wide kernels run them.
+    void pack_wide_weights();
+
     std::vector<Eigen::MatrixXf> weight;
     std::vector<Eigen::VectorXf> depthwise_weight;
     bool is_depthwise = false;
@@ -137,6 +144,12 @@ private:
     int in_channels = 0;
     int out_channels = 0;
     int kernel_size = 0;
+    bool wide = false;  // the AVX-512 kernels run the taps
+    std::vector<float> wide_weights;  // the weights as the wide kernels read them (rows padded)
+    // Per-tap pointer scratch of the wide kernels: history windows, and weights and windows of one group.
+    std::vector<const float*> tap_inputs;
+    std::vector<const float*> group_weights;
+    std::vector<const float*> group_inputs;
 };
 
 // Feature-wise affine conditioning: a Conv1x1 of the condition gives a scale

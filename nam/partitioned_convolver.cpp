@@ -2,6 +2,8 @@
 
 #include <Eigen/Core>
 
+#include "nam/spectral_multiply_add_avx512.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -22,12 +24,24 @@ std::int64_t positive_modulo(std::int64_t value, std::int64_t modulus)
     return remainder < 0 ? remainder + modulus : remainder;
 }
 
+void spectral_multiply_add(float* __restrict accumulatorReal, float* __restrict accumulatorImaginary,
+                           const float* __restrict signalReal, const float* __restrict signalImaginary,
+                           const float* __restrict responseReal, const float* __restrict responseImaginary, int count)
+{
+    for (int bin = 0; bin < count; ++bin) {
+        accumulatorReal[bin] += signalReal[bin] * responseReal[bin] - signalImaginary[bin] * responseImaginary[bin];
+        accumulatorImaginary[bin] +=
+            signalReal[bin] * responseImaginary[bin] + signalImaginary[bin] * responseReal[bin];
+    }
+}
+
 }  // namespace
 
-PartitionedConvolver::PartitionedConvolver(std::span<const float> impulseResponse, int maxBlockSize)
+PartitionedConvolver::PartitionedConvolver(std::span<const float> impulseResponse, int maxBlockSize, bool wideKernels)
     : responseLength(static_cast<int>(impulseResponse.size())),
       partitionPlan(make_partition_plan(static_cast<int>(impulseResponse.size()))),
-      chunkCapacity(std::max(1, maxBlockSize))
+      chunkCapacity(std::max(1, maxBlockSize)),
+      multiplyAdd(wideKernels ? &spectral_multiply_add_avx512 : &spectral_multiply_add)
 {
     if (maxBlockSize < 0)
         throw std::invalid_argument("Convolution block size must be non-negative");
@@ -193,23 +207,20 @@ void PartitionedConvolver::advanceWork(Stage& stage, std::int64_t slices)
     slices = std::min(slices, stage.slicesLeft);
     const std::int64_t end = stage.workDone + slices * quotient + std::min(slices, extra);
 
-    float* __restrict accumulatorReal = stage.accumulatorReal.data();
-    float* __restrict accumulatorImaginary = stage.accumulatorImaginary.data();
+    float* accumulatorReal = stage.accumulatorReal.data();
+    float* accumulatorImaginary = stage.accumulatorImaginary.data();
     std::int64_t index = stage.workDone;
     while (index < end) {
         const int partition = static_cast<int>(index / bins);
         const int firstBin = static_cast<int>(index % bins);
         const int lastBin = static_cast<int>(std::min<std::int64_t>(bins, firstBin + (end - index)));
         const int slot = (stage.newest - partition + stage.partitions) % stage.partitions;
-        const float* __restrict signalReal = stage.delayReal.data() + slot * bins;
-        const float* __restrict signalImaginary = stage.delayImaginary.data() + slot * bins;
-        const float* __restrict responseReal = stage.responseReal.data() + partition * bins;
-        const float* __restrict responseImaginary = stage.responseImaginary.data() + partition * bins;
-        for (int bin = firstBin; bin < lastBin; ++bin) {
-            accumulatorReal[bin] += signalReal[bin] * responseReal[bin] - signalImaginary[bin] * responseImaginary[bin];
-            accumulatorImaginary[bin] +=
-                signalReal[bin] * responseImaginary[bin] + signalImaginary[bin] * responseReal[bin];
-        }
+        const float* signalReal = stage.delayReal.data() + slot * bins + firstBin;
+        const float* signalImaginary = stage.delayImaginary.data() + slot * bins + firstBin;
+        const float* responseReal = stage.responseReal.data() + partition * bins + firstBin;
+        const float* responseImaginary = stage.responseImaginary.data() + partition * bins + firstBin;
+        multiplyAdd(accumulatorReal + firstBin, accumulatorImaginary + firstBin, signalReal, signalImaginary,
+                    responseReal, responseImaginary, lastBin - firstBin);
         index += lastBin - firstBin;
     }
     stage.workDone = end;

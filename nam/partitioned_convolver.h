@@ -14,14 +14,17 @@
 
 #include "nam/partition_plan.h"
 #include "nam/real_fft.h"
+#include "nam/wide_kernels.h"
 
 namespace nam::linear {
 
 class PartitionedConvolver {
 public:
     // maxBlockSize is the largest `frames` expected per call; larger calls still work (they are
-    // split internally) but cost more per call.
-    PartitionedConvolver(std::span<const float> impulseResponse, int maxBlockSize);
+    // split internally) but cost more per call. wideKernels picks the AVX-512 spectral
+    // multiply-add (the processor must have it).
+    PartitionedConvolver(std::span<const float> impulseResponse, int maxBlockSize,
+                         bool wideKernels = wide_kernels::in_use());
 
     // output[t] = sum over j of impulseResponse[j] * input[t - j], with input before the first
     // call (or before reset()) taken as silence. input and output must not overlap.
@@ -74,6 +77,8 @@ private:
     int responseLength;
     PartitionPlan partitionPlan;
     int chunkCapacity;
+    // accumulator += signal * response over a run of bins; the AVX-512 version when the processor has it.
+    void (*multiplyAdd)(float*, float*, const float*, const float*, const float*, const float*, int);
     std::vector<float> reversedHead;
     std::vector<float> inputHistory;  // head_length - 1 past samples, then the current chunk
     std::vector<Stage> stages;

@@ -57,6 +57,27 @@ void product_avx2_32(const float* w, const float* x, float* out)
 {
     product<FloatX8, 32, 2>(w, x, out);
 }
+// Eight rows fill half a 512-bit register, so the AVX-512 product for them runs planar: a row of
+// frames per channel, 16 frames per register, every weight a broadcast scalar (as the A2 model).
+__attribute__((target("avx512f,avx512vl"))) void product_avx512_8(const float* w, const float* x, float* out)
+{
+    constexpr int kRows = 8;
+    constexpr int kGroups = 2;  // 32 frames at a time: 16 sums
+    for (int t = 0; t < kFrames; t += 16 * kGroups) {
+        FloatX16 acc[kRows][kGroups] = {};
+        for (int i = 0; i < kRows; ++i) {
+            FloatX16 source[kGroups];
+            for (int g = 0; g < kGroups; ++g)
+                std::memcpy(&source[g], x + i * kFrames + t + 16 * g, sizeof(FloatX16));
+            for (int r = 0; r < kRows; ++r)
+                for (int g = 0; g < kGroups; ++g)
+                    acc[r][g] += w[i * kRows + r] * source[g];
+        }
+        for (int r = 0; r < kRows; ++r)
+            for (int g = 0; g < kGroups; ++g)
+                std::memcpy(out + r * kFrames + t + 16 * g, &acc[r][g], sizeof(FloatX16));
+    }
+}
 __attribute__((target("avx512f,avx512vl"))) void product_avx512_16(const float* w, const float* x, float* out)
 {
     product<FloatX16, 16, 16>(w, x, out);
@@ -95,6 +116,7 @@ void BM_Ceiling(benchmark::State& state, Product run, int rows, bool wide)
 BENCHMARK_CAPTURE(BM_Ceiling, avx2_8, &product_avx2_8, 8, false);
 BENCHMARK_CAPTURE(BM_Ceiling, avx2_16, &product_avx2_16, 16, false);
 BENCHMARK_CAPTURE(BM_Ceiling, avx2_32, &product_avx2_32, 32, false);
+BENCHMARK_CAPTURE(BM_Ceiling, avx512_8, &product_avx512_8, 8, true);
 BENCHMARK_CAPTURE(BM_Ceiling, avx512_16, &product_avx512_16, 16, true);
 BENCHMARK_CAPTURE(BM_Ceiling, avx512_32, &product_avx512_32, 32, true);
 

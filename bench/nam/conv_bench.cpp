@@ -1,9 +1,12 @@
-// Cost of the convolution blocks at the sizes of a typical WaveNet layer, per block of frames.
+// Cost of the convolution blocks at the sizes of a typical WaveNet layer, per block of frames,
+// with the kernels the processor allows (baseline:0) and forced to AVX2 (baseline:1).
 #include "nam/conv.h"
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
+
+#include "bench/nam/kernel_choice.h"
 
 namespace {
 
@@ -15,11 +18,12 @@ std::vector<float> weightsFor(long count)
     return weights;
 }
 
-// Arguments: channels, frames per block.
+// Arguments: channels, frames per block, baseline kernels forced.
 void Conv1DKernel3(benchmark::State& state)
 {
     const int channels = static_cast<int>(state.range(0));
     const int frames = static_cast<int>(state.range(1));
+    const vantrel::bench::KernelChoice kernels(state.range(2) == 1);
     nam::Conv1D conv;
     auto weights = weightsFor(static_cast<long>(channels) * channels * 3 + channels);
     auto it = weights.begin();
@@ -37,6 +41,7 @@ void Conv1x1Mixer(benchmark::State& state)
 {
     const int channels = static_cast<int>(state.range(0));
     const int frames = static_cast<int>(state.range(1));
+    const vantrel::bench::KernelChoice kernels(state.range(2) == 1);
     nam::Conv1x1 conv(channels, channels, true);
     auto weights = weightsFor(conv.get_num_weights());
     auto it = weights.begin();
@@ -70,6 +75,12 @@ void GatedTanhSigmoid(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(Conv1DKernel3)->Args({8, 64})->Args({16, 64})->Args({16, 512})->Args({32, 512});
-BENCHMARK(Conv1x1Mixer)->Args({8, 64})->Args({16, 64})->Args({16, 512})->Args({32, 512});
+BENCHMARK(Conv1DKernel3)
+    ->ArgNames({"channels", "frames", "baseline"})
+    ->ArgsProduct({{8, 16}, {64}, {0, 1}})
+    ->ArgsProduct({{16, 32}, {512}, {0, 1}});
+BENCHMARK(Conv1x1Mixer)
+    ->ArgNames({"channels", "frames", "baseline"})
+    ->ArgsProduct({{8, 16}, {64}, {0, 1}})
+    ->ArgsProduct({{16, 32}, {512}, {0, 1}});
 BENCHMARK(GatedTanhSigmoid)->Args({16, 64})->Args({16, 512});

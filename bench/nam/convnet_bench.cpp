@@ -1,9 +1,11 @@
-// Real-time factor of the ConvNet at 48 kHz: 16 channels, 8 dilations, batch norm, Tanh.
+// Real-time factor of the ConvNet at 48 kHz: 16 channels, 8 dilations, batch norm, Tanh;
+// with the kernels the processor allows (baseline:0) and forced to AVX2 (baseline:1).
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
+#include "bench/nam/kernel_choice.h"
 #include "bench/nam/mono_model_runner.h"
 #include "nam/convnet/convnet.h"
 
@@ -23,6 +25,7 @@ void BM_ConvNet(benchmark::State& state)
     std::vector<float> weights(static_cast<std::size_t>(count));
     for (float& weight : weights)
         weight = distribution(generator);
+    const vantrel::bench::KernelChoice kernels(state.range(1) == 1);
     nam::convnet::ConvNet model(1, 1, channels, dilations, true,
                                 nam::activations::ActivationConfig::simple(nam::activations::ActivationType::Tanh),
                                 weights, 48000.0);
@@ -30,6 +33,6 @@ void BM_ConvNet(benchmark::State& state)
     vantrel::bench::run_mono_model(state, model, block, generator);
 }
 
-BENCHMARK(BM_ConvNet)->ArgName("block")->Arg(64)->Arg(512);
+BENCHMARK(BM_ConvNet)->ArgNames({"block", "baseline"})->ArgsProduct({{64, 512}, {0, 1}});
 
 }  // namespace

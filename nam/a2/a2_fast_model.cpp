@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cassert>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -72,6 +73,50 @@ template <int C> void A2FastModel<C>::History::fill_from_snapshot()
     write_pos = lookback;
 }
 
+template <int C> void A2FastModel<C>::PlanarHistory::resize(int max_frames)
+{
+    const int64_t ring = ring_size(static_cast<int64_t>(max_frames) + lookback);
+    stride = static_cast<long>(ring + max_frames);
+    values.assign(static_cast<std::size_t>(C * stride), 0.0f);
+    mask = ring - 1;
+    write_pos = lookback;
+}
+
+template <int C>
+int64_t A2FastModel<C>::PlanarHistory::write(const float* block, long block_stride, int num_frames, int max_frames)
+{
+    const int64_t start = write_pos;
+    const int64_t ring = mask + 1;
+    const int64_t before_end = std::min<int64_t>(num_frames, ring - start);
+    const int64_t wrapped = num_frames - before_end;
+    for (int c = 0; c < C; ++c) {
+        float* row = values.data() + c * stride;
+        const float* source = block + c * block_stride;
+        std::memcpy(row + start, source, sizeof(float) * before_end);
+        std::memcpy(row, source + before_end, sizeof(float) * wrapped);
+        // Frames written to the first max_frames columns are mirrored after the ring.
+        if (start < max_frames)
+            std::memcpy(row + ring + start, row + start,
+                        sizeof(float) * (std::min<int64_t>(start + before_end, max_frames) - start));
+        std::memcpy(row + ring, row, sizeof(float) * wrapped);
+    }
+    write_pos = (start + num_frames) & mask;
+    return start;
+}
+
+template <int C> void A2FastModel<C>::PlanarHistory::take_snapshot()
+{
+    for (int c = 0; c < C; ++c)
+        snapshot[c] = values[c * stride + ((write_pos - 1) & mask)];
+}
+
+template <int C> void A2FastModel<C>::PlanarHistory::fill_from_snapshot()
+{
+    for (int c = 0; c < C; ++c)
+        std::fill(values.begin() + c * stride, values.begin() + (c + 1) * stride, snapshot[c]);
+    write_pos = lookback;
+}
+
 template <int C>
 A2FastModel<C>::A2FastModel(const std::vector<float>& weights, double expected_sample_rate)
     : DSP(1, 1, expected_sample_rate)
@@ -87,6 +132,7 @@ A2FastModel<C>::A2FastModel(const std::vector<float>& weights, double expected_s
         layer.kernel_size = kA2KernelSizes[l];
         layer.dilation = kA2Dilations[l];
         layer.history.lookback = layer.dilation * (layer.kernel_size - 1);
+        layer.planar_history.lookback = layer.history.lookback;
         prewarm_samples += layer.history.lookback;
         const int k = layer.kernel_size;
         layer.conv_weights.assign(static_cast<std::size_t>(k) * C, Frame {});
@@ -111,6 +157,7 @@ A2FastModel<C>::A2FastModel(const std::vector<float>& weights, double expected_s
     head_scale = reader.next();
     reader.expect_end();
     head_history.lookback = kHeadTaps - 1;
+    planar_head_history.lookback = kHeadTaps - 1;
 }
 
 template <int C> int A2FastModel<C>::PrewarmSamples()
@@ -125,6 +172,15 @@ template <int C> void A2FastModel<C>::SetMaxBufferSize(int maxBufferSize)
     layer_input.assign(n, Frame {});
     head_sum.assign(n, Frame {});
     activated.assign(n, Frame {});
+    // Only the histories of the path in use take memory.
+    if (wide_layers) {
+        planar_input.assign(static_cast<std::size_t>(C) * n, 0.0f);
+        planar_head_sum.assign(static_cast<std::size_t>(C) * n, 0.0f);
+        for (auto& layer : layers)
+            layer.planar_history.resize(maxBufferSize);
+        planar_head_history.resize(maxBufferSize);
+        return;
+    }
     for (auto& layer : layers)
         layer.history.resize(maxBufferSize);
     head_history.resize(maxBufferSize);
@@ -182,28 +238,39 @@ template <int C> template <int K> void A2FastModel<C>::run_layer_taps(Layer& lay
         layer_block<K, 1>(layer, taps, x, t);
 }
 
-template <int C> void A2FastModel<C>::run_wide_layer(Layer& layer, const float* x, int num_frames)
+template <int C> void A2FastModel<C>::process_wide(const float* x, float* y, int num_frames)
 {
-    const int64_t start = layer.history.write(layer_input.data(), num_frames, max_buffer_size);
-    const int k = layer.kernel_size;
-    const float* taps[15];  // the layout's longest kernel
-    for (int j = 0; j < k; ++j)
-        taps[j] = reinterpret_cast<const float*>(layer.history.window(start, layer.dilation * (k - 1 - j)));
-    const auto floats = [](const Frame& frame) { return reinterpret_cast<const float*>(&frame); };
-    const A2WideLayerWeights weights {floats(layer.conv_weights.front()), floats(layer.out_weights.front()),
-                                      floats(layer.conv_bias), floats(layer.mixin), floats(layer.out_bias)};
-    a2_layer_avx512(weights, k, taps, x, reinterpret_cast<float*>(head_sum.data()),
-                    reinterpret_cast<float*>(layer_input.data()), num_frames);
+    const long rows = max_buffer_size;
+    float* input = planar_input.data();
+    float* head = planar_head_sum.data();
+    for (int c = 0; c < C; ++c)
+        for (int t = 0; t < num_frames; ++t) {
+            input[c * rows + t] = rechannel[c] * x[t];
+            head[c * rows + t] = 0.0f;
+        }
+    const auto floats = [](const auto& values) { return reinterpret_cast<const float*>(&values); };
+    const float* taps[kHeadTaps];  // at least the layout's longest kernel
+    for (auto& layer : layers) {
+        PlanarHistory& history = layer.planar_history;
+        const int64_t start = history.write(input, rows, num_frames, max_buffer_size);
+        const int k = layer.kernel_size;
+        for (int j = 0; j < k; ++j)
+            taps[j] = history.window(start, layer.dilation * (k - 1 - j));
+        const A2WideLayerWeights weights {floats(layer.conv_weights.front()), floats(layer.out_weights.front()),
+                                          floats(layer.conv_bias), floats(layer.mixin), floats(layer.out_bias)};
+        a2_layer_avx512(weights, k, taps, history.stride, x, {head, rows}, {input, rows}, num_frames);
+    }
+    const int64_t start = planar_head_history.write(head, rows, num_frames, max_buffer_size);
+    for (int j = 0; j < kHeadTaps; ++j)
+        taps[j] = planar_head_history.window(start, kHeadTaps - 1 - j);
+    a2_head_avx512(floats(head_weights.front()), head_bias, head_scale, taps, planar_head_history.stride, y,
+                   num_frames);
 }
 
 template <int C> void A2FastModel<C>::run_layer(Layer& layer, const float* x, int num_frames)
 {
     // The layout's kernel sizes are fixed at construction: 6 and 15 only.
     assert(layer.kernel_size == 6 || layer.kernel_size == 15);
-    if (wide_layers) {
-        run_wide_layer(layer, x, num_frames);
-        return;
-    }
     if (layer.kernel_size == 6)
         run_layer_taps<6>(layer, x, num_frames);
     else
@@ -214,6 +281,10 @@ template <int C> void A2FastModel<C>::process(const float* const* input, float* 
 {
     assert(num_frames <= max_buffer_size);
     const float* x = input[0];
+    if (wide_layers) {
+        process_wide(x, output[0], num_frames);
+        return;
+    }
     for (int t = 0; t < num_frames; ++t) {
         layer_input[t] = rechannel * x[t];
         head_sum[t] = Frame {};
@@ -238,18 +309,28 @@ template <int C> void A2FastModel<C>::process(const float* const* input, float* 
     }
 }
 
+template <int C> template <typename Visit> void A2FastModel<C>::for_each_history(Visit&& visit)
+{
+    for (auto& layer : layers) {
+        if (wide_layers)
+            visit(layer.planar_history);
+        else
+            visit(layer.history);
+    }
+    if (wide_layers)
+        visit(planar_head_history);
+    else
+        visit(head_history);
+}
+
 template <int C> void A2FastModel<C>::prewarm()
 {
     if (snapshot_valid) {
-        for (auto& layer : layers)
-            layer.history.fill_from_snapshot();
-        head_history.fill_from_snapshot();
+        for_each_history([](auto& history) { history.fill_from_snapshot(); });
         return;
     }
     DSP::prewarm();
-    for (auto& layer : layers)
-        layer.history.take_snapshot();
-    head_history.take_snapshot();
+    for_each_history([](auto& history) { history.take_snapshot(); });
     snapshot_valid = true;
 }
 

@@ -53,6 +53,25 @@ private:
         void fill_from_snapshot();
     };
 
+    // The same ring for the wide kernels, planar: C rows of `stride` floats, each a ring of
+    // frames followed by its mirrored first max-buffer-size frames.
+    struct PlanarHistory {
+        int lookback = 0;
+        std::vector<float> values;
+        long stride = 0;
+        int64_t write_pos = 0;
+        int64_t mask = 0;
+        std::array<float, C> snapshot {};
+
+        void resize(int max_frames);
+        // Writes C rows of a block (rows block_stride floats apart) and returns where it started.
+        int64_t write(const float* block, long block_stride, int num_frames, int max_frames);
+        // Channel 0 of the frame lag frames before the block that started at start.
+        const float* window(int64_t start, int lag) const { return values.data() + ((start - lag) & mask); }
+        void take_snapshot();
+        void fill_from_snapshot();
+    };
+
     struct Layer {
         int kernel_size = 0;
         int dilation = 0;
@@ -62,10 +81,13 @@ private:
         std::array<Frame, C> out_weights {};  // [input channel] = column of C outputs
         Frame out_bias {};
         History history;
+        PlanarHistory planar_history;  // used instead of history by the wide kernels
     };
 
     void run_layer(Layer& layer, const float* x, int num_frames);
-    void run_wide_layer(Layer& layer, const float* x, int num_frames);
+    void process_wide(const float* x, float* y, int num_frames);
+    // Every layer's history and the head's, of the path in use.
+    template <typename Visit> void for_each_history(Visit&& visit);
     template <int K> void run_layer_taps(Layer& layer, const float* x, int num_frames);
     template <int K, int Block> void layer_block(const Layer& layer, const Frame* const* taps, const float* x, int t);
 
@@ -78,8 +100,12 @@ private:
     std::vector<Frame> layer_input;  // X
     std::vector<Frame> head_sum;
     std::vector<Frame> activated;  // Z
+    // The wide kernels' planar X, head sum and head history.
+    std::vector<float> planar_input;
+    std::vector<float> planar_head_sum;
+    PlanarHistory planar_head_history;
     int prewarm_samples = 0;
-    bool wide_layers = false;  // the AVX-512 layer loop runs (eight channels only)
+    bool wide_layers = false;  // the planar AVX-512 path runs (eight channels only)
     bool snapshot_valid = false;
 };
 

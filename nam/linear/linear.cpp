@@ -66,7 +66,8 @@ Linear::Linear(int in_channels, int out_channels, int receptive_field, bool bias
     : Buffer(in_channels, out_channels,
              checked_receptive_field(in_channels, out_channels, receptive_field, bias, weights.size()),
              expected_sample_rate),
-      requested_implementation(implementation)
+      requested_implementation(implementation),
+      wide_spectra(wide_kernels::in_use())
 {
     const bool per_output_bias = in_channels == 1 && out_channels > 1;
     const int response_count = in_channels == out_channels ? 1 : std::max(in_channels, out_channels);
@@ -128,7 +129,7 @@ void Linear::configure(std::vector<std::vector<float>> responses, int maxBufferS
     if (implementation == LinearImplementation::PartitionedFft)
         for (const Lane& lane : lanes)
             new_convolvers.push_back(
-                std::make_unique<linear::PartitionedConvolver>(responses[lane.response], maxBufferSize));
+                std::make_unique<linear::PartitionedConvolver>(responses[lane.response], maxBufferSize, wide_spectra));
     std::vector<std::vector<float>> new_reversed = reversed(responses);
 
     irs = std::move(responses);

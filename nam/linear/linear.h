@@ -47,6 +47,8 @@ private:
     std::vector<std::vector<float>> irs;
     linear::LinearImplementation requested_implementation;
     linear::LinearImplementation active_implementation = linear::LinearImplementation::Direct;
+    // Chosen when the model is built; the convolvers made by every later Reset keep it.
+    bool wide_spectra;
     std::vector<Lane> lanes;
     // One convolver per lane while the partitioned path is active, else empty.
     std::vector<std::unique_ptr<linear::PartitionedConvolver>> convolvers;

@@ -211,7 +211,8 @@ LSTMCell::LSTMCell(int input_size_, int hidden_size_, WeightsIterator& weights)
     gate_bias.assign(static_cast<std::size_t>(rows), 0.0f);
     for (int row = 0; row < 4 * hidden_size; ++row)
         gate_bias[stored_row(row)] = *weights++;
-    input_and_hidden.assign(static_cast<std::size_t>(columns), 0.0f);
+    // Room for whole registers of hidden state: the wide step stores them unmasked.
+    input_and_hidden.assign(static_cast<std::size_t>(input_size + padded_hidden), 0.0f);
     for (int k = 0; k < hidden_size; ++k)
         input_and_hidden[input_size + k] = *weights++;
     cell_state.assign(static_cast<std::size_t>(padded_hidden), 0.0f);

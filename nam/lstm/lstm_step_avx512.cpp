@@ -36,17 +36,23 @@ inline __m512 tanh_from_sigmoid16_avx512(__m512 s)
 }
 
 // sums[v] = bias + weights(rows of register v, :) * joined, over Tiles registers
-// of a column-major matrix with `stride` floats per column. Even and odd
-// columns go to separate sums, added at the end: half as long a chain of
-// dependent multiply-adds, which is what each step waits on.
-template <int Tiles>
-inline void accumulate_avx512(const float* weights, int stride, const float* bias, const float* joined, int columns,
-                              __m512 (&sums)[Tiles])
+// of a column-major matrix with `stride` floats per column: the input columns,
+// then Hidden columns of hidden state. Every fourth hidden column goes to the
+// same one of four sums, added at the end: a quarter as long a chain of
+// dependent multiply-adds, which is what each step waits on. The hidden count is
+// fixed and a multiple of four, so no leftover column needs a test: with one,
+// GCC kept the sums in memory.
+template <int Tiles, int Hidden>
+inline void accumulate_avx512(const float* weights, int stride, const float* bias, const float* joined,
+                              int input_columns, __m512 (&sums)[Tiles])
 {
-    __m512 odd[Tiles];
+    constexpr int kChains = 4;
+    static_assert(Hidden % kChains == 0);
+    __m512 partial[kChains][Tiles];
     for (int v = 0; v < Tiles; ++v) {
-        sums[v] = _mm512_loadu_ps(bias + kWideLanes * v);
-        odd[v] = _mm512_setzero_ps();
+        partial[0][v] = _mm512_loadu_ps(bias + kWideLanes * v);
+        for (int chain = 1; chain < kChains; ++chain)
+            partial[chain][v] = _mm512_setzero_ps();
     }
     const auto add_column = [&](__m512(&to)[Tiles], int column) {
         const __m512 value = _mm512_set1_ps(joined[column]);
@@ -54,29 +60,29 @@ inline void accumulate_avx512(const float* weights, int stride, const float* bia
         for (int v = 0; v < Tiles; ++v)
             to[v] = _mm512_fmadd_ps(_mm512_loadu_ps(source + kWideLanes * v), value, to[v]);
     };
-    int column = 0;
-    for (; column + 2 <= columns; column += 2) {
-        add_column(sums, column);
-        add_column(odd, column + 1);
-    }
-    if (column < columns)
-        add_column(sums, column);
+    // The input is known before the step starts, so its columns are off the chain.
+    for (int column = 0; column < input_columns; ++column)
+        add_column(partial[kChains - 1], column);
+    for (int column = 0; column < Hidden; column += kChains)
+        for (int chain = 0; chain < kChains; ++chain)
+            add_column(partial[chain], input_columns + column + chain);
     for (int v = 0; v < Tiles; ++v)
-        sums[v] = _mm512_add_ps(sums[v], odd[v]);
+        sums[v] =
+            _mm512_add_ps(_mm512_add_ps(partial[0][v], partial[1][v]), _mm512_add_ps(partial[2][v], partial[3][v]));
 }
 
 // One step, as the baseline's register step: the input, forget and candidate
 // gates first, the cell update issued, then the output gate's products while
 // the update's chain waits. The candidate rows hold 2g, so tanh(g) = 2 sigmoid(2g) - 1.
 template <int Hidden>
-inline void step_avx512(const float* weights, const float* bias, const float* joined, int columns, float* cell,
+inline void step_avx512(const float* weights, const float* bias, const float* joined, int input_columns, float* cell,
                         float* hidden, float* hidden_out)
 {
     constexpr int hp = (Hidden + kWideLanes - 1) / kWideLanes * kWideLanes;
     constexpr int vectors = hp / kWideLanes;
     constexpr int rows = 4 * hp;
     __m512 gates[3 * vectors];
-    accumulate_avx512<3 * vectors>(weights, rows, bias, joined, columns, gates);
+    accumulate_avx512<3 * vectors, Hidden>(weights, rows, bias, joined, input_columns, gates);
     __m512 c[vectors];
     for (int v = 0; v < vectors; ++v) {
         const __m512 input_gate = sigmoid16_avx512(gates[v]);
@@ -87,14 +93,16 @@ inline void step_avx512(const float* weights, const float* bias, const float* jo
         _mm512_storeu_ps(cell + kWideLanes * v, c[v]);
     }
     __m512 output_rows[vectors];
-    accumulate_avx512<vectors>(weights + 3 * hp, rows, bias + 3 * hp, joined, columns, output_rows);
+    accumulate_avx512<vectors, Hidden>(weights + 3 * hp, rows, bias + 3 * hp, joined, input_columns, output_rows);
     for (int v = 0; v < vectors; ++v) {
         const __m512 squashed = tanh_from_sigmoid16_avx512(sigmoid16_avx512(_mm512_add_ps(c[v], c[v])));
         const __m512 h = _mm512_mul_ps(sigmoid16_avx512(output_rows[v]), squashed);
-        // The hidden state is exactly Hidden floats wide: the last register stores only its real lanes.
+        // The next step reads this state back at once, and a masked store would not forward to
+        // those loads: whole registers go to the joined vector (its padding lanes compute to 0).
+        _mm512_storeu_ps(hidden + kWideLanes * v, h);
+        // The block's output is exactly Hidden floats per frame: the last register stores only its real lanes.
         constexpr int last_lanes = Hidden - (vectors - 1) * kWideLanes;
         const __mmask16 lanes = v + 1 < vectors ? __mmask16(0xFFFF) : __mmask16((1u << last_lanes) - 1);
-        _mm512_mask_storeu_ps(hidden + kWideLanes * v, lanes, h);
         _mm512_mask_storeu_ps(hidden_out + kWideLanes * v, lanes, h);
     }
 }
@@ -106,7 +114,7 @@ void block_avx512(const float* weights, const float* bias, const float* inputs, 
     for (int t = 0; t < frames; ++t) {
         for (int i = 0; i < input_size; ++i)
             joined[i] = inputs[static_cast<long>(t) * input_size + i];
-        step_avx512<Hidden>(weights, bias, joined, input_size + Hidden, cell, joined + input_size,
+        step_avx512<Hidden>(weights, bias, joined, input_size, cell, joined + input_size,
                             hidden_states + static_cast<long>(t) * Hidden);
     }
 }

@@ -8,8 +8,8 @@ namespace nam::lstm {
 inline constexpr int kWideLanes = 16;
 
 // `frames` steps: inputs holds input_size values per frame; joined is the
-// input followed by the hidden state; hidden_states receives hidden_size
-// values per frame.
+// input followed by the hidden state, with room for the state's padding to
+// whole registers; hidden_states receives hidden_size values per frame.
 using WideLstmBlock = void (*)(const float* gate_weights, const float* gate_bias, const float* inputs, int input_size,
                                int frames, float* joined, float* cell, float* hidden_states);
 

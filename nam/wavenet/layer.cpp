@@ -3,6 +3,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "nam/conv_kernels_avx512.h"
+#include "nam/wide_kernels.h"
+
 namespace nam::wavenet {
 namespace {
 
@@ -28,8 +31,13 @@ bool is_plain(const LayerArrayParams& p, int index)
 
 // sum += part, column by column: either may have padded columns, which keeps
 // Eigen off its slow strided path.
-void add_columns(ColumnsView sum, const ConstMatrixView& part)
+void add_columns(ColumnsView sum, const ConstMatrixView& part, bool wide)
 {
+    if (wide) {
+        conv_kernels::add_columns_avx512(sum.data(), sum.outerStride(), part.data(), part.outerStride(),
+                                         static_cast<int>(sum.rows()), static_cast<int>(sum.cols()));
+        return;
+    }
     const Eigen::Index rows = sum.rows();
     for (Eigen::Index t = 0; t < sum.cols(); ++t) {
         float* s = sum.data() + t * sum.outerStride();
@@ -55,7 +63,9 @@ Layer::Layer(const LayerArrayParams& p, int index)
       gating_mode(p.gating_modes[index]),
       input_mixin(p.condition_size, (gating_mode == GatingMode::none ? 1 : 2) * p.bottleneck, false,
                   p.groups_input_mixin),
-      activation(require_activation(p.activation_configs[index]))
+      activation(require_activation(p.activation_configs[index])),
+      wide_head_sums(wide_kernels::in_use() &&
+                     (p.head1x1.active ? p.head1x1.out_channels : p.bottleneck) >= conv_kernels::kWideMinimumRows)
 {
     const int gated_rows = (gating_mode == GatingMode::none ? 1 : 2) * bottleneck;
     if (!p.layer1x1.active && bottleneck != channels)
@@ -149,7 +159,7 @@ void Layer::process(const ConstMatrixView& x, const ConstMatrixView& condition, 
         fused->process(x, condition, num_frames, nullptr);
     else
         process_blocks(x, condition, num_frames);
-    add_columns(head_sum, GetHeadContribution(num_frames));
+    add_columns(head_sum, GetHeadContribution(num_frames), wide_head_sums);
 }
 
 void Layer::process_blocks(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames)

@@ -70,6 +70,7 @@ private:
     Eigen::MatrixXf output;  // channels rows
     // Set for plain layers, which then run as one kernel instead of the blocks above.
     std::unique_ptr<FusedLayer> fused;
+    bool wide_head_sums;  // the AVX-512 kernel adds the head contribution
 };
 
 }  // namespace nam::wavenet

@@ -82,6 +82,28 @@ std::vector<ModelCase> model_cases()
         uniform_array(1, 1, 12, 1, {1, 2, 4, 8}, 3, "PReLU:0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9,0.05,0.15,0.25"));
     WaveNetSpec gated;
     gated.arrays.push_back(uniform_array(1, 1, 8, 1, {1, 2, 4, 8}, 3, "Tanh", "gated"));
+    // The layers below take the separate convolution blocks; odd row counts leave the wide
+    // kernels' registers partly filled.
+    WaveNetSpec blended;
+    blended.arrays.push_back(uniform_array(1, 1, 11, 2, {1, 3, 9}, 2, "Tanh", "blended"));
+    blended.arrays.back().bottleneck = 9;
+    blended.arrays.back().head1x1_active = true;
+    blended.arrays.back().head1x1_out_channels = 13;
+    blended.arrays.back().head_kernel_size = 3;
+    blended.head = PostHeadSpec {11, 1, {3, 1}, "Tanh"};
+    WaveNetSpec grouped;
+    grouped.arrays.push_back(uniform_array(1, 1, 16, 1, {1, 2, 4}, 3, "Tanh", "gated"));
+    grouped.arrays.back().groups_input = 2;
+    grouped.arrays.back().layer1x1_groups = 2;
+    grouped.arrays.back().films[kConvPostFilm] = FilmSpec {true, true, 1};
+    grouped.arrays.back().films[kActivationPostFilm] = FilmSpec {true, false, 1};
+    WaveNetSpec depthwise;
+    depthwise.arrays.push_back(uniform_array(1, 1, 12, 1, {1, 2, 4, 8}, 3));
+    depthwise.arrays.back().groups_input = 12;
+    // More rows than the fused kernels take: panels of 32 rows, then a masked rest.
+    WaveNetSpec wide_rows;
+    wide_rows.arrays.push_back(uniform_array(1, 1, 40, 1, {1, 2, 4}, 3));
+    wide_rows.arrays.back().bottleneck = 37;
     return {
         {"wavenet_16_8", wavenet_file(standard_shape(16, 8))},
         {"wavenet_32_12", wavenet_file(standard_shape(32, 12))},
@@ -90,6 +112,10 @@ std::vector<ModelCase> model_cases()
         {"wavenet_leaky_relu", wavenet_file(leaky)},
         {"wavenet_prelu_per_channel", wavenet_file(prelu)},
         {"wavenet_gated", wavenet_file(gated)},
+        {"wavenet_blended_odd_rows_post_head", wavenet_file(blended)},
+        {"wavenet_grouped_film", wavenet_file(grouped)},
+        {"wavenet_depthwise", wavenet_file(depthwise)},
+        {"wavenet_40_channels", wavenet_file(wide_rows)},
         {"a2_fast_8", a2_file(8)},
         {"a2_fast_3", a2_file(3)},
         {"lstm_8", lstm_file(1, 8)},
@@ -98,8 +124,10 @@ std::vector<ModelCase> model_cases()
         {"lstm_32_two_layers", lstm_file(2, 32)},
         {"lstm_40", lstm_file(1, 40)},
         {"convnet", convnet_file(8, {1, 2, 4, 8})},
+        {"convnet_odd_channels", convnet_file(11, {1, 2, 4, 8, 16})},
         {"linear_direct", linear_file(64, "Direct")},
         {"linear_partitioned", linear_file(3000, "Partitioned-FFT")},
+        {"linear_partitioned_long", linear_file(40000, "Partitioned-FFT")},
     };
 }
 
