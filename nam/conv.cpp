@@ -15,7 +15,7 @@ namespace {
 
 // Frames handled per step by the two-input activations: enough for the
 // element loops to run in long vectors, small enough to stay in cache.
-constexpr int activationChunk = 32;
+constexpr int activation_chunk = 32;
 
 }  // namespace
 
@@ -35,31 +35,31 @@ void check_groups(int in_channels, int out_channels, int num_groups)
 namespace {
 
 // The block contract of nam::DSP: at most the prepared frames, checked in debug builds only.
-void checkFrames([[maybe_unused]] int num_frames, [[maybe_unused]] Eigen::Index capacity)
+void check_frames([[maybe_unused]] int num_frames, [[maybe_unused]] Eigen::Index capacity)
 {
     assert(num_frames >= 0 && num_frames <= capacity);
 }
 
 // Eigen's blocked product takes its packing workspace from the heap once it
 // outgrows the stack limit (from about 128 channels x 512 frames). Products of
-// at most productChunk frames stay below it up to 128 x 128 weights; larger
+// at most product_chunk frames stay below it up to 128 x 128 weights; larger
 // weight matrices use the coefficient-wise product, which needs no workspace.
-constexpr Eigen::Index productChunk = 64;
-constexpr Eigen::Index largestBlockedWeights = 128 * 128;
+constexpr Eigen::Index product_chunk = 64;
+constexpr Eigen::Index largest_blocked_weights = 128 * 128;
 
 // One non-template product keeps the number of Eigen product instantiations
 // (and so the build time) small; every caller's blocks bind to these views.
-void multiplyInto(const ConstMatrixView& weight, const ConstMatrixView& input, MatrixView out, bool accumulate)
+void multiply_into(const ConstMatrixView& weight, const ConstMatrixView& input, MatrixView out, bool accumulate)
 {
-    if (weight.size() > largestBlockedWeights) {
+    if (weight.size() > largest_blocked_weights) {
         if (accumulate)
             out.noalias() += weight.lazyProduct(input);
         else
             out.noalias() = weight.lazyProduct(input);
         return;
     }
-    for (Eigen::Index start = 0; start < input.cols(); start += productChunk) {
-        const Eigen::Index length = std::min(productChunk, input.cols() - start);
+    for (Eigen::Index start = 0; start < input.cols(); start += product_chunk) {
+        const Eigen::Index length = std::min(product_chunk, input.cols() - start);
         if (accumulate)
             out.middleCols(start, length).noalias() += weight * input.middleCols(start, length);
         else
@@ -68,19 +68,19 @@ void multiplyInto(const ConstMatrixView& weight, const ConstMatrixView& input, M
 }
 
 // out = W * in, using only the diagonal blocks when W is block-diagonal.
-void multiplyGrouped(const Eigen::MatrixXf& weight, int num_groups, const ConstMatrixView& input, ColumnsView out,
-                     bool accumulate)
+void multiply_grouped(const Eigen::MatrixXf& weight, int num_groups, const ConstMatrixView& input, ColumnsView out,
+                      bool accumulate)
 {
     if (num_groups == 1) {
-        multiplyInto(weight, input, out, accumulate);
+        multiply_into(weight, input, out, accumulate);
         return;
     }
-    const Eigen::Index inPerGroup = weight.cols() / num_groups;
-    const Eigen::Index outPerGroup = weight.rows() / num_groups;
+    const Eigen::Index in_per_group = weight.cols() / num_groups;
+    const Eigen::Index out_per_group = weight.rows() / num_groups;
     for (int g = 0; g < num_groups; ++g)
-        multiplyInto(weight.block(g * outPerGroup, g * inPerGroup, outPerGroup, inPerGroup),
-                     input.middleRows(g * inPerGroup, inPerGroup), out.middleRows(g * outPerGroup, outPerGroup),
-                     accumulate);
+        multiply_into(weight.block(g * out_per_group, g * in_per_group, out_per_group, in_per_group),
+                      input.middleRows(g * in_per_group, in_per_group),
+                      out.middleRows(g * out_per_group, out_per_group), accumulate);
 }
 
 // Whole registers of output rows for the wide kernels.
@@ -94,15 +94,15 @@ int padded_for_wide(int rows)
 // loops load whole registers without masks.
 void pack_for_wide(const Eigen::MatrixXf& weight, int num_groups, int terms, int k, std::vector<float>& packed)
 {
-    const int inPerGroup = static_cast<int>(weight.cols()) / num_groups;
-    const int outPerGroup = static_cast<int>(weight.rows()) / num_groups;
-    const int padded = padded_for_wide(outPerGroup);
-    packed.resize(static_cast<std::size_t>(num_groups) * terms * padded * inPerGroup);
+    const int in_per_group = static_cast<int>(weight.cols()) / num_groups;
+    const int out_per_group = static_cast<int>(weight.rows()) / num_groups;
+    const int padded = padded_for_wide(out_per_group);
+    packed.resize(static_cast<std::size_t>(num_groups) * terms * padded * in_per_group);
     for (int g = 0; g < num_groups; ++g) {
-        float* block = packed.data() + (static_cast<long>(g) * terms + k) * padded * inPerGroup;
-        for (int i = 0; i < inPerGroup; ++i)
+        float* block = packed.data() + (static_cast<long>(g) * terms + k) * padded * in_per_group;
+        for (int i = 0; i < in_per_group; ++i)
             for (int j = 0; j < padded; ++j)
-                block[i * padded + j] = j < outPerGroup ? weight(g * outPerGroup + j, g * inPerGroup + i) : 0.0f;
+                block[i * padded + j] = j < out_per_group ? weight(g * out_per_group + j, g * in_per_group + i) : 0.0f;
     }
 }
 
@@ -113,18 +113,18 @@ void multiply_grouped_wide(const float* packed, int out_rows, int in_rows, int n
                            const float* const* inputs, long input_stride, const float* bias, float* out,
                            long out_stride, int num_frames, const float** group_weights, const float** group_inputs)
 {
-    const int inPerGroup = in_rows / num_groups;
-    const int outPerGroup = out_rows / num_groups;
-    const int padded = padded_for_wide(outPerGroup);
+    const int in_per_group = in_rows / num_groups;
+    const int out_per_group = out_rows / num_groups;
+    const int padded = padded_for_wide(out_per_group);
     for (int g = 0; g < num_groups; ++g) {
         for (int k = 0; k < terms; ++k) {
-            group_weights[k] = packed + (static_cast<long>(g) * terms + k) * padded * inPerGroup;
-            group_inputs[k] = inputs[k] + g * inPerGroup;
+            group_weights[k] = packed + (static_cast<long>(g) * terms + k) * padded * in_per_group;
+            group_inputs[k] = inputs[k] + g * in_per_group;
         }
         const conv_kernels::ProductTerms product {
-            outPerGroup, inPerGroup,   terms,        group_weights,
-            padded,      group_inputs, input_stride, bias ? bias + g * outPerGroup : nullptr};
-        conv_kernels::multiply_avx512(product, out + g * outPerGroup, out_stride, num_frames);
+            out_per_group, in_per_group, terms,        group_weights,
+            padded,        group_inputs, input_stride, bias ? bias + g * out_per_group : nullptr};
+        conv_kernels::multiply_avx512(product, out + g * out_per_group, out_stride, num_frames);
     }
 }
 
@@ -162,12 +162,12 @@ void Conv1x1::set_weights_(WeightsIterator& weights)
         for (int c = 0; c < channels; ++c)
             depthwise_weight(c) = *(weights++);
     } else {
-        const int inPerGroup = in_channels / num_groups;
-        const int outPerGroup = out_channels / num_groups;
+        const int in_per_group = in_channels / num_groups;
+        const int out_per_group = out_channels / num_groups;
         for (int g = 0; g < num_groups; ++g)
-            for (int j = 0; j < outPerGroup; ++j)
-                for (int i = 0; i < inPerGroup; ++i)
-                    weight(g * outPerGroup + j, g * inPerGroup + i) = *(weights++);
+            for (int j = 0; j < out_per_group; ++j)
+                for (int i = 0; i < in_per_group; ++i)
+                    weight(g * out_per_group + j, g * in_per_group + i) = *(weights++);
     }
     if (do_bias)
         for (int j = 0; j < out_channels; ++j)
@@ -178,8 +178,8 @@ void Conv1x1::set_weights_(WeightsIterator& weights)
 
 long Conv1x1::get_num_weights() const
 {
-    const long matrixWeights = is_depthwise ? channels : static_cast<long>(out_channels) * in_channels / num_groups;
-    return matrixWeights + (do_bias ? out_channels : 0);
+    const long matrix_weights = is_depthwise ? channels : static_cast<long>(out_channels) * in_channels / num_groups;
+    return matrix_weights + (do_bias ? out_channels : 0);
 }
 
 void Conv1x1::SetMaxBufferSize(int max_buffer_size)
@@ -189,7 +189,7 @@ void Conv1x1::SetMaxBufferSize(int max_buffer_size)
 
 void Conv1x1::process_(const ConstMatrixView& input, int num_frames)
 {
-    checkFrames(num_frames, output.cols());
+    check_frames(num_frames, output.cols());
     if (wide) {
         const float* inputs[1] = {input.data()};
         const float* biases = do_bias ? bias.data() : nullptr;
@@ -212,7 +212,7 @@ void Conv1x1::process_(const ConstMatrixView& input, int num_frames)
     if (is_depthwise)
         out.noalias() = depthwise_weight.asDiagonal() * in;
     else
-        multiplyGrouped(weight, num_groups, in, out, false);
+        multiply_grouped(weight, num_groups, in, out, false);
     if (do_bias)
         out.colwise() += bias;
 }
@@ -239,7 +239,7 @@ void RingBuffer::Rewind()
 
 void RingBuffer::Write(const ConstMatrixView& input, int num_frames)
 {
-    checkFrames(num_frames, max_buffer_size);
+    check_frames(num_frames, max_buffer_size);
     if (write_pos + num_frames > storage.cols())
         Rewind();
     storage.middleCols(write_pos, num_frames) = input.leftCols(num_frames);
@@ -310,13 +310,13 @@ void Conv1D::set_weights_(WeightsIterator& weights)
             for (int k = 0; k < kernel_size; ++k)
                 depthwise_weight[k](c) = *(weights++);
     } else {
-        const int inPerGroup = in_channels / num_groups;
-        const int outPerGroup = out_channels / num_groups;
+        const int in_per_group = in_channels / num_groups;
+        const int out_per_group = out_channels / num_groups;
         for (int g = 0; g < num_groups; ++g)
-            for (int j = 0; j < outPerGroup; ++j)
-                for (int i = 0; i < inPerGroup; ++i)
+            for (int j = 0; j < out_per_group; ++j)
+                for (int i = 0; i < in_per_group; ++i)
                     for (int k = 0; k < kernel_size; ++k)
-                        weight[k](g * outPerGroup + j, g * inPerGroup + i) = *(weights++);
+                        weight[k](g * out_per_group + j, g * in_per_group + i) = *(weights++);
     }
     for (Eigen::Index j = 0; j < bias.size(); ++j)
         bias(j) = *(weights++);
@@ -356,7 +356,7 @@ void Conv1D::SetMaxBufferSize(int max_buffer_size_)
 
 void Conv1D::Process(const ConstMatrixView& input, int num_frames)
 {
-    checkFrames(num_frames, output.cols());
+    check_frames(num_frames, output.cols());
     input_ring.Write(input, num_frames);
     if (wide) {
         process_wide(num_frames);
@@ -371,7 +371,7 @@ void Conv1D::Process(const ConstMatrixView& input, int num_frames)
         if (is_depthwise)
             out.noalias() += depthwise_weight[k].asDiagonal() * history;
         else
-            multiplyGrouped(weight[k], num_groups, history, out, true);
+            multiply_grouped(weight[k], num_groups, history, out, true);
     }
     if (bias.size() > 0)
         out.colwise() += bias;
@@ -431,7 +431,7 @@ void FiLM::SetMaxBufferSize(int max_buffer_size)
 
 void FiLM::process_(const ConstMatrixView& input, const ConstMatrixView& condition, int num_frames)
 {
-    checkFrames(num_frames, output.cols());
+    check_frames(num_frames, output.cols());
     conv.process_(condition, num_frames);
     const auto parameters = conv.GetOutput(num_frames);
     for (int t = 0; t < num_frames; ++t) {
@@ -468,16 +468,16 @@ GatingActivation::GatingActivation(activations::Activation::Ptr primary_, activa
 {
     if (channels < 1)
         throw std::invalid_argument("GatingActivation: number of input channels must be positive");
-    primaryScratch.resize(channels, activationChunk);
-    secondaryScratch.resize(channels, activationChunk);
+    primary_scratch.resize(channels, activation_chunk);
+    secondary_scratch.resize(channels, activation_chunk);
 }
 
 void GatingActivation::apply(MatrixView z, int num_frames)
 {
-    for (int start = 0; start < num_frames; start += activationChunk) {
-        const int frames = std::min(activationChunk, num_frames - start);
-        auto a = primaryScratch.leftCols(frames);
-        auto b = secondaryScratch.leftCols(frames);
+    for (int start = 0; start < num_frames; start += activation_chunk) {
+        const int frames = std::min(activation_chunk, num_frames - start);
+        auto a = primary_scratch.leftCols(frames);
+        auto b = secondary_scratch.leftCols(frames);
         a = z.block(0, start, channels, frames);
         b = z.block(channels, start, channels, frames);
         primary->apply(a);
@@ -493,20 +493,20 @@ BlendingActivation::BlendingActivation(activations::Activation::Ptr primary_, ac
       channels(channels_)
 {
     const int rows = std::max(channels, 0);
-    rawScratch.resize(rows, activationChunk);
-    primaryScratch.resize(rows, activationChunk);
-    secondaryScratch.resize(rows, activationChunk);
+    raw_scratch.resize(rows, activation_chunk);
+    primary_scratch.resize(rows, activation_chunk);
+    secondary_scratch.resize(rows, activation_chunk);
 }
 
 void BlendingActivation::apply(MatrixView z, int num_frames)
 {
     if (channels <= 0)
         return;
-    for (int start = 0; start < num_frames; start += activationChunk) {
-        const int frames = std::min(activationChunk, num_frames - start);
-        auto x = rawScratch.leftCols(frames);
-        auto a = primaryScratch.leftCols(frames);
-        auto g = secondaryScratch.leftCols(frames);
+    for (int start = 0; start < num_frames; start += activation_chunk) {
+        const int frames = std::min(activation_chunk, num_frames - start);
+        auto x = raw_scratch.leftCols(frames);
+        auto a = primary_scratch.leftCols(frames);
+        auto g = secondary_scratch.leftCols(frames);
         x = z.block(0, start, channels, frames);
         a = x;
         g = z.block(channels, start, channels, frames);

@@ -191,8 +191,8 @@ private:
     activations::Activation::Ptr primary;
     activations::Activation::Ptr secondary;
     int channels;
-    Eigen::MatrixXf primaryScratch;
-    Eigen::MatrixXf secondaryScratch;
+    Eigen::MatrixXf primary_scratch;
+    Eigen::MatrixXf secondary_scratch;
 };
 
 // Blended layer nonlinearity: with g = secondary(bottom) and x the top rows,
@@ -208,9 +208,9 @@ private:
     activations::Activation::Ptr primary;
     activations::Activation::Ptr secondary;
     int channels;
-    Eigen::MatrixXf rawScratch;
-    Eigen::MatrixXf primaryScratch;
-    Eigen::MatrixXf secondaryScratch;
+    Eigen::MatrixXf raw_scratch;
+    Eigen::MatrixXf primary_scratch;
+    Eigen::MatrixXf secondary_scratch;
 };
 
 }  // namespace nam

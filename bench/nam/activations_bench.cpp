@@ -8,17 +8,17 @@
 
 namespace {
 
-Eigen::MatrixXf layerSignal()
+Eigen::MatrixXf layer_signal()
 {
     return Eigen::MatrixXf::Random(16, 512) * 3.0f;
 }
 
-void applyActivation(benchmark::State& state, const std::string& name)
+void apply_activation(benchmark::State& state, const std::string& name)
 {
     const auto activation = nam::activations::get_activation(name);
     // Applied again and again in place: every element path is branch-free, so
     // the values drifting does not change the cost.
-    Eigen::MatrixXf signal = layerSignal();
+    Eigen::MatrixXf signal = layer_signal();
     for (auto _ : state) {
         activation->apply(signal);
         benchmark::DoNotOptimize(signal.data());
@@ -29,7 +29,7 @@ void applyActivation(benchmark::State& state, const std::string& name)
 // The library's scalar tanh, for comparison with the vectorised "Tanh".
 void ScalarLibraryTanh(benchmark::State& state)
 {
-    Eigen::MatrixXf signal = layerSignal();
+    Eigen::MatrixXf signal = layer_signal();
     for (auto _ : state) {
         float* data = signal.data();
         for (Eigen::Index i = 0; i < signal.size(); ++i)
@@ -41,10 +41,10 @@ void ScalarLibraryTanh(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(applyActivation, Tanh, std::string("Tanh"));
-BENCHMARK_CAPTURE(applyActivation, Fasttanh, std::string("Fasttanh"));
-BENCHMARK_CAPTURE(applyActivation, Sigmoid, std::string("Sigmoid"));
-BENCHMARK_CAPTURE(applyActivation, SiLU, std::string("SiLU"));
-BENCHMARK_CAPTURE(applyActivation, ReLU, std::string("ReLU"));
-BENCHMARK_CAPTURE(applyActivation, Hardswish, std::string("Hardswish"));
+BENCHMARK_CAPTURE(apply_activation, Tanh, std::string("Tanh"));
+BENCHMARK_CAPTURE(apply_activation, Fasttanh, std::string("Fasttanh"));
+BENCHMARK_CAPTURE(apply_activation, Sigmoid, std::string("Sigmoid"));
+BENCHMARK_CAPTURE(apply_activation, SiLU, std::string("SiLU"));
+BENCHMARK_CAPTURE(apply_activation, ReLU, std::string("ReLU"));
+BENCHMARK_CAPTURE(apply_activation, Hardswish, std::string("Hardswish"));
 BENCHMARK(ScalarLibraryTanh);

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<float> weightsFor(long count)
+std::vector<float> weights_for(long count)
 {
     std::vector<float> weights(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < weights.size(); ++i)
@@ -25,7 +25,7 @@ void Conv1DKernel3(benchmark::State& state)
     const int frames = static_cast<int>(state.range(1));
     const vantrel::bench::KernelChoice kernels(state.range(2) == 1);
     nam::Conv1D conv;
-    auto weights = weightsFor(static_cast<long>(channels) * channels * 3 + channels);
+    auto weights = weights_for(static_cast<long>(channels) * channels * 3 + channels);
     auto it = weights.begin();
     conv.set_size_and_weights_(channels, channels, 3, 8, true, 1, it);
     conv.SetMaxBufferSize(frames);
@@ -43,7 +43,7 @@ void Conv1x1Mixer(benchmark::State& state)
     const int frames = static_cast<int>(state.range(1));
     const vantrel::bench::KernelChoice kernels(state.range(2) == 1);
     nam::Conv1x1 conv(channels, channels, true);
-    auto weights = weightsFor(conv.get_num_weights());
+    auto weights = weights_for(conv.get_num_weights());
     auto it = weights.begin();
     conv.set_weights_(it);
     conv.SetMaxBufferSize(frames);

@@ -151,7 +151,7 @@ void Linear::process(const float* const* input, float* const* output, int num_fr
         std::fill(output[o], output[o] + num_frames, biases[o]);
     if (active_implementation == LinearImplementation::PartitionedFft) {
         for (std::size_t k = 0; k < lanes.size(); ++k)
-            convolvers[k]->processAdding(input[lanes[k].input], output[lanes[k].output], num_frames);
+            convolvers[k]->process_adding(input[lanes[k].input], output[lanes[k].output], num_frames);
     } else {
         convolve_direct(output, num_frames);
     }

@@ -330,9 +330,9 @@ void LSTMCell::run_fast_tanh(const float* inputs, int frames, float* hidden_stat
         fast_tanh.apply(gates, rows);
         float* hidden = joined + input_size;
         for (int k = 0; k < h; ++k) {
-            const float inputGate = 0.5f * (gates[k] + 1.0f);
-            const float forgetGate = 0.5f * (gates[hp + k] + 1.0f);
-            cell[k] = forgetGate * cell[k] + inputGate * gates[2 * hp + k];
+            const float input_gate = 0.5f * (gates[k] + 1.0f);
+            const float forget_gate = 0.5f * (gates[hp + k] + 1.0f);
+            cell[k] = forget_gate * cell[k] + input_gate * gates[2 * hp + k];
             hidden[k] = cell[k];
         }
         fast_tanh.apply(hidden, h);

@@ -111,7 +111,7 @@ TEST(PartitionedConvolver, AddingFormAccumulatesAndCallsLongerThanTheBlockSizeWo
     const std::vector<float> input = gaussianNoise(6000, 5);
     PartitionedConvolver convolver(response, 64);
     std::vector<float> output(input.size(), 1.0f);
-    convolver.processAdding(input.data(), output.data(), static_cast<int>(input.size()));
+    convolver.process_adding(input.data(), output.data(), static_cast<int>(input.size()));
     const double tolerance = 2e-5 * response_energy_scale(response);
     for (std::size_t t = 0; t < input.size(); t += 13)
         EXPECT_NEAR(output[t], 1.0 + reference_sample(response, input, t), tolerance) << t;
