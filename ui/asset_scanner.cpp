@@ -28,7 +28,8 @@ void collectMatchingFiles(const fs::path& folder, const juce::String& pattern, c
     if (error || !visitedFolders.insert(canonical).second)
         return;
 
-    const juce::String folderPath(folder.c_str());
+    // Paths on disk are UTF-8; the plain char constructor would read them as Latin-1.
+    const auto folderPath = juce::String::fromUTF8(folder.c_str());
     fs::directory_iterator iterator(folder, fs::directory_options::skip_permission_denied, error);
     for (const fs::directory_iterator end; !error && iterator != end; iterator.increment(error)) {
         const fs::directory_entry& entry = *iterator;
@@ -37,7 +38,7 @@ void collectMatchingFiles(const fs::path& folder, const juce::String& pattern, c
             collectMatchingFiles(entry.path(), pattern, shouldStop, visitedFolders, found);
             continue;
         }
-        const juce::String fileName(entry.path().filename().c_str());
+        const auto fileName = juce::String::fromUTF8(entry.path().filename().c_str());
         if (entry.is_regular_file(statusError) && fileName.matchesWildcard(pattern, true)) {
             const juce::File file(folderPath + juce::File::getSeparatorString() + fileName);
             found.push_back({folderPath, file, file.getFileNameWithoutExtension()});

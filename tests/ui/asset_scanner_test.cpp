@@ -76,6 +76,19 @@ TEST(AssetScanner, DropsPathsThatDifferOnlyInCase)
     EXPECT_TRUE(entries[1].name.equalsIgnoreCase("twin"));
 }
 
+TEST(AssetScanner, ReadsFolderAndFileNamesAsUtf8)
+{
+    LibraryTree tree;
+    const auto asset = tree.add(juce::String::fromUTF8("libü/Ampé/Clé.nam"));
+    const auto root = tree / juce::String::fromUTF8("libü");
+    const auto entries = AssetScanner::scan(root, "*.nam");
+    ASSERT_EQ(entries.size(), 1u) << "a root with a non-ASCII name is scanned";
+    EXPECT_EQ(entries[0].file, asset);
+    EXPECT_TRUE(entries[0].file.existsAsFile()) << "the listed path is the one on disk";
+    EXPECT_EQ(entries[0].name, juce::String::fromUTF8("Clé"));
+    EXPECT_EQ(describe(AssetScanner::groupByFolder(entries, root)), juce::String::fromUTF8("Ampé[Clé]"));
+}
+
 TEST(AssetScanner, GroupsIntoASortedPrunedTree)
 {
     LibraryTree tree {"Amps/Fender/Twin/clean.nam",
