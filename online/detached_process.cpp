@@ -1,9 +1,13 @@
 #include "online/detached_process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -30,9 +34,26 @@ std::string resolveProgram(const juce::String& program)
     return {};
 }
 
+// The launched program must not inherit the framework's sockets or any file this process has
+// open, whether or not whoever opened them asked for close-on-exec. Marking them all (rather
+// than closing) keeps the error pipe usable until the exec succeeds.
+void markDescriptorsCloseOnExec()
+{
+    if (syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    // Kernels before 5.11: one call per possible descriptor.
+    rlimit limit {};
+    const int highest = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                            ? (int) std::min<rlim_t>(limit.rlim_cur, 1 << 20)
+                            : 65536;
+    for (int descriptor = 3; descriptor < highest; ++descriptor)
+        fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+}
+
 // Runs in the grandchild: only async-signal-safe calls from here on.
 [[noreturn]] void execute(const char* path, char* const* argv, int errorPipe)
 {
+    markDescriptorsCloseOnExec();
     if (const int nullDevice = open("/dev/null", O_RDWR); nullDevice >= 0) {
         dup2(nullDevice, STDIN_FILENO);
         dup2(nullDevice, STDOUT_FILENO);

@@ -1,6 +1,10 @@
 // Programs started without a shell: arguments arrive verbatim and nothing in them runs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -46,6 +50,30 @@ TEST_F(DetachedLaunch, PassesHostilePathsAsOneArgumentAndRunsNothingInThem)
     ASSERT_TRUE(waitForReceived());
     EXPECT_EQ(received.loadFileAsString(), hostile + "\nsecond\n");
     EXPECT_FALSE(marker.exists());
+}
+
+TEST_F(DetachedLaunch, InheritsNoDescriptorBeyondTheStandardThree)
+{
+    // Opened the way a library might, without close-on-exec.
+    const auto openFile = folder.getChildFile("private.txt");
+    ASSERT_TRUE(openFile.replaceWithText("private"));
+    const int file = open(openFile.getFullPathName().toRawUTF8(), O_RDONLY);
+    int sockets[2];
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+
+    // The shell reports which of those descriptor numbers it holds.
+    const auto part = received.getFullPathName() + ".part";
+    const juce::String check = "for d in " + juce::String(file) + " " + juce::String(sockets[0]) + " " +
+                               juce::String(sockets[1]) + "; do [ -e /proc/$$/fd/$d ] && echo \"open $d\"; done > '" +
+                               part + "'; echo checked >> '" + part + "'; mv '" + part + "' '" +
+                               received.getFullPathName() + "'";
+    ASSERT_TRUE(ZelvoSystem::launchDetached("sh", {"-c", check}));
+    ASSERT_TRUE(waitForReceived());
+    EXPECT_EQ(received.loadFileAsString(), "checked\n");
+    close(file);
+    close(sockets[0]);
+    close(sockets[1]);
 }
 
 TEST_F(DetachedLaunch, ReportsAProgramThatCannotRun)
