@@ -1,15 +1,18 @@
 #include "online/online_operation.h"
 
 OnlineOperation::OnlineOperation()
-    : juce::Thread("Vantrel online request")
+    : OnlineOperation(Deadlines {})
+{ }
+
+OnlineOperation::OnlineOperation(Deadlines requestDeadlines)
+    : juce::Thread("Vantrel online request"), deadlines(requestDeadlines)
 { }
 
 OnlineOperation::~OnlineOperation()
 {
     signalThreadShouldExit();
     {
-        // Without a timeout of its own, a request to a silent server would otherwise hold the
-        // thread until the platform gives up.
+        // Cancelled rather than left to its deadlines, so that closing the window is prompt.
         const juce::ScopedLock guard(streamLock);
         if (webStream != nullptr)
             webStream->cancel();
@@ -49,11 +52,16 @@ void OnlineOperation::timerCallback()
 
 juce::String OnlineOperation::download()
 {
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) deadlines.totalMs;
+    const auto pastDeadline = [giveUpAt] { return juce::Time::getMillisecondCounter() > giveUpAt; };
     juce::WebInputStream* stream = nullptr;
     {
         const juce::ScopedLock guard(streamLock);
         webStream = std::make_unique<juce::WebInputStream>(request, true);
         stream = webStream.get();
+        // Below 100 bytes a second for this long the transfer is dropped, so a silent server
+        // ends the request here and a trickling one is caught by the overall deadline.
+        stream->withConnectionTimeout(deadlines.connectMs);
     }
     // Checked after the stream is in place, so a stop requested meanwhile has either cancelled
     // it or is seen here.
@@ -72,14 +80,14 @@ juce::String OnlineOperation::download()
     int bytesRead = 0;
     while (lengthKnown ? bytesRead < total : !stream->isExhausted()) {
         const int count = stream->read(buffer + bytesRead, wanted - bytesRead);
-        if (count <= 0 || threadShouldExit() || stream->isError())
+        if (count <= 0 || threadShouldExit() || stream->isError() || pastDeadline())
             break;
         bytesRead += count;
         if (bytesRead > maxReplyBytes)
             return {};
     }
 
-    if (threadShouldExit() || stream->isError() || (lengthKnown && bytesRead < total))
+    if (threadShouldExit() || stream->isError() || pastDeadline() || (lengthKnown && bytesRead < total))
         return {};
     return juce::String::fromUTF8(buffer, bytesRead);
 }

@@ -75,6 +75,20 @@ TEST_F(OnlineOperationTest, RefusedConnectionGivesAnEmptyReply)
     EXPECT_EQ(downloaded, juce::String());
 }
 
+TEST_F(OnlineOperationTest, ASilentServerEndsTheRequestAtTheDeadline)
+{
+    LoopbackHttpService silent(LoopbackHttpService::Mode::silent);
+    OnlineOperation operation({1000, 2000});
+    std::optional<juce::String> downloaded;
+    bool finished = false;
+    operation.start(
+        juce::URL(silent.address()), [&](const juce::String& text) { downloaded = text; }, [&] { finished = true; });
+    // Rounded up to whole seconds by the transport, and the hand-over adds a little.
+    ASSERT_TRUE(vantrel::test::runMessageLoopUntil([&] { return finished; }, 8000))
+        << "the request still waits for a server that never answers";
+    EXPECT_EQ(downloaded, juce::String());
+}
+
 TEST_F(OnlineOperationTest, DestructionStopsARequestToASilentServerPromptly)
 {
     LoopbackHttpService silent(LoopbackHttpService::Mode::silent);
