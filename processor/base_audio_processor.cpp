@@ -122,6 +122,6 @@ void BaseAudioProcessor::recordCpuLoad(double elapsedSeconds, int numSamples, do
     const double load = elapsedSeconds / blockSeconds;
     cpuLoad += (float) ((load - cpuLoad) * (1.0 - std::exp(-2.0 * blockSeconds)));
     cpuPeakLoad = (float) std::max(cpuPeakLoad * std::exp(-0.5 * blockSeconds), load);
-    publishedCpuLoad = cpuLoad;
-    publishedCpuPeakLoad = cpuPeakLoad;
+    publishedCpuLoad.store(cpuLoad, std::memory_order_relaxed);
+    publishedCpuPeakLoad.store(cpuPeakLoad, std::memory_order_relaxed);
 }

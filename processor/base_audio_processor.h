@@ -3,7 +3,10 @@
 // inter-process lock shared by the product's file stores, the settings store, the record of
 // running instances, and the JSON state format used for the saved plug-in state.
 // Message thread: construction, state get/set, program operations. The CPU-load figures are
-// written by the audio thread at the end of each block and read by the interface as plain floats.
+// written by the audio thread at the end of each block and read by the interface; relaxed
+// atomics suffice, as each figure stands alone.
+#include <atomic>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "online/shared_instance_data.h"
@@ -32,8 +35,8 @@ public:
     juce::InterProcessLock& getSharedDataLock() { return sharedDataLock; }
     SharedInstanceData& getSharedInstanceData() { return sharedInstanceData; }
 
-    float getCpuLoad() const { return publishedCpuLoad; }
-    float getCpuPeakLoad() const { return publishedCpuPeakLoad; }
+    float getCpuLoad() const { return publishedCpuLoad.load(std::memory_order_relaxed); }
+    float getCpuPeakLoad() const { return publishedCpuPeakLoad.load(std::memory_order_relaxed); }
 
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
@@ -66,8 +69,8 @@ private:
 
     float cpuLoad = 0.0f;
     float cpuPeakLoad = 0.0f;
-    float publishedCpuLoad = 0.0f;
-    float publishedCpuPeakLoad = 0.0f;
+    std::atomic<float> publishedCpuLoad {0.0f};
+    std::atomic<float> publishedCpuPeakLoad {0.0f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BaseAudioProcessor)
 };

@@ -1,7 +1,10 @@
 // Amp-model processor: level law and ramps, clipping, state format, and no allocation per block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "processor/level_control.h"
 #include "processor/zelvo_nam_audio_processor.h"
@@ -189,6 +192,26 @@ TEST_F(ProcessorFixture, CpuLoadIsPublishedAfterABlock)
     processor.processBlock(block, midi);
     EXPECT_GT(processor.getCpuLoad(), 0.0f);
     EXPECT_GE(processor.getCpuPeakLoad(), processor.getCpuLoad());
+}
+
+TEST_F(ProcessorFixture, CpuLoadIsReadWhileTheAudioThreadWritesIt)
+{
+    // The toolbar's timer reads the figures while blocks run; scripts/tsan.sh reports a race here.
+    std::atomic<bool> blocksDone {false};
+    float highest = 0.0f;
+    std::thread toolbarTimer([&] {
+        const auto read = [&] { highest = std::max({highest, processor.getCpuLoad(), processor.getCpuPeakLoad()}); };
+        while (!blocksDone.load())
+            read();
+        read();  // at least once after the last block, however the threads were scheduled
+    });
+    auto block = constantBlock(0.25f);
+    for (int i = 0; i < 200; ++i)
+        processor.processBlock(block, midi);
+    blocksDone = true;
+    toolbarTimer.join();
+    EXPECT_GT(highest, 0.0f);
+    EXPECT_TRUE(std::isfinite(highest));
 }
 
 // A processor whose block times the test chooses.
