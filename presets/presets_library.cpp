@@ -289,8 +289,17 @@ void PresetsLibrary::previousPreset()
     loadPreset(neighbourPresetId(-1), true);
 }
 
-int PresetsLibrary::addUserPreset(const juce::String& name, const juce::ValueTree& state,
-                                  const juce::StringArray& extraData)
+const PresetsLibrary::Preset* PresetsLibrary::findUserPresetStoredAs(const juce::String& name) const
+{
+    const auto file = fileFor(name);
+    for (const auto& preset : userPresets)
+        if (preset.file == file)
+            return &preset;
+    return nullptr;
+}
+
+PresetsLibrary::AddedPreset PresetsLibrary::addUserPreset(const juce::String& name, const juce::ValueTree& state,
+                                                          const juce::StringArray& extraData)
 {
     int id = firstUserPresetId + 1;
 
@@ -304,25 +313,27 @@ int PresetsLibrary::addUserPreset(const juce::String& name, const juce::ValueTre
     preset.extraData = extraData;
     preset.file = fileFor(name);
     cleanPreset(preset);
-    writePresetFile(preset);
+    const bool written = writePresetFile(preset);
     userPresets.push_back(std::move(preset));
-    return id;
+    return {id, written};
 }
 
-void PresetsLibrary::updateCurrentUserPreset(const juce::ValueTree& state, const juce::StringArray& extraData)
+bool PresetsLibrary::updateCurrentUserPreset(const juce::ValueTree& state, const juce::StringArray& extraData)
 {
     const int index = indexOfId(userPresets, currentPresetId);
 
     if (index < 0)
-        return;
+        return false;
 
     auto& preset = userPresets[static_cast<size_t>(index)];
     preset.state = state.createCopy();
     preset.extraData = extraData;
     cleanPreset(preset);
-    writePresetFile(preset);
+    if (!writePresetFile(preset))
+        return false;
 
     setModified(false);
+    return true;
 }
 
 bool PresetsLibrary::deleteCurrentPreset()

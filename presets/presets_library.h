@@ -72,10 +72,20 @@ public:
     void nextPreset();
     void previousPreset();
 
-    // Returns the new preset's id. The file is written atomically; when it cannot be written the
-    // preset still stays in the list for this session.
-    int addUserPreset(const juce::String& name, const juce::ValueTree& state, const juce::StringArray& extraData);
-    void updateCurrentUserPreset(const juce::ValueTree& state, const juce::StringArray& extraData);
+    // The user preset stored in the file a preset of this name would be written to, or null.
+    // Names that differ only in characters a file name cannot hold ("a/b", "ab") share a file.
+    const Preset* findUserPresetStoredAs(const juce::String& name) const;
+
+    struct AddedPreset {
+        int id = 0;
+        bool written = false;
+    };
+    // Adds the preset and writes its file atomically. When the file cannot be written the preset
+    // still stays in the list for this session, and `written` says so.
+    AddedPreset addUserPreset(const juce::String& name, const juce::ValueTree& state,
+                              const juce::StringArray& extraData);
+    // False when the file could not be written: the modified mark then stays.
+    bool updateCurrentUserPreset(const juce::ValueTree& state, const juce::StringArray& extraData);
     bool deleteCurrentPreset();
 
     void switchToSlot(int slot);

@@ -63,6 +63,7 @@ void BaseAudioProcessorEditor::initialize()
     auto* settings = processor.getSettings();
     toolBar->onAbout = [this] { showAboutWindow(); };
     toolBar->onCheckForUpdates = [this] { checkForUpdates(false); };
+    toolBar->onPresetError = [this](const juce::MessageBoxOptions& options) { messageBox.show(options); };
     toolBar->onScaleChanged = [this](float newScale) { setScale(true, newScale); };
     toolBar->onShowBubblesChanged = [this, settings](bool show) {
         mainComponent->setShowBubbles(show);

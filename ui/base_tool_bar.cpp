@@ -201,9 +201,20 @@ void BaseToolBar::finishNaming()
     // Taken before hiding: losing focus cancels naming, which would otherwise race the save.
     const auto name = nameEditor.getText();
     cancelNaming();
+    // "a/b", "ab" and "a:b" share a file: adding one would silently replace another.
+    if (const auto* stored = presetsLibrary->findUserPresetStoredAs(name)) {
+        showPresetError("The preset \"" + stored->name + "\" is already stored as \"" +
+                                                stored->file.getFileName() +
+                                                "\".\nChoose another name, or load that preset and save it.");
+        return;
+    }
     auto& tree = *processor.getParameterTree();
-    const int id = presetsLibrary->addUserPreset(name, tree.copyState(), processor.getPresetExtraData());
-    presetsLibrary->loadPreset(id, true);
+    const auto added = presetsLibrary->addUserPreset(name, tree.copyState(), processor.getPresetExtraData());
+    presetsLibrary->loadPreset(added.id, true);
+    if (!added.written) {
+        presetsLibrary->setModified(true);
+        showSaveFailure(name);
+    }
 }
 
 void BaseToolBar::save()
@@ -212,7 +223,27 @@ void BaseToolBar::save()
         startNaming();
         return;
     }
-    presetsLibrary->updateCurrentUserPreset(processor.getParameterTree()->copyState(), processor.getPresetExtraData());
+    if (!presetsLibrary->updateCurrentUserPreset(processor.getParameterTree()->copyState(),
+                                                 processor.getPresetExtraData()))
+        showSaveFailure(presetsLibrary->currentPreset().name);
+}
+
+void BaseToolBar::showSaveFailure(const juce::String& presetName)
+{
+    showPresetError("The preset \"" + presetName + "\" could not be written to\n" +
+                                            presetsLibrary->getPresetsFolder().getFullPathName() +
+                                            ".\nIts changes are kept until you save again.");
+}
+
+void BaseToolBar::showPresetError(const juce::String& message)
+{
+    if (onPresetError)
+        onPresetError(juce::MessageBoxOptions()
+                          .withIconType(juce::MessageBoxIconType::WarningIcon)
+                          .withTitle("Preset not saved")
+                          .withMessage(message)
+                          .withButton("OK")
+                          .withAssociatedComponent(this));
 }
 
 void BaseToolBar::showState(int slot)

@@ -32,6 +32,8 @@ public:
     std::function<void()> onAbout;
     std::function<void()> onCheckForUpdates;
     std::function<void(bool)> onShowBubblesChanged;
+    // A preset that could not be saved: the editor shows the message in its message box.
+    std::function<void(const juce::MessageBoxOptions&)> onPresetError;
     void setOnAudioSettings(std::function<void()> callback) { onAudioSettings = std::move(callback); }
 
     // Read when the main menu opens.
@@ -58,6 +60,8 @@ private:
     void finishNaming();
     void cancelNaming();
     void save();
+    void showSaveFailure(const juce::String& presetName);
+    void showPresetError(const juce::String& message);
     void showState(int slot);
 
     int cpuMeterWidth = 32;

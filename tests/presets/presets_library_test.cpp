@@ -38,7 +38,7 @@ struct BoundLibrary {
     int addPreset(const juce::String& name, float input)
     {
         processor.set("input", input);
-        return library.addUserPreset(name, liveState(), extraData);
+        return library.addUserPreset(name, liveState(), extraData).id;
     }
 
     PresetsLibrary library;
@@ -233,6 +233,10 @@ TEST_F(PresetsLibraryTest, NamesWithTheSameLegalFileNameShareOneFile)
     {
         auto bound = open();
         bound->addPreset("Lead: Solo", 1.0f);
+        const auto* stored = bound->library.findUserPresetStoredAs("Lead Solo");
+        ASSERT_NE(stored, nullptr) << "the interface asks this before saving under a name";
+        EXPECT_EQ(stored->name, "Lead: Solo");
+        EXPECT_EQ(bound->library.findUserPresetStoredAs("Lead"), nullptr);
         bound->addPreset("Lead Solo", 2.0f);
         EXPECT_EQ(bound->library.getUserList().size(), 2u);
     }
@@ -342,7 +346,7 @@ TEST_F(PresetsLibraryTest, ParameterChangesSetTheModifiedFlagUntilSavedOrLoaded)
     bound->processor.set("input", 4.0f);
     EXPECT_EQ(changes, 1) << "only the first change is announced";
 
-    const int id = bound->library.addUserPreset("Mine", bound->liveState(), {});
+    const int id = bound->library.addUserPreset("Mine", bound->liveState(), {}).id;
     bound->library.loadPreset(id, true);
     EXPECT_FALSE(bound->library.isModified());
 
@@ -534,6 +538,26 @@ TEST_F(PresetsAcrossProcessesTest, DyingMidSaveKeepsTheEarlierFile)
     EXPECT_EQ(kept.name, "Kept");
     EXPECT_EQ(kept.extraData, juce::StringArray({"modelFile", "/amps/first.nam"}));
     EXPECT_NEAR(*parameterIn(kept.state, "input"), 3.0, tolerance);
+}
+
+TEST_F(PresetsLibraryTest, AFailedWriteIsReportedAndKeepsTheModifiedMark)
+{
+    auto bound = open();
+    bound->library.loadPreset(bound->addPreset("Kept", 3.0f), true);
+    bound->processor.set("input", 4.0f);
+    ASSERT_TRUE(bound->library.isModified());
+
+    // A folder where the file goes: nothing can replace it (the tests may run as root, for
+    // whom permissions would not stop the write).
+    const auto file = folder.getChildFile("Kept.preset");
+    ASSERT_TRUE(file.deleteFile());
+    ASSERT_TRUE(file.createDirectory());
+    EXPECT_FALSE(bound->library.updateCurrentUserPreset(bound->liveState(), bound->extraData));
+    EXPECT_TRUE(bound->library.isModified()) << "the change is not stored, so it stays marked";
+
+    const auto added = bound->library.addUserPreset("Kept", bound->liveState(), bound->extraData);
+    EXPECT_FALSE(added.written);
+    EXPECT_EQ(bound->library.getUserList().size(), 2u) << "kept in the list for this session";
 }
 
 TEST_F(PresetsLibraryTest, ShortWriteKeepsTheEarlierFile)

@@ -75,7 +75,7 @@ struct ProcessorPresetsFixture : ::testing::Test {
     {
         auto& library = processor.getPresetsLibrary();
         const int id =
-            library.addUserPreset(name, processor.getParameterTree()->copyState(), processor.getPresetExtraData());
+            library.addUserPreset(name, processor.getParameterTree()->copyState(), processor.getPresetExtraData()).id;
         library.loadPreset(id, true);
         return id;
     }

@@ -15,8 +15,13 @@ struct ToolBarTest : vantrel::test::EditorFixture {
     ToolBar toolBar {processor};
     PresetsLibrary& library = processor.getPresetsLibrary();
 
+    juce::StringArray presetErrors;
+
     ToolBarTest()
     {
+        toolBar.onPresetError = [this](const juce::MessageBoxOptions& options) {
+            presetErrors.add(options.getMessage());
+        };
         toolBar.setLookAndFeel(&lookAndFeel);
         toolBar.setBounds(0, 0, 800, 24);
     }
@@ -85,7 +90,7 @@ TEST_F(ToolBarTest, PresetNameMarksChangesAndSaveDeleteWorkOnlyOnUserPresets)
     setPlain("bass", 5.0f);
     EXPECT_EQ(presetText(), "default *");
 
-    const int id = library.addUserPreset("Crunch", processor.getParameterTree()->copyState(), {});
+    const int id = library.addUserPreset("Crunch", processor.getParameterTree()->copyState(), {}).id;
     library.loadPreset(id, true);
     EXPECT_EQ(presetText(), "Crunch");
     EXPECT_TRUE(child<juce::Button>("save").isEnabled());
@@ -128,6 +133,37 @@ TEST_F(ToolBarTest, NamingANewPresetCreatesAndLoadsItEvenWithAnEmptyName)
     EXPECT_EQ(presetText(), "");
 }
 
+TEST_F(ToolBarTest, AFailedSaveKeepsTheMarkAndSaysSo)
+{
+    library.loadPreset(library.addUserPreset("Crunch", processor.getParameterTree()->copyState(), {}).id, true);
+    setPlain("treble", -3.0f);
+    const auto file = library.getPresetsFolder().getChildFile("Crunch.preset");
+    ASSERT_TRUE(file.deleteFile());
+    ASSERT_TRUE(file.createDirectory()) << "a folder in the file's place makes the write fail";
+
+    child<juce::Button>("save").triggerClick();
+    deliverMessages();
+    EXPECT_EQ(presetText(), "Crunch *");
+    ASSERT_EQ(presetErrors.size(), 1);
+    EXPECT_TRUE(presetErrors[0].contains("could not be written"));
+}
+
+TEST_F(ToolBarTest, SaveAsRefusesANameWhoseFileHoldsAnotherPreset)
+{
+    library.loadPreset(library.addUserPreset("a/b", processor.getParameterTree()->copyState(), {}).id, true);
+    for (const char* name : {"ab", "a:b"}) {
+        child<juce::Button>("saveAs").triggerClick();
+        deliverMessages();
+        nameEditor().setText(name);
+        pressInNameEditor(juce::KeyPress::returnKey);
+        ASSERT_FALSE(presetErrors.isEmpty()) << name;
+        EXPECT_TRUE(presetErrors.strings.getLast().contains("\"a/b\" is already stored as \"ab.preset\"")) << name;
+        presetErrors.clear();
+        ASSERT_EQ(library.getUserList().size(), 1u) << name;
+        EXPECT_EQ(library.getUserList().front().name, "a/b");
+    }
+}
+
 TEST_F(ToolBarTest, StateButtonsMarkTheShownStateAndTurnTheCopyArrow)
 {
     auto& stateA = child<ZelvoUI::ToolBarButton>("stateA");
@@ -154,7 +190,7 @@ TEST_F(ToolBarTest, StateButtonsMarkTheShownStateAndTurnTheCopyArrow)
 TEST_F(ToolBarTest, PresetMenuListsUserPresetsUnderUserThenTheFactoryList)
 {
     const auto state = processor.getParameterTree()->copyState();
-    const int clean = library.addUserPreset("Clean", state, {});
+    const int clean = library.addUserPreset("Clean", state, {}).id;
     library.addUserPreset("Lead", state, {});
 
     const auto menu = items(toolBar.createPresetMenu());
