@@ -5,13 +5,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <string>
+
+#include "nam/regular_file.h"
 
 namespace nam {
 
 namespace {
+
+// Over 45 minutes of 16-bit mono at 48 kHz: a larger file is no impulse response, and is refused
+// before anything is read.
+constexpr uint64_t kMaxFileSize = uint64_t {256} << 20;
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
@@ -41,21 +46,24 @@ struct Format {
 class WavReader {
 public:
     explicit WavReader(const std::filesystem::path& path_)
-        : path(path_)
+        : path(path_),
+          file(path_, kMaxFileSize)
     { }
 
     std::vector<float> read(double& sample_rate_out, int& channels_out)
     {
-        std::error_code error;
-        if (std::filesystem::is_directory(path, error))
+        switch (file.problem()) {
+        case RegularFile::Problem::None:
+            break;
+        case RegularFile::Problem::Missing:
+        case RegularFile::Problem::CannotOpen:
             fail("cannot open file");
-        file.open(path, std::ios::binary | std::ios::ate);
-        if (!file)
-            fail("cannot open file");
-        const auto end = file.tellg();
-        if (end < 0)
-            fail("cannot open file");
-        const auto file_size = static_cast<uint64_t>(end);
+        case RegularFile::Problem::NotRegularFile:
+            fail("not a regular file");
+        case RegularFile::Problem::TooLarge:
+            fail("file is larger than " + std::to_string(kMaxFileSize >> 20) + " MB");
+        }
+        const uint64_t file_size = file.size();
         if (file_size < 12)
             fail("missing RIFF/WAVE header");
 
@@ -91,10 +99,7 @@ private:
 
     void read_at(uint64_t position, uint8_t* target, std::size_t count)
     {
-        file.clear();
-        file.seekg(static_cast<std::streamoff>(position));
-        file.read(reinterpret_cast<char*>(target), static_cast<std::streamsize>(count));
-        if (!file || static_cast<std::size_t>(file.gcount()) != count)
+        if (!file.read_at(position, target, count))
             fail("truncated file");
     }
 
@@ -203,7 +208,7 @@ private:
     }
 
     const std::filesystem::path& path;
-    std::ifstream file;
+    RegularFile file;
     Format format;
     bool format_seen = false;
     bool data_seen = false;

@@ -1,6 +1,7 @@
 #pragma once
 // Strict reader for impulse responses stored as RIFF/WAVE files: mono or
-// stereo, 16/24/32-bit integer PCM or 32-bit IEEE float (plain or extensible).
+// stereo, 16/24/32-bit integer PCM or 32-bit IEEE float (plain or extensible),
+// in a regular file of at most 256 MB.
 // Message thread / loader only: reads the whole file and allocates.
 #include <filesystem>
 #include <vector>

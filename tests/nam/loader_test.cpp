@@ -1,10 +1,12 @@
 // Checks .nam validation and decoding, version rules, the parser registry and the build entry points.
 #include "nam/loader.h"
 #include "tests/support/error_message.h"
+#include "tests/support/fifo.h"
 #include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -98,7 +100,7 @@ TEST_F(LoaderTest, ValidationFailuresNameTheFileAndTheProblem)
     EXPECT_EQ(vantrel::test::errorOf([&] { nam::read_model_json(missing); }),
               "Could not validate .nam file [" + missing.string() + "]: file does not exist.");
     EXPECT_EQ(vantrel::test::errorOf([&] { nam::read_model_json(folder()); }),
-              "Could not validate .nam file [" + folder().string() + "]: file could not be read.");
+              "Could not validate .nam file [" + folder().string() + "]: not a regular file.");
 
     std::string library_message;
     try {
@@ -134,6 +136,23 @@ TEST_F(LoaderTest, ValidationFailuresNameTheFileAndTheProblem)
             EXPECT_EQ(error.what(), "Invalid .nam file [" + path.string() + "]: " + c.problem);
         }
     }
+}
+
+TEST_F(LoaderTest, OnlyRegularFilesOfAModelsSizeAreRead)
+{
+    // A FIFO named in a preset kept the loader thread waiting for a writer, and program exit with it.
+    const auto fifo = folder() / "fifo.nam";
+    vantrel::test::makeFifo(fifo.string());
+    const auto outcome = vantrel::test::errorOfReadingFifo(
+        fifo.string(), [&] { nam::load_model(fifo); }, std::chrono::seconds(5));
+    EXPECT_TRUE(outcome.finishedInTime);
+    EXPECT_EQ(outcome.message, "Could not validate .nam file [" + fifo.string() + "]: not a regular file.");
+
+    // A valid model in front of a (sparse) file too large to be one.
+    const auto huge = write(model_json().dump());
+    std::filesystem::resize_file(huge, (std::uintmax_t {256} << 20) + 1);
+    EXPECT_EQ(vantrel::test::errorOf([&] { nam::load_model(huge); }),
+              "Could not validate .nam file [" + huge.string() + "]: file is larger than 256 MB.");
 }
 
 TEST_F(LoaderTest, WrongValueTypesRaiseTheJsonLibrarysErrors)

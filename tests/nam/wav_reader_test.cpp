@@ -1,10 +1,12 @@
 // Checks the WAV impulse-response reader on generated files, one per problem, and on real ones.
 #include "nam/wav_reader.h"
+#include "tests/support/fifo.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/wav_bytes.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -175,6 +177,30 @@ TEST_F(WavReaderTest, EachProblemHasItsReason)
 
     const auto missing = std::filesystem::temp_directory_path() / "vantrel-no-such-ir.wav";
     EXPECT_EQ(failure(missing), "Could not load WAV impulse response [" + missing.string() + "]: cannot open file");
+}
+
+TEST_F(WavReaderTest, OnlyRegularFilesOfAnImpulseResponsesSizeAreRead)
+{
+    // A FIFO named in a preset kept the loader thread waiting for a writer, and program exit with it.
+    const auto fifo = folder / "fifo.wav";
+    vantrel::test::makeFifo(fifo.string());
+    const auto outcome = vantrel::test::errorOfReadingFifo(
+        fifo.string(),
+        [&] {
+            double rate = 0.0;
+            int channels = 0;
+            nam::read_wav_impulse_response(fifo, rate, channels);
+        },
+        std::chrono::seconds(5));
+    EXPECT_TRUE(outcome.finishedInTime);
+    EXPECT_EQ(outcome.message, "Could not load WAV impulse response [" + fifo.string() + "]: not a regular file");
+
+    EXPECT_EQ(failure(folder), "Could not load WAV impulse response [" + folder.string() + "]: not a regular file");
+
+    // A valid header in front of a (sparse) file too large to be an impulse response.
+    const auto huge = write(file_with(Format {}));
+    std::filesystem::resize_file(huge, (std::uintmax_t {256} << 20) + 1);
+    EXPECT_EQ(failure(huge), "Could not load WAV impulse response [" + huge.string() + "]: file is larger than 256 MB");
 }
 
 TEST_F(WavReaderTest, ScalesIntegerPcmByItsContainer)
