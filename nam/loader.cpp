@@ -107,7 +107,9 @@ ModelData model_data_from_impulse_response(const std::filesystem::path& path)
 {
     double sample_rate = 0.0;
     int channels = 0;
-    std::vector<float> samples = read_wav_impulse_response(path, sample_rate, channels);
+    // A response longer than a model's history may be is cut there, before the rest is read.
+    std::vector<float> samples =
+        read_wav_impulse_response(path, sample_rate, channels, static_cast<std::size_t>(kMaxReceptiveField));
     const auto frames = static_cast<uint64_t>(samples.size() / static_cast<std::size_t>(channels));
 
     ModelData data;

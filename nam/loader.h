@@ -88,7 +88,8 @@ void model_data_from_json(const nlohmann::json& json, ModelData& data);
 // thread default back. Models nested deeper than kMaxModelNesting are refused.
 std::unique_ptr<DSP> build_model(ModelData data, std::optional<bool> prewarm_override = std::nullopt);
 
-// A .nam file, or a .wav impulse response (any letter case) as a Linear model.
+// A .nam file, or a .wav impulse response (any letter case) as a Linear model of its first
+// kMaxReceptiveField frames.
 std::unique_ptr<DSP> load_model(const std::filesystem::path& path, std::optional<bool> prewarm_override = std::nullopt);
 std::unique_ptr<DSP> load_model(const std::filesystem::path& path, ModelData& data,
                                 std::optional<bool> prewarm_override = std::nullopt);

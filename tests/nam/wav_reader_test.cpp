@@ -151,6 +151,12 @@ TEST_F(WavReaderTest, EachProblemHasItsReason)
          "invalid sample rate or block alignment"},
         {"byte rate off by one", file_with(with_format([](Format& f) { f.byteRate = 96001; })),
          "invalid sample rate or block alignment"},
+        {"rate 2 Hz", file_with(with_format([](Format& f) { f.sampleRate = 2; })),
+         "supported sample rates are 8000 to 768000 Hz"},
+        {"rate 7999 Hz", file_with(with_format([](Format& f) { f.sampleRate = 7999; })),
+         "supported sample rates are 8000 to 768000 Hz"},
+        {"rate 768001 Hz", file_with(with_format([](Format& f) { f.sampleRate = 768001; })),
+         "supported sample rates are 8000 to 768000 Hz"},
         {"data before fmt", wavFile({{"data", samples16({1})}, {"fmt ", Format {}.body()}}),
          "missing format or duplicate data chunk"},
         {"two data", wavFile({{"fmt ", Format {}.body()}, {"data", samples16({1})}, {"data", samples16({1})}}),
@@ -261,6 +267,26 @@ TEST_F(WavReaderTest, FloatSamplesAreUnchangedAndStereoComesBackPlanar)
     });
     EXPECT_EQ(read(file_with(extensible_float, floats({0.25f, -0.125f})), rate, channels),
               (std::vector<float> {0.25f, -0.125f}));
+}
+
+TEST_F(WavReaderTest, ReadsOnlyTheFramesAskedFor)
+{
+    double rate = 0.0;
+    int channels = 0;
+    const Format stereo_float = with_format([](Format& f) {
+        f.tag = 3;
+        f.bitsPerSample = 32;
+        f.channels = 2;
+    });
+    // Frame 3 holds a value the reader would refuse, had it read it.
+    const auto path = write(file_with(
+        stereo_float, floats({0.1f, -0.1f, 0.2f, -0.2f, 0.3f, -0.3f, std::numeric_limits<float>::quiet_NaN(), 0.4f})));
+    EXPECT_EQ(nam::read_wav_impulse_response(path, rate, channels, 3),
+              (std::vector<float> {0.1f, 0.2f, 0.3f, -0.1f, -0.2f, -0.3f}));
+    EXPECT_EQ(channels, 2);
+
+    const auto short_file = write(file_with(stereo_float, floats({0.1f, -0.1f})), "short.wav");
+    EXPECT_EQ(nam::read_wav_impulse_response(short_file, rate, channels, 3), (std::vector<float> {0.1f, -0.1f}));
 }
 
 TEST_F(WavReaderTest, ReadsRealCabinetFiles)
