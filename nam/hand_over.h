@@ -7,13 +7,21 @@
 // - audio thread: take(), current(). Wait-free (an exchange and two stores at most); it neither
 //   allocates nor frees: the object take() replaces is parked until the publishing side
 //   collects it, and until then take() leaves a newer object waiting and keeps the current one.
+//   take() names its new object in last_taken() before it parks the old one, so nothing the
+//   publishing side can collect is ever what last_taken() names.
 // current() may also be used on another thread while the audio thread is not running.
 #include <atomic>
 #include <memory>
 
 namespace nam {
 
-template <typename T> class HandOver {
+// What take() does between its two stores: nothing. A test passes a policy that acts as the
+// publishing side there, the moment a preempted audio thread would give it.
+struct NoPauseInTake {
+    template <typename Handing> static void between_stores(Handing&) { }
+};
+
+template <typename T, typename PauseInTake = NoPauseInTake> class HandOver {
 public:
     HandOver() = default;
     ~HandOver()
@@ -52,9 +60,12 @@ public:
         if (retired.load(std::memory_order_acquire) != nullptr)
             return playing;
         if (T* next = pending.exchange(nullptr, std::memory_order_acq_rel)) {
+            // Named first: once parked, the replaced object may be collected and freed at once,
+            // and last_taken() must no longer point at it.
+            taken.store(next, std::memory_order_release);
+            PauseInTake::between_stores(*this);
             retired.store(playing, std::memory_order_release);
             playing = next;
-            taken.store(next, std::memory_order_release);
         }
         return playing;
     }

@@ -2,13 +2,14 @@
 
 #include "nam/builtin_architectures.h"
 #include "nam/config_values.h"
+#include "nam/regular_file.h"
 #include "nam/wav_reader.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
-#include <fstream>
+#include <cstdint>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -106,7 +107,9 @@ ModelData model_data_from_impulse_response(const std::filesystem::path& path)
 {
     double sample_rate = 0.0;
     int channels = 0;
-    std::vector<float> samples = read_wav_impulse_response(path, sample_rate, channels);
+    // A response longer than a model's history may be is cut there, before the rest is read.
+    std::vector<float> samples =
+        read_wav_impulse_response(path, sample_rate, channels, static_cast<std::size_t>(kMaxReceptiveField));
     const auto frames = static_cast<uint64_t>(samples.size() / static_cast<std::size_t>(channels));
 
     ModelData data;
@@ -128,6 +131,10 @@ std::optional<double> metadata_number(const nlohmann::json& metadata, const char
         return std::nullopt;
     return found->get<double>();
 }
+
+// A standard WaveNet is 400 kB of JSON text, and the parsed file takes more memory than its text:
+// six hundred times that leaves room for any model, and a larger file is refused unread.
+constexpr std::uint64_t kMaxModelFileSize = std::uint64_t {256} << 20;
 
 // JSON nesting a model file may use: far above what nested models need, far below what would
 // exhaust the stack of the functions that copy JSON values recursively.
@@ -288,16 +295,29 @@ void check_model_version(const std::string& text)
 nlohmann::json read_model_json(const std::filesystem::path& path)
 {
     const std::string path_text = path.string();
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        throw NamFileValidationError("Could not validate .nam file [" + path_text + "]: file does not exist.");
-    std::ifstream file(path);
-    if (!file || std::filesystem::is_directory(path, error))
-        throw NamFileValidationError("Could not validate .nam file [" + path_text + "]: file could not be read.");
+    const auto invalid = [&path_text](const std::string& problem) {
+        return NamFileValidationError("Could not validate .nam file [" + path_text + "]: " + problem);
+    };
+    const RegularFile file(path, kMaxModelFileSize);
+    switch (file.problem()) {
+    case RegularFile::Problem::None:
+        break;
+    case RegularFile::Problem::Missing:
+        throw invalid("file does not exist.");
+    case RegularFile::Problem::CannotOpen:
+        throw invalid("file could not be read.");
+    case RegularFile::Problem::NotRegularFile:
+        throw invalid("not a regular file.");
+    case RegularFile::Problem::TooLarge:
+        throw invalid("file is larger than " + std::to_string(kMaxModelFileSize >> 20) + " MB.");
+    }
+    std::string text(static_cast<std::size_t>(file.size()), '\0');
+    if (!file.read_at(0, text.data(), text.size()))
+        throw invalid("file could not be read.");
 
     nlohmann::json root;
     try {
-        root = nlohmann::json::parse(file, check_json_event, true, false);
+        root = nlohmann::json::parse(text, check_json_event, true, false);
     } catch (const nlohmann::json::exception& parse_error) {
         // Syntax errors, and numbers beyond the double range (the library's out_of_range).
         throw NamFileValidationError("Could not parse .nam file [" + path_text + "]: " + parse_error.what());

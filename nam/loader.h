@@ -75,9 +75,10 @@ VersionSupport get_version_support(const std::string& text);
 // Partial: one warning line on standard error. Unsupported: throws.
 void check_model_version(const std::string& text);
 
-// Validates a .nam file and returns its root object. Syntax errors, numbers beyond the float
-// range and JSON nested more than 256 levels deep all throw NamFileValidationError
-// "Could not parse .nam file [path]: ...".
+// Validates a .nam file and returns its root object. A path that is missing, not a regular file
+// (a FIFO is refused, not waited on) or larger than 256 MB throws NamFileValidationError
+// "Could not validate .nam file [path]: ..."; syntax errors, numbers beyond the float range and
+// JSON nested more than 256 levels deep throw it as "Could not parse .nam file [path]: ...".
 nlohmann::json read_model_json(const std::filesystem::path& path);
 // Throws std::runtime_error for a weight that is not a finite float or a sample_rate that is
 // neither -1 nor within (0, kMaxSampleRate]; the JSON library's type_error for wrong value types.
@@ -87,7 +88,8 @@ void model_data_from_json(const nlohmann::json& json, ModelData& data);
 // thread default back. Models nested deeper than kMaxModelNesting are refused.
 std::unique_ptr<DSP> build_model(ModelData data, std::optional<bool> prewarm_override = std::nullopt);
 
-// A .nam file, or a .wav impulse response (any letter case) as a Linear model.
+// A .nam file, or a .wav impulse response (any letter case) as a Linear model of its first
+// kMaxReceptiveField frames.
 std::unique_ptr<DSP> load_model(const std::filesystem::path& path, std::optional<bool> prewarm_override = std::nullopt);
 std::unique_ptr<DSP> load_model(const std::filesystem::path& path, ModelData& data,
                                 std::optional<bool> prewarm_override = std::nullopt);

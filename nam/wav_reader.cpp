@@ -5,13 +5,22 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <string>
+
+#include "nam/regular_file.h"
 
 namespace nam {
 
 namespace {
+
+// Over 45 minutes of 16-bit mono at 48 kHz: a larger file is no impulse response, and is refused
+// before anything is read.
+constexpr uint64_t kMaxFileSize = uint64_t {256} << 20;
+// Rates an impulse response may be recorded at. Far below them, resampling to the processing rate
+// turns each stored frame into thousands (a 2 Hz file, 24 000 taps per frame at 48 kHz).
+constexpr uint32_t kMinSampleRate = 8000;
+constexpr uint32_t kMaxSampleRate = 768000;
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
@@ -41,21 +50,24 @@ struct Format {
 class WavReader {
 public:
     explicit WavReader(const std::filesystem::path& path_)
-        : path(path_)
+        : path(path_),
+          file(path_, kMaxFileSize)
     { }
 
-    std::vector<float> read(double& sample_rate_out, int& channels_out)
+    std::vector<float> read(std::size_t max_frames, double& sample_rate_out, int& channels_out)
     {
-        std::error_code error;
-        if (std::filesystem::is_directory(path, error))
+        switch (file.problem()) {
+        case RegularFile::Problem::None:
+            break;
+        case RegularFile::Problem::Missing:
+        case RegularFile::Problem::CannotOpen:
             fail("cannot open file");
-        file.open(path, std::ios::binary | std::ios::ate);
-        if (!file)
-            fail("cannot open file");
-        const auto end = file.tellg();
-        if (end < 0)
-            fail("cannot open file");
-        const auto file_size = static_cast<uint64_t>(end);
+        case RegularFile::Problem::NotRegularFile:
+            fail("not a regular file");
+        case RegularFile::Problem::TooLarge:
+            fail("file is larger than " + std::to_string(kMaxFileSize >> 20) + " MB");
+        }
+        const uint64_t file_size = file.size();
         if (file_size < 12)
             fail("missing RIFF/WAVE header");
 
@@ -73,9 +85,8 @@ public:
 
         if (!data_seen || data_size == 0 || data_size % format.block_align != 0)
             fail("missing, empty, or incomplete sample data");
-        const uint64_t frames = data_size / format.block_align;
-        if (frames >= (uint64_t {1} << 31))
-            fail("impulse response is too long");
+        // The size limit keeps the frame count far below what a vector or an int holds.
+        const uint64_t frames = std::min<uint64_t>(data_size / format.block_align, max_frames);
 
         std::vector<float> samples = decode_samples(frames);
         sample_rate_out = static_cast<double>(format.sample_rate);
@@ -91,10 +102,7 @@ private:
 
     void read_at(uint64_t position, uint8_t* target, std::size_t count)
     {
-        file.clear();
-        file.seekg(static_cast<std::streamoff>(position));
-        file.read(reinterpret_cast<char*>(target), static_cast<std::streamsize>(count));
-        if (!file || static_cast<std::size_t>(file.gcount()) != count)
+        if (!file.read_at(position, target, count))
             fail("truncated file");
     }
 
@@ -165,14 +173,18 @@ private:
         if (sample_rate == 0 || block_align != channels * (bits_per_sample / 8) ||
             static_cast<uint64_t>(block_align) * sample_rate != byte_rate)
             fail("invalid sample rate or block alignment");
+        if (sample_rate < kMinSampleRate || sample_rate > kMaxSampleRate)
+            fail("supported sample rates are " + std::to_string(kMinSampleRate) + " to " +
+                 std::to_string(kMaxSampleRate) + " Hz");
 
         format = Format {channels, sample_rate, block_align, bits_per_sample, effective_format};
         format_seen = true;
     }
 
+    // The first frames only: the rest of the data is neither read nor held.
     std::vector<float> decode_samples(uint64_t frames)
     {
-        std::vector<uint8_t> raw(static_cast<std::size_t>(data_size));
+        std::vector<uint8_t> raw(static_cast<std::size_t>(frames * format.block_align));
         read_at(data_position, raw.data(), raw.size());
 
         const uint32_t bytes_per_sample = format.bits_per_sample / 8;
@@ -203,7 +215,7 @@ private:
     }
 
     const std::filesystem::path& path;
-    std::ifstream file;
+    RegularFile file;
     Format format;
     bool format_seen = false;
     bool data_seen = false;
@@ -214,9 +226,9 @@ private:
 }  // namespace
 
 std::vector<float> read_wav_impulse_response(const std::filesystem::path& path, double& sample_rate_out,
-                                             int& channels_out)
+                                             int& channels_out, std::size_t max_frames)
 {
-    return WavReader(path).read(sample_rate_out, channels_out);
+    return WavReader(path).read(max_frames, sample_rate_out, channels_out);
 }
 
 }  // namespace nam

@@ -19,6 +19,11 @@ namespace {
 using linear::LinearImplementation;
 
 constexpr std::int64_t kHistoryLimit = std::int64_t {1} << 31;
+// Resampling lengthens a response by the ratio of the rates: a few thousand taps stated at a few
+// hertz would become tens of millions at the processing rate, and the audio thread would spend
+// most of each block convolving them. Beyond the longest history any model may keep, the tail is
+// dropped.
+constexpr int kMaxResampledLength = static_cast<int>(kMaxReceptiveField);
 constexpr std::int64_t kHistoryBlocks = 32;
 
 bool is_positive_rate(double rate)
@@ -104,7 +109,8 @@ void Linear::Reset(double sampleRate, int maxBufferSize)
     std::vector<std::vector<float>> responses = source_irs;
     if (expected_sample_rate != sampleRate && expected_sample_rate != -1.0)
         for (std::vector<float>& response : responses)
-            response = linear::resample_impulse_response(response, expected_sample_rate, sampleRate);
+            response =
+                linear::resample_impulse_response(response, expected_sample_rate, sampleRate, kMaxResampledLength);
     configure(std::move(responses), maxBufferSize);
 
     external_sample_rate = sampleRate;

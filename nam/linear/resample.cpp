@@ -3,19 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <stdexcept>
 
 #include "nam/catmull_rom.h"
 
 namespace nam::linear {
 
-std::vector<float> resample_impulse_response(const std::vector<float>& taps, double source_rate, double target_rate)
+std::vector<float> resample_impulse_response(const std::vector<float>& taps, double source_rate, double target_rate,
+                                             int max_length)
 {
     const double ratio = target_rate / source_rate;
-    const double length = std::ceil(ratio * static_cast<double>(taps.size()));
-    if (!std::isfinite(length) || length > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-        throw std::length_error("Resampled Linear impulse response is too large");
+    if (!(source_rate > 0.0 && target_rate > 0.0 && std::isfinite(ratio) && ratio > 0.0))
+        throw std::invalid_argument("Linear resampling needs finite, positive sample rates");
+    const double length =
+        std::min(std::ceil(ratio * static_cast<double>(taps.size())), static_cast<double>(max_length));
     const auto count = static_cast<std::int64_t>(std::max(length, 1.0));
     const auto tap_count = static_cast<std::int64_t>(taps.size());
     auto tap = [&](std::int64_t index) -> double {

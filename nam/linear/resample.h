@@ -5,8 +5,10 @@
 
 namespace nam::linear {
 
-// Result length is ceil(target_rate / source_rate * taps.size()), at least 1; throws
-// std::length_error "Resampled Linear impulse response is too large" beyond the int32 range.
-std::vector<float> resample_impulse_response(const std::vector<float>& taps, double source_rate, double target_rate);
+// Result length is ceil(target_rate / source_rate * taps.size()), at least 1 and at most
+// max_length (>= 1): only the taps kept are computed. Throws std::invalid_argument
+// "Linear resampling needs finite, positive sample rates" otherwise.
+std::vector<float> resample_impulse_response(const std::vector<float>& taps, double source_rate, double target_rate,
+                                             int max_length);
 
 }  // namespace nam::linear

@@ -1,10 +1,16 @@
 // Checks .nam validation and decoding, version rules, the parser registry and the build entry points.
 #include "nam/loader.h"
+#include "nam/config_values.h"
 #include "tests/support/error_message.h"
+#include "tests/support/fifo.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/wav_bytes.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -98,7 +104,7 @@ TEST_F(LoaderTest, ValidationFailuresNameTheFileAndTheProblem)
     EXPECT_EQ(vantrel::test::errorOf([&] { nam::read_model_json(missing); }),
               "Could not validate .nam file [" + missing.string() + "]: file does not exist.");
     EXPECT_EQ(vantrel::test::errorOf([&] { nam::read_model_json(folder()); }),
-              "Could not validate .nam file [" + folder().string() + "]: file could not be read.");
+              "Could not validate .nam file [" + folder().string() + "]: not a regular file.");
 
     std::string library_message;
     try {
@@ -134,6 +140,23 @@ TEST_F(LoaderTest, ValidationFailuresNameTheFileAndTheProblem)
             EXPECT_EQ(error.what(), "Invalid .nam file [" + path.string() + "]: " + c.problem);
         }
     }
+}
+
+TEST_F(LoaderTest, OnlyRegularFilesOfAModelsSizeAreRead)
+{
+    // A FIFO named in a preset kept the loader thread waiting for a writer, and program exit with it.
+    const auto fifo = folder() / "fifo.nam";
+    vantrel::test::makeFifo(fifo.string());
+    const auto outcome = vantrel::test::errorOfReadingFifo(
+        fifo.string(), [&] { nam::load_model(fifo); }, std::chrono::seconds(5));
+    EXPECT_TRUE(outcome.finishedInTime);
+    EXPECT_EQ(outcome.message, "Could not validate .nam file [" + fifo.string() + "]: not a regular file.");
+
+    // A valid model in front of a (sparse) file too large to be one.
+    const auto huge = write(model_json().dump());
+    std::filesystem::resize_file(huge, (std::uintmax_t {256} << 20) + 1);
+    EXPECT_EQ(vantrel::test::errorOf([&] { nam::load_model(huge); }),
+              "Could not validate .nam file [" + huge.string() + "]: file is larger than 256 MB.");
 }
 
 TEST_F(LoaderTest, WrongValueTypesRaiseTheJsonLibrarysErrors)
@@ -325,6 +348,35 @@ TEST_F(LoaderTest, WavFileOfAnyCaseBecomesALinearDescription)
     EXPECT_EQ(data.expected_sample_rate, 22050.0);
     EXPECT_EQ(model->NumInputChannels(), 1);
     EXPECT_EQ(model->NumOutputChannels(), 2);
+}
+
+// A long recording used as a model became a response of as many taps; only the frames a model may
+// keep are read now, and the one after them (not a number here) is never decoded.
+TEST_F(LoaderTest, WavModelKeepsTheFramesAModelMayUse)
+{
+    using namespace vantrel::test::wav_bytes;
+    Format mono_float;
+    mono_float.tag = 3;
+    mono_float.bitsPerSample = 32;
+    const auto kept = static_cast<std::size_t>(nam::kMaxReceptiveField);
+    const auto ramp = [](std::size_t frame) { return static_cast<float>(frame % 1000) / 1000.0f; };
+    Bytes samples;
+    samples.reserve(4 * (kept + 1));
+    for (std::size_t frame = 0; frame <= kept; ++frame) {
+        const float value = frame < kept ? ramp(frame) : std::nanf("");
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        put32(samples, bits);
+    }
+    const auto path = folder() / "long.wav";
+    writeBytes(path, wavFile({{"fmt ", mono_float.body()}, {"data", samples}}));
+
+    nam::ModelData data;
+    const auto model = nam::load_model(path, data);
+    EXPECT_EQ(data.config.at("receptive_field"), kept);
+    ASSERT_EQ(data.weights.size(), kept);
+    for (std::size_t frame : {std::size_t {0}, std::size_t {1234}, kept - 1})
+        EXPECT_EQ(data.weights[frame], ramp(frame)) << frame;
 }
 
 TEST_F(LoaderTest, ReadsARealUserModelWithWindowsLineEndings)

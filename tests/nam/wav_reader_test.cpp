@@ -1,10 +1,12 @@
 // Checks the WAV impulse-response reader on generated files, one per problem, and on real ones.
 #include "nam/wav_reader.h"
+#include "tests/support/fifo.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/wav_bytes.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -149,6 +151,12 @@ TEST_F(WavReaderTest, EachProblemHasItsReason)
          "invalid sample rate or block alignment"},
         {"byte rate off by one", file_with(with_format([](Format& f) { f.byteRate = 96001; })),
          "invalid sample rate or block alignment"},
+        {"rate 2 Hz", file_with(with_format([](Format& f) { f.sampleRate = 2; })),
+         "supported sample rates are 8000 to 768000 Hz"},
+        {"rate 7999 Hz", file_with(with_format([](Format& f) { f.sampleRate = 7999; })),
+         "supported sample rates are 8000 to 768000 Hz"},
+        {"rate 768001 Hz", file_with(with_format([](Format& f) { f.sampleRate = 768001; })),
+         "supported sample rates are 8000 to 768000 Hz"},
         {"data before fmt", wavFile({{"data", samples16({1})}, {"fmt ", Format {}.body()}}),
          "missing format or duplicate data chunk"},
         {"two data", wavFile({{"fmt ", Format {}.body()}, {"data", samples16({1})}, {"data", samples16({1})}}),
@@ -175,6 +183,30 @@ TEST_F(WavReaderTest, EachProblemHasItsReason)
 
     const auto missing = std::filesystem::temp_directory_path() / "vantrel-no-such-ir.wav";
     EXPECT_EQ(failure(missing), "Could not load WAV impulse response [" + missing.string() + "]: cannot open file");
+}
+
+TEST_F(WavReaderTest, OnlyRegularFilesOfAnImpulseResponsesSizeAreRead)
+{
+    // A FIFO named in a preset kept the loader thread waiting for a writer, and program exit with it.
+    const auto fifo = folder / "fifo.wav";
+    vantrel::test::makeFifo(fifo.string());
+    const auto outcome = vantrel::test::errorOfReadingFifo(
+        fifo.string(),
+        [&] {
+            double rate = 0.0;
+            int channels = 0;
+            nam::read_wav_impulse_response(fifo, rate, channels);
+        },
+        std::chrono::seconds(5));
+    EXPECT_TRUE(outcome.finishedInTime);
+    EXPECT_EQ(outcome.message, "Could not load WAV impulse response [" + fifo.string() + "]: not a regular file");
+
+    EXPECT_EQ(failure(folder), "Could not load WAV impulse response [" + folder.string() + "]: not a regular file");
+
+    // A valid header in front of a (sparse) file too large to be an impulse response.
+    const auto huge = write(file_with(Format {}));
+    std::filesystem::resize_file(huge, (std::uintmax_t {256} << 20) + 1);
+    EXPECT_EQ(failure(huge), "Could not load WAV impulse response [" + huge.string() + "]: file is larger than 256 MB");
 }
 
 TEST_F(WavReaderTest, ScalesIntegerPcmByItsContainer)
@@ -235,6 +267,26 @@ TEST_F(WavReaderTest, FloatSamplesAreUnchangedAndStereoComesBackPlanar)
     });
     EXPECT_EQ(read(file_with(extensible_float, floats({0.25f, -0.125f})), rate, channels),
               (std::vector<float> {0.25f, -0.125f}));
+}
+
+TEST_F(WavReaderTest, ReadsOnlyTheFramesAskedFor)
+{
+    double rate = 0.0;
+    int channels = 0;
+    const Format stereo_float = with_format([](Format& f) {
+        f.tag = 3;
+        f.bitsPerSample = 32;
+        f.channels = 2;
+    });
+    // Frame 3 holds a value the reader would refuse, had it read it.
+    const auto path = write(file_with(
+        stereo_float, floats({0.1f, -0.1f, 0.2f, -0.2f, 0.3f, -0.3f, std::numeric_limits<float>::quiet_NaN(), 0.4f})));
+    EXPECT_EQ(nam::read_wav_impulse_response(path, rate, channels, 3),
+              (std::vector<float> {0.1f, 0.2f, 0.3f, -0.1f, -0.2f, -0.3f}));
+    EXPECT_EQ(channels, 2);
+
+    const auto short_file = write(file_with(stereo_float, floats({0.1f, -0.1f})), "short.wav");
+    EXPECT_EQ(nam::read_wav_impulse_response(short_file, rate, channels, 3), (std::vector<float> {0.1f, -0.1f}));
 }
 
 TEST_F(WavReaderTest, ReadsRealCabinetFiles)

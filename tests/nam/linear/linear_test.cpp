@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "nam/config_values.h"
 #include "nam/linear/linear.h"
 #include "nam/linear/resample.h"
 #include "tests/support/allocation_counter.h"
@@ -183,11 +184,29 @@ TEST(Linear, ResetResamplesFromTheStoredResponse)
 TEST(Linear, CatmullRomInterpolatesBetweenTaps)
 {
     // Halfway between taps 1 and 2 of [0, 1, 1, 0]: 1 + 0.5 * 0.5 * (1 + 0.5 * (-1 + 0.5 * 0)) = 1.125.
-    const std::vector<float> upsampled = linear::resample_impulse_response({0.0f, 1.0f, 1.0f, 0.0f}, 1.0, 2.0);
+    const std::vector<float> upsampled = linear::resample_impulse_response({0.0f, 1.0f, 1.0f, 0.0f}, 1.0, 2.0, 100);
     ASSERT_EQ(upsampled.size(), 8u);
     EXPECT_FLOAT_EQ(upsampled[3], 0.5f * 1.125f);
-    EXPECT_EQ(linear::resample_impulse_response({}, 48000.0, 44100.0).size(), 1u);
-    EXPECT_THROW(linear::resample_impulse_response(std::vector<float>(1000), 1.0, 1e7), std::length_error);
+    EXPECT_EQ(linear::resample_impulse_response({0.0f, 1.0f, 1.0f, 0.0f}, 1.0, 2.0, 5),
+              std::vector<float>(upsampled.begin(), upsampled.begin() + 5));
+    EXPECT_EQ(linear::resample_impulse_response({}, 48000.0, 44100.0, 100).size(), 1u);
+    EXPECT_EQ(linear::resample_impulse_response(std::vector<float>(1000), 1.0, 1e7, 64).size(), 64u);
+    for (double source_rate : {0.0, std::numeric_limits<double>::quiet_NaN(), 1e-320})
+        EXPECT_THROW(linear::resample_impulse_response({1.0f}, source_rate, 48000.0, 64), std::invalid_argument)
+            << source_rate;
+}
+
+// A 2 KB file stating 2 Hz became 24 million taps at 48 kHz, and most of every block's time.
+TEST(Linear, ResamplingStopsAtTheLongestResponseAModelMayKeep)
+{
+    const std::vector<float> taps = uniformNoise(1000, 3);
+    Linear model(1, 1, 1000, false, taps, LinearImplementation::Auto, 2.0);
+    model.Reset(48000.0, 64);
+    const std::vector<float>& response = model.GetImpulseResponses().front();
+    ASSERT_EQ(response.size(), static_cast<std::size_t>(kMaxReceptiveField));
+    // What is kept is the start of the whole resampling: every 24000th tap falls on a stored one.
+    for (std::size_t i = 0; i < response.size(); i += 24000)
+        EXPECT_FLOAT_EQ(response[i], static_cast<float>(taps[i / 24000] * (2.0 / 48000.0))) << i;
 }
 
 TEST(Linear, InvalidResetChangesNothing)
