@@ -14,18 +14,25 @@ constexpr double gainTimesRate = 6042.841976612003;
 std::vector<float> resampleToTarget(const std::vector<float>& raw, double rawRate, double targetRate)
 {
     if (rawRate == targetRate)
-        return raw;
+        return {raw.begin(), raw.begin() + std::min<std::ptrdiff_t>(IRConvolver::maximumLength, std::ssize(raw))};
     // The zero before and after give the interpolation a neighbour at both ends.
     std::vector<float> padded;
     padded.reserve(raw.size() + 2);
     padded.push_back(0.0f);
     padded.insert(padded.end(), raw.begin(), raw.end());
     padded.push_back(0.0f);
-    return resampleCubic(padded, rawRate, targetRate, 0.0);
+    return resampleCubic(padded, rawRate, targetRate, 0.0, IRConvolver::maximumLength);
 }
 }  // namespace
 
-std::vector<float> resampleCubic(const std::vector<float>& x, double inputRate, double outputRate, double startTime)
+long long IRConvolver::sourceFramesNeeded(double rawSampleRate)
+{
+    // Two more for the interpolation's neighbours past the last tap.
+    return static_cast<long long>(std::ceil(maximumLength * rawSampleRate / lowestSampleRate)) + 2;
+}
+
+std::vector<float> resampleCubic(const std::vector<float>& x, double inputRate, double outputRate, double startTime,
+                                 std::size_t maximumOutputLength)
 {
     if (startTime < 0.0)
         throw std::runtime_error("Starting time must be non-negative");
@@ -36,8 +43,8 @@ std::vector<float> resampleCubic(const std::vector<float>& x, double inputRate, 
     const double period = 1.0 / inputRate;
     const double end = period * static_cast<double>(n - 1);
     const auto at = [&](long long index) { return static_cast<double>(x[static_cast<size_t>(index)]); };
-    result.reserve(static_cast<size_t>(std::ceil(end * outputRate)) + 1);
-    for (double t = period + startTime; t < end; t += 1.0 / outputRate) {
+    result.reserve(std::min(maximumOutputLength, static_cast<size_t>(std::ceil(end * outputRate)) + 1));
+    for (double t = period + startTime; t < end && result.size() < maximumOutputLength; t += 1.0 / outputRate) {
         const long long k = std::min(static_cast<long long>(std::floor(t / period)), n - 1);
         const double u = (t - static_cast<double>(k) * period) / period;
         const double value =

@@ -4,6 +4,7 @@
 // 48 kHz (proportionally at other rates); every output channel carries the result.
 // Construction resamples and allocates everything (never on the audio thread);
 // process() neither allocates nor frees and adds no latency.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,15 @@
 class IRConvolver {
 public:
     static constexpr int maximumLength = 8192;
+    // Files outside these rates are refused; the lowest also bounds how much of a file can
+    // ever reach the taps.
+    static constexpr double lowestSampleRate = 8000.0;
+    static constexpr double highestSampleRate = 768000.0;
+    static constexpr std::uint64_t maximumFileBytes = std::uint64_t {256} << 20;
+
+    // The leading frames of a response at rawSampleRate that can reach the kept taps at any
+    // processing rate from lowestSampleRate up.
+    static long long sourceFramesNeeded(double rawSampleRate);
 
     IRConvolver(std::vector<float> rawSamples, double rawSampleRate, double targetSampleRate, int numChannels,
                 int maxBlockSize);
@@ -40,5 +50,7 @@ private:
 };
 
 // Catmull-Rom resampling of x from inputRate to outputRate, starting startTime seconds
-// after the second input sample. Throws std::runtime_error for a negative start time.
-std::vector<float> resampleCubic(const std::vector<float>& x, double inputRate, double outputRate, double startTime);
+// after the second input sample, at most maximumOutputLength samples. Throws std::runtime_error
+// for a negative start time.
+std::vector<float> resampleCubic(const std::vector<float>& x, double inputRate, double outputRate, double startTime,
+                                 std::size_t maximumOutputLength = SIZE_MAX);
