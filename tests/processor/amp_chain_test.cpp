@@ -1,17 +1,13 @@
 // The processor with a model: stage order and mono output, gate, tone, cabinet, background
-// loading (bad files, busy loader), state and preset hooks, over-long host blocks, and an
+// loading (bad files, a pipe where a file should be), state and preset hooks, over-long host blocks, and an
 // audio thread that neither allocates nor frees.
 #include "processor/zelvo_nam_audio_processor.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
-#include <future>
-#include <thread>
 
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/allocation_counter.h"
@@ -220,38 +216,18 @@ TEST_F(ChainFixture, BadFilesLeaveTheCurrentModelAndImpulsePlaying)
     EXPECT_EQ(processor->getLoadedIRPath(), path("unit.wav"));
 }
 
-TEST_F(ChainFixture, AudioKeepsPlayingTheOldModelWhileTheLoaderIsBusy)
+TEST_F(ChainFixture, ANamedPipeIsRefusedAtOnceWhileTheOldModelPlays)
 {
+    // A pipe named in a preset once held the loader, and then program exit, for ever. That the
+    // audio thread never waits for a busy loader is shown with a gated loader in the slot's tests.
     loadModel("half.nam");
-    // Reading a named pipe holds the loader until the writing end closes. The writing end opens
-    // only once the loader has the pipe open, and stays silent until the blocks have played.
     const juce::File pipe = file("slow.nam");
     ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
     processor->setRequestedModelFile(pipe.getFullPathName());
-    int writer = -1;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
-        writer = open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);  // fails until a reader is there
-        if (writer < 0)
-            std::this_thread::sleep_for(5ms);
-    }
-    ASSERT_GE(writer, 0) << "the loader never opened the file";
-
-    // A block that waited for the load would never finish.
-    auto audio = std::async(std::launch::async, [this] {
-        for (int i = 0; i < 50; ++i)
-            EXPECT_FLOAT_EQ(block(0.4f, 0.4f).getSample(0, 10), 0.2f) << "block " << i;
-    });
-    EXPECT_EQ(audio.wait_for(10s), std::future_status::ready) << "a block waited for the load";
-    EXPECT_FALSE(processor->waitForPendingLoads(0ms));
-
-    const std::string quarter = R"({"version": "0.5.0", "architecture": "Linear",
-        "config": {"receptive_field": 1, "bias": false}, "weights": [0.25]})";
-    EXPECT_EQ(write(writer, quarter.data(), quarter.size()), static_cast<ssize_t>(quarter.size()));
-    close(writer);
-    audio.wait();
     ASSERT_TRUE(processor->waitForPendingLoads(5s));
-    EXPECT_FLOAT_EQ(block(0.4f, 0.4f).getSample(0, 10), 0.1f);
+    EXPECT_TRUE(processor->getModelError().contains("not a regular file")) << processor->getModelError();
+    EXPECT_FLOAT_EQ(block(0.4f, 0.4f).getSample(0, 10), 0.2f);
+    EXPECT_EQ(processor->getLoadedModelPath(), path("half.nam"));
 }
 
 TEST_F(ChainFixture, StateAndPresetsCarryTheLoadedFiles)
