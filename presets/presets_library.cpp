@@ -1,6 +1,7 @@
 #include "presets/presets_library.h"
 
 #include "presets/atomic_file_writer.h"
+#include "presets/bounded_json.h"
 
 #include <algorithm>
 
@@ -147,8 +148,9 @@ void PresetsLibrary::scanPresetsFolder()
     int nextId = firstUserPresetId + static_cast<int>(userPresets.size()) + 1;
 
     for (const auto& file : files) {
-        // Unreadable, empty and malformed files parse to void and are left alone on disk.
-        const auto json = juce::JSON::parse(file.loadFileAsString());
+        // Unreadable, empty, malformed and too deeply nested files parse to void and are left
+        // alone on disk.
+        const auto json = ZelvoSystem::parseBoundedJson(file.loadFileAsString());
 
         if (json.isVoid())
             continue;

@@ -1,5 +1,7 @@
 #include "presets/settings_file.h"
 
+#include "presets/bounded_json.h"
+
 namespace ZelvoSystem {
 
 namespace {
@@ -16,7 +18,7 @@ juce::var storedValueFor(const juce::String& text)
         return text;
 
     juce::var parsed;
-    if (juce::JSON::parse(trimmed, parsed).wasOk() && (parsed.isObject() || parsed.isArray()))
+    if (parseBoundedJson(trimmed, parsed).wasOk() && (parsed.isObject() || parsed.isArray()))
         return parsed;
     return text;
 }
@@ -116,7 +118,7 @@ bool SettingsFile::loadAsJson()
     if (!in.openedOk())
         return false;
 
-    auto parsed = juce::JSON::parse(in.readEntireStreamAsString());
+    auto parsed = parseBoundedJson(in.readEntireStreamAsString());
     if (auto* object = parsed.getDynamicObject()) {
         for (auto& member : object->getProperties()) {
             const auto& value = member.value;

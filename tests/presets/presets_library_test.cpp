@@ -181,7 +181,7 @@ TEST_F(PresetsLibraryTest, ScanListsReadableFilesAndLeavesTheRestUntouched)
 {
     struct FileCase {
         const char* fileName;
-        const char* content;
+        juce::String content;
         const char* listedAs;  // nullptr: skipped
     };
     const FileCase cases[] = {
@@ -192,6 +192,8 @@ TEST_F(PresetsLibraryTest, ScanListsReadableFilesAndLeavesTheRestUntouched)
         {"garbage.preset", "not json at all", nullptr},
         {"truncated.preset", R"({"presetName": "Cut", "input": 1.5)", nullptr},
         {"notes.txt", R"({"presetName": "Text"})", nullptr},
+        // Deep enough to exhaust the stack of a recursive parser.
+        {"nested.preset", juce::String::repeatedString("[", 100000), nullptr},
     };
 
     folder.createDirectory();

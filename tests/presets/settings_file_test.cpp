@@ -125,11 +125,14 @@ TEST_F(SettingsFileFixture, WritesNestedJsonAsObjectsAndReadsBackTheSameText)
     const juce::String nested = R"({"windowX": 10, "audioSetup": {"tag": "DEVICESETUP", "attrs": {}}, "ratio": 0.1})";
     const juce::String array = R"([1, "two", [3]])";
     const juce::String brokenBrace = "{not json";
+    // Too deep to parse safely: kept as text like any other value that is not JSON.
+    const auto tooDeep = juce::String::repeatedString("[", 100000);
     {
         ZelvoSystem::SettingsFile settings(options());
         settings.setValue("StandAlone", nested);
         settings.setValue("list", array);
         settings.setValue("broken", brokenBrace);
+        settings.setValue("deep", tooDeep);
         settings.setValue("Scale", 1.25);
         EXPECT_TRUE(settings.save());
     }
@@ -138,6 +141,7 @@ TEST_F(SettingsFileFixture, WritesNestedJsonAsObjectsAndReadsBackTheSameText)
     EXPECT_TRUE(written["StandAlone"].isObject());
     EXPECT_TRUE(written["list"].isArray());
     EXPECT_EQ(written["broken"].toString(), brokenBrace);
+    EXPECT_EQ(written["deep"].toString(), tooDeep);
     EXPECT_TRUE(file().loadFileAsString().containsChar('\n'));
     EXPECT_EQ(written.getDynamicObject()->getProperties().getName(0).toString(), "StandAlone");
 
@@ -145,6 +149,7 @@ TEST_F(SettingsFileFixture, WritesNestedJsonAsObjectsAndReadsBackTheSameText)
     EXPECT_EQ(reread.getValue("StandAlone"), nested);
     EXPECT_EQ(reread.getValue("list"), array);
     EXPECT_EQ(reread.getValue("broken"), brokenBrace);
+    EXPECT_EQ(reread.getValue("deep"), tooDeep);
     EXPECT_EQ(reread.getValue("Scale"), "1.25");
 }
 
@@ -198,13 +203,26 @@ TEST_F(SettingsFileFixture, DestructorWritesPendingChanges)
 TEST_F(SettingsFileFixture, UnreadableFileGivesEmptySettingsAndIsReplaced)
 {
     const char garbage[] = "\x01\x02garbage{";
-    writeFile(garbage, sizeof(garbage));
+    const auto nested = juce::String::repeatedString("[", 100000);
+    const auto nestedValue = "{\"Scale\": 1, \"deep\": " + juce::String::repeatedString("{\"a\": ", 50000);
+    const struct {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        {"garbage", juce::MemoryBlock(garbage, sizeof(garbage))},
+        {"nested arrays", juce::MemoryBlock(nested.toRawUTF8(), nested.getNumBytesAsUTF8())},
+        {"deeply nested value", juce::MemoryBlock(nestedValue.toRawUTF8(), nestedValue.getNumBytesAsUTF8())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.bytes.getData(), c.bytes.getSize());
 
-    ZelvoSystem::SettingsFile settings(options());
-    EXPECT_TRUE(settings.getAllProperties().getAllKeys().isEmpty());
-    settings.setValue("Scale", 2);
-    ASSERT_TRUE(settings.save());
-    EXPECT_EQ(juce::JSON::parse(file())["Scale"].toString(), "2");
+        ZelvoSystem::SettingsFile settings(options());
+        EXPECT_TRUE(settings.getAllProperties().getAllKeys().isEmpty());
+        settings.setValue("Scale", 2);
+        ASSERT_TRUE(settings.save());
+        EXPECT_EQ(juce::JSON::parse(file())["Scale"].toString(), "2");
+    }
 }
 
 TEST_F(SettingsFileFixture, FailedSaveLeavesTheOldFileIntactAndRetriesLater)

@@ -158,11 +158,13 @@ TEST_F(ProcessorFixture, StateRoundTripsAndToleratesReorderedOrMissingMembers)
     }
 }
 
-TEST_F(ProcessorFixture, NonObjectStateIsIgnored)
+TEST_F(ProcessorFixture, NonObjectOrTooDeepStateIsIgnored)
 {
     setPlain("input", 4.5f);
     const auto before = stateText();
-    for (const juce::String text : {"[{\"input\": -10}]", "not json", "12"}) {
+    const juce::String texts[] = {"[{\"input\": -10}]", "not json", "12",
+                                  "{\"input\": -10, \"x\": " + juce::String::repeatedString("[", 100000)};
+    for (const auto& text : texts) {
         processor.setStateInformation(text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
         EXPECT_EQ(stateText(), before) << text;
     }
