@@ -77,15 +77,13 @@ juce::File SharedInstanceData::defaultFile()
         .getChildFile(JUCE_APPLICATION_NAME_STRING "Shared.dat");
 }
 
-SharedInstanceData::SharedInstanceData(juce::InterProcessLock& sharedLock, const juce::File& sharedFile)
+SharedInstanceData::SharedInstanceData(ZelvoSystem::SharedDataLock& sharedLock, const juce::File& sharedFile)
     : lock(sharedLock),
       file(sharedFile)
 {
     // Opening, creating and registering form one locked step, so no instance maps a file that
     // another is still filling.
-    const juce::InterProcessLock::ScopedLockType guard(lock);
-    if (!guard.isLocked())
-        return;
+    const ZelvoSystem::SharedDataLock::ScopedHold guard(&lock);
     mapFile();
     if (shared == nullptr)
         return;
@@ -99,13 +97,11 @@ SharedInstanceData::~SharedInstanceData()
     if (shared == nullptr)
         return;
     {
-        const juce::InterProcessLock::ScopedLockType guard(lock);
-        if (guard.isLocked()) {
-            unregisterInstance();
-            // Decided under the lock, so an instance registering meanwhile never loses its file.
-            if (readInt32(instanceCountOffset) == 0 && isStillTheMappedFile())
-                ::unlink(file.getFullPathName().toRawUTF8());
-        }
+        const ZelvoSystem::SharedDataLock::ScopedHold guard(&lock);
+        unregisterInstance();
+        // Decided under the lock, so an instance registering meanwhile never loses its file.
+        if (readInt32(instanceCountOffset) == 0 && isStillTheMappedFile())
+            ::unlink(file.getFullPathName().toRawUTF8());
     }
     ::munmap(shared, fileSize);
 }
@@ -114,9 +110,7 @@ bool SharedInstanceData::isUpdateCheckDue()
 {
     if (shared == nullptr)
         return true;
-    const juce::InterProcessLock::ScopedLockType guard(lock);
-    if (!guard.isLocked())
-        return true;
+    const ZelvoSystem::SharedDataLock::ScopedHold guard(&lock);
     const auto now = juce::Time::currentTimeMillis();
     if (now - readInt64(lastUpdateCheckOffset) <= updateCheckInterval)
         return false;

@@ -2,7 +2,7 @@
 // The record of the product's running instances, kept in a small file in the system's temporary
 // folder that every instance maps: it counts the instances and lets one automatic update check
 // run per six hours across all of them. Every change to the file happens under the product's
-// inter-process lock. The folder is writable by every local user, so the file is never reached
+// shared data lock. The folder is writable by every local user, so the file is never reached
 // through a symbolic link, is created exclusively, and is used only when it is a regular file of
 // this user; otherwise there is no record and every automatic check is due.
 // Message thread: construction, isUpdateCheckDue(), destruction. Allocates only at construction.
@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include <juce_core/juce_core.h>
+
+#include "presets/shared_data_lock.h"
 
 class SharedInstanceData {
 public:
@@ -24,7 +26,7 @@ public:
 
     // Opens or creates the file, clears the slots of instances that ended without unregistering
     // and registers this one. The lock must outlive this object.
-    explicit SharedInstanceData(juce::InterProcessLock& lock, const juce::File& file = defaultFile());
+    explicit SharedInstanceData(ZelvoSystem::SharedDataLock& lock, const juce::File& file = defaultFile());
     // Unregisters; the last instance deletes the file.
     ~SharedInstanceData();
 
@@ -47,7 +49,7 @@ private:
     void writeInt32(int offset, std::int32_t value);
     void writeInt64(int offset, std::int64_t value);
 
-    juce::InterProcessLock& lock;
+    ZelvoSystem::SharedDataLock& lock;
     const juce::File file;
     std::uint8_t* shared = nullptr;  // fileSize bytes mapped from the file, null when none
     dev_t mappedDevice = 0;

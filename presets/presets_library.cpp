@@ -18,26 +18,6 @@ const juce::Identifier modifiedPresetMember {"modifiedPreset"};
 const juce::String presetFileExtension {".preset"};
 constexpr int maximumDecimalPlaces = 15;
 
-// Holds the shared lock for one folder operation; without a bound lock it does nothing.
-class FolderLock {
-public:
-    explicit FolderLock(juce::InterProcessLock* lockToHold)
-        : lock(lockToHold)
-    {
-        if (lock != nullptr)
-            lock->enter();  // waits without a time limit
-    }
-
-    ~FolderLock()
-    {
-        if (lock != nullptr)
-            lock->exit();
-    }
-
-private:
-    juce::InterProcessLock* lock;
-};
-
 // Text members other than "presetName" are extra data; every other member is a parameter value.
 void readPresetJson(const juce::var& json, PresetsLibrary::Preset& preset)
 {
@@ -107,7 +87,7 @@ PresetsLibrary::PresetsLibrary(const juce::String& defaultPresetName, const juce
     defaultPreset.state = juce::ValueTree(stateType);
 }
 
-void PresetsLibrary::init(juce::AudioProcessorValueTreeState& parameterTree, juce::InterProcessLock& processLock)
+void PresetsLibrary::init(juce::AudioProcessorValueTreeState& parameterTree, ZelvoSystem::SharedDataLock& processLock)
 {
     parameters = &parameterTree;
     lock = &processLock;
@@ -140,7 +120,7 @@ void PresetsLibrary::setCallbacks(ExtraDataReader reader, ExtraDataWriter writer
 
 void PresetsLibrary::scanPresetsFolder()
 {
-    const FolderLock folderLock(lock);
+    const ZelvoSystem::SharedDataLock::ScopedHold folderLock(lock);
 
     presetsFolder.createDirectory();
     const auto files = presetsFolder.findChildFiles(juce::File::findFiles, false, "*" + presetFileExtension);
@@ -193,7 +173,7 @@ juce::File PresetsLibrary::fileFor(const juce::String& presetName) const
 
 bool PresetsLibrary::writePresetFile(const Preset& preset) const
 {
-    const FolderLock folderLock(lock);
+    const ZelvoSystem::SharedDataLock::ScopedHold folderLock(lock);
     presetsFolder.createDirectory();
     return ZelvoSystem::writeFileAtomically(preset.file, presetToJson(preset));
 }
@@ -340,7 +320,7 @@ bool PresetsLibrary::deleteCurrentPreset()
     currentPresetId = index == 0 ? 0 : userPresets[static_cast<size_t>(index - 1)].id;
 
     {
-        const FolderLock folderLock(lock);
+        const ZelvoSystem::SharedDataLock::ScopedHold folderLock(lock);
         userPresets[static_cast<size_t>(index)].file.deleteFile();
     }
 

@@ -54,12 +54,7 @@ SettingsFile::~SettingsFile()
 
 bool SettingsFile::reload()
 {
-    std::unique_ptr<juce::InterProcessLock::ScopedLockType> processLock;
-    if (options.processLock != nullptr) {
-        processLock = std::make_unique<juce::InterProcessLock::ScopedLockType>(*options.processLock);
-        if (!processLock->isLocked())
-            return false;
-    }
+    const SharedDataLock::ScopedHold processLock(options.processLock);
 
     if (!file.exists())
         return true;
@@ -144,12 +139,7 @@ bool SettingsFile::save()
 
 bool SettingsFile::writeAsJson()
 {
-    std::unique_ptr<juce::InterProcessLock::ScopedLockType> processLock;
-    if (options.processLock != nullptr) {
-        processLock = std::make_unique<juce::InterProcessLock::ScopedLockType>(*options.processLock);
-        if (!processLock->isLocked())
-            return false;
-    }
+    const SharedDataLock::ScopedHold processLock(options.processLock);
 
     auto* object = new juce::DynamicObject();
     const juce::var document(object);

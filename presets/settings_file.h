@@ -3,11 +3,12 @@
 // short while after each change and on destruction. Reads key/value-stream, compressed
 // key/value-stream, XML and JSON files; always writes JSON.
 // Message thread only (the save timer fires there). Saving is guarded by a mutex, and an
-// optional inter-process lock keeps running instances from reading and writing together.
+// optional shared data lock keeps running instances from reading and writing together.
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
 #include "presets/save_timer.h"
+#include "presets/shared_data_lock.h"
 
 namespace ZelvoSystem {
 
@@ -22,7 +23,7 @@ public:
         bool ignoreCaseOfKeyNames = false;
         bool doNotSave = false;
         int millisecondsBeforeSaving = 3000;
-        juce::InterProcessLock* processLock = nullptr;
+        SharedDataLock* processLock = nullptr;
         SaveTimer* saveTimer = nullptr;  // null: a message-thread timer of the store's own
 
         // Where a store with these options lives.
@@ -32,7 +33,7 @@ public:
     explicit SettingsFile(const Options& options);
     ~SettingsFile() override;
 
-    // Reads the file again; false when the lock could not be taken or no format matched.
+    // Reads the file again; false when no format matched.
     bool reload();
     // Writes every property now; false leaves the needs-writing flag set for a later try.
     bool save();

@@ -21,14 +21,14 @@ juce::File productSettingsFolder()
 }  // namespace
 
 BaseAudioProcessor::BaseAudioProcessor()
-    : sharedDataLock("VantrelSharedDataLock")
+    : sharedDataLock(ZelvoSystem::SharedDataLock::defaultFile(productSettingsFolder()))
 {
     createSettingsFile();
 }
 
 BaseAudioProcessor::BaseAudioProcessor(const BusesProperties& layout)
     : juce::AudioProcessor(layout),
-      sharedDataLock("VantrelSharedDataLock")
+      sharedDataLock(ZelvoSystem::SharedDataLock::defaultFile(productSettingsFolder()))
 {
     createSettingsFile();
 }

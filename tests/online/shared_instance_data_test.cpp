@@ -25,17 +25,17 @@ constexpr juce::int64 hourMs = 3'600'000;
 
 class SharedInstanceDataTest : public ::testing::Test {
 protected:
-    // The lock name is an absolute path, so the lock file stays inside the test's folder.
     const juce::File folder {juce::String(vantrel::test::makeTemporaryFolder("vantrel-shared"))};
     const juce::File file = folder.getChildFile("VantrelShared.dat");
-    const juce::String lockName = folder.getChildFile("SharedDataLock").getFullPathName();
-    juce::InterProcessLock lock {lockName};
+    const juce::File lockFile = folder.getChildFile("Vantrel.lock");
+    ZelvoSystem::SharedDataLock lock {lockFile};
 
     ~SharedInstanceDataTest() override { folder.deleteRecursively(); }
 
     std::unique_ptr<InstanceProcess> startInstance()
     {
-        return std::make_unique<InstanceProcess>(file.getFullPathName().toStdString(), lockName.toStdString());
+        return std::make_unique<InstanceProcess>(file.getFullPathName().toStdString(),
+                                                 lockFile.getFullPathName().toStdString());
     }
 
     juce::MemoryBlock contents() const

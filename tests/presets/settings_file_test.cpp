@@ -1,4 +1,5 @@
-// Settings file: the four readable formats, JSON writing, delayed saving, failed saves.
+// Settings file: the four readable formats, JSON writing, delayed saving, failed saves, and a
+// shared data lock held elsewhere.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -256,6 +257,33 @@ TEST_F(SettingsFileFixture, FailedSaveLeavesTheOldFileIntactAndRetriesLater)
 
     EXPECT_TRUE(settings.saveIfNeeded());
     EXPECT_EQ(juce::JSON::parse(file())["huge"].toString().length(), 1 << 20);
+}
+
+// Another instance that hangs while holding the shared data lock delays this one only by the
+// lock's bound.
+TEST_F(SettingsFileFixture, ReadsAndSavesWithoutTheLockWhenItIsHeldTooLong)
+{
+    const juce::String stored = R"({"Scale": 1.5})";
+    writeFile(stored.toRawUTF8(), stored.getNumBytesAsUTF8());
+    const auto lockFile = folder.getChildFile("Vantrel.lock");
+    // A lock object of its own opens the file again, as another process would.
+    ZelvoSystem::SharedDataLock elsewhere(lockFile);
+    const ZelvoSystem::SharedDataLock::ScopedHold heldElsewhere(&elsewhere);
+    ASSERT_TRUE(heldElsewhere.isLocked());
+    ZelvoSystem::SharedDataLock lock(lockFile, 200);
+    auto withLock = options();
+    withLock.processLock = &lock;
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    ZelvoSystem::SettingsFile settings(withLock);
+    EXPECT_EQ(settings.getValue("Scale"), "1.5");
+    settings.setValue("Scale", 2);
+    EXPECT_TRUE(settings.save());
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_EQ(juce::JSON::parse(file())["Scale"].toString(), "2");
+    EXPECT_GE(elapsed, 400.0) << "each of the two steps waited for the lock";
+    EXPECT_LT(elapsed, 5000.0);
 }
 
 TEST_F(SettingsFileFixture, DoNotSaveNeverWrites)

@@ -1,4 +1,7 @@
-// Amp-model processor: level law and ramps, clipping, state format, and no allocation per block.
+// Amp-model processor: level law and ramps, clipping, state format, the shared data lock's file,
+// and no allocation per block.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -168,6 +171,17 @@ TEST_F(ProcessorFixture, NonObjectOrTooDeepStateIsIgnored)
         processor.setStateInformation(text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
         EXPECT_EQ(stateText(), before) << text;
     }
+}
+
+TEST_F(ProcessorFixture, SharedFilesAreLockedThroughAFileOfTheUsersOwnInTheRuntimeFolder)
+{
+    const ZelvoSystem::SharedDataLock::ScopedHold hold(&processor.getSharedDataLock());
+    EXPECT_TRUE(hold.isLocked());
+    struct stat info { };
+    const auto lockFile = settingsFolder.root.getChildFile("Vantrel.lock");
+    ASSERT_EQ(::lstat(lockFile.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(ProcessorFixture, SteadyStateBlocksAllocateNothing)
