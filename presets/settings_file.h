@@ -1,7 +1,9 @@
 #pragma once
 // The product's persistent key/value store: a property set backed by one file, written a
 // short while after each change and on destruction. Reads key/value-stream, compressed
-// key/value-stream, XML and JSON files; always writes JSON.
+// key/value-stream, XML and JSON files; always writes JSON. Several instances may share the
+// file: a save reads it again and writes back only the keys this store changed (set or removed)
+// since it loaded or last saved, so it never undoes another instance's settings.
 // Message thread only (the save timer fires there). Saving is guarded by a mutex, and an
 // optional shared data lock keeps running instances from reading and writing together.
 #include <juce_core/juce_core.h>
@@ -48,15 +50,19 @@ protected:
     void propertyChanged() override;
 
 private:
-    bool loadAsKeyValueStream();
-    bool loadAsXml();
-    bool loadAsJson();
+    // Add the file's properties to `into`; false when the file is not in that format.
+    bool readFile(juce::StringPairArray& into) const;
+    bool loadAsKeyValueStream(juce::StringPairArray& into) const;
+    bool loadAsXml(juce::StringPairArray& into) const;
+    bool loadAsJson(juce::StringPairArray& into) const;
     bool writeAsJson();
 
     juce::File file;
     Options options;
     bool loadedOk = false;
     bool needsWriting = false;
+    // The properties as this store last read or wrote them: what differs now is its own change.
+    juce::StringPairArray lastLoadedOrSaved;
     juce::CriticalSection saveLock;
     MessageThreadSaveTimer ownSaveTimer;
     SaveTimer& saveTimer;

@@ -1,5 +1,5 @@
-// Settings file: the four readable formats, JSON writing, delayed saving, failed saves, and a
-// shared data lock held elsewhere.
+// Settings file: the four readable formats, JSON writing, delayed saving, failed saves,
+// instances saving one file, and a shared data lock held elsewhere.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -152,6 +152,39 @@ TEST_F(SettingsFileFixture, WritesNestedJsonAsObjectsAndReadsBackTheSameText)
     EXPECT_EQ(reread.getValue("broken"), brokenBrace);
     EXPECT_EQ(reread.getValue("deep"), tooDeep);
     EXPECT_EQ(reread.getValue("Scale"), "1.25");
+}
+
+// Two running instances on one file: each save writes only what that instance changed, so
+// neither undoes the other's settings.
+TEST_F(SettingsFileFixture, ASaveKeepsWhatAnotherInstanceChangedMeanwhile)
+{
+    {
+        ZelvoSystem::SettingsFile initial(options());
+        initial.setValue("Scale", 1);
+        initial.setValue("Bubble", true);
+        initial.setValue("recent", "a.nam");
+        ASSERT_TRUE(initial.save());
+    }
+    ZelvoSystem::SettingsFile first(options());
+    ZelvoSystem::SettingsFile second(options());
+
+    first.setValue("namLibraryRoots", "/amps");
+    first.removeValue("recent");
+    second.setValue("Scale", 1.5);
+    second.removeValue("Bubble");
+    ASSERT_TRUE(second.save());
+    ASSERT_TRUE(first.save());
+
+    // Still holding the old scale and bubble flag, which it never changed, nor read back.
+    first.setValue("windowX", 10);
+    ASSERT_TRUE(first.save());
+
+    ZelvoSystem::SettingsFile next(options());
+    EXPECT_EQ(next.getValue("namLibraryRoots"), "/amps");
+    EXPECT_EQ(next.getValue("Scale"), "1.5");
+    EXPECT_EQ(next.getValue("windowX"), "10");
+    EXPECT_FALSE(next.containsKey("recent")) << "a removal is a change too";
+    EXPECT_FALSE(next.containsKey("Bubble"));
 }
 
 TEST_F(SettingsFileFixture, BurstOfChangesIsWrittenOnceWhenTheDelayRunsOut)
