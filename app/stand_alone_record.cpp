@@ -1,5 +1,7 @@
 #include "app/stand_alone_record.h"
 
+#include "presets/bounded_json.h"
+
 namespace {
 
 constexpr auto standAloneKey = "StandAlone";
@@ -9,7 +11,7 @@ constexpr int decimalPlaces = 15;
 
 juce::var StandAloneRecord::read() const
 {
-    return juce::JSON::parse(settings.getValue(standAloneKey));
+    return ZelvoSystem::parseBoundedJson(settings.getValue(standAloneKey));
 }
 
 void StandAloneRecord::write(const juce::var& record)
@@ -49,7 +51,7 @@ void StandAloneRecord::removeValue(const juce::String& key)
 void StandAloneRecord::storePluginState(const juce::MemoryBlock& state)
 {
     // The framework counts arrays as objects too; only a real JSON object is kept readable.
-    const auto parsed = juce::JSON::parse(state.toString());
+    const auto parsed = ZelvoSystem::parseBoundedJson(state.toString());
     if (parsed.getDynamicObject() != nullptr) {
         setValue("pluginState", parsed);
         removeValue("filterState");

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,19 +26,26 @@ constexpr int slotProcessOffset(int slot)
 // No symbolic link is followed, and a planted FIFO or device cannot block the open.
 constexpr int openFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
-bool writeZeros(int fd)
+// Moves a whole record through pread or pwrite; false when the file ends first or fails.
+template <typename Transfer> bool transferWholeRecord(Transfer transfer)
 {
-    const std::uint8_t zeros[SharedInstanceData::fileSize] = {};
-    std::size_t written = 0;
-    while (written < sizeof zeros) {
-        const auto count = ::write(fd, zeros + written, sizeof zeros - written);
+    std::size_t done = 0;
+    while (done < (std::size_t) SharedInstanceData::fileSize) {
+        const auto count = transfer(done, (std::size_t) SharedInstanceData::fileSize - done);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
             return false;
-        written += (std::size_t) count;
+        done += (std::size_t) count;
     }
     return true;
+}
+
+bool writeZeros(int fd)
+{
+    const std::uint8_t zeros[SharedInstanceData::fileSize] = {};
+    return transferWholeRecord(
+        [&](std::size_t done, std::size_t left) { return ::pwrite(fd, zeros + done, left, (off_t) done); });
 }
 
 // The file's descriptor, the file created zero-filled when missing; -1 when neither works.
@@ -69,6 +75,28 @@ bool processExists(std::int32_t pid)
     return ::kill((pid_t) pid, 0) == 0 || errno == EPERM;
 }
 
+std::int32_t readInt32(const std::uint8_t* record, int offset)
+{
+    return (std::int32_t) juce::ByteOrder::littleEndianInt(record + offset);
+}
+
+std::int64_t readInt64(const std::uint8_t* record, int offset)
+{
+    return (std::int64_t) juce::ByteOrder::littleEndianInt64(record + offset);
+}
+
+void writeInt32(std::uint8_t* record, int offset, std::int32_t value)
+{
+    const auto bytes = juce::ByteOrder::swapIfBigEndian((juce::uint32) value);
+    std::memcpy(record + offset, &bytes, sizeof bytes);
+}
+
+void writeInt64(std::uint8_t* record, int offset, std::int64_t value)
+{
+    const auto bytes = juce::ByteOrder::swapIfBigEndian((juce::uint64) value);
+    std::memcpy(record + offset, &bytes, sizeof bytes);
+}
+
 }  // namespace
 
 juce::File SharedInstanceData::defaultFile()
@@ -77,148 +105,146 @@ juce::File SharedInstanceData::defaultFile()
         .getChildFile(JUCE_APPLICATION_NAME_STRING "Shared.dat");
 }
 
-SharedInstanceData::SharedInstanceData(juce::InterProcessLock& sharedLock, const juce::File& sharedFile)
+SharedInstanceData::SharedInstanceData(ZelvoSystem::SharedDataLock& sharedLock, const juce::File& sharedFile)
     : lock(sharedLock),
       file(sharedFile)
 {
-    // Opening, creating and registering form one locked step, so no instance maps a file that
+    // Opening, creating and registering form one locked step, so no instance reads a file that
     // another is still filling.
-    const juce::InterProcessLock::ScopedLockType guard(lock);
-    if (!guard.isLocked())
-        return;
-    mapFile();
-    if (shared == nullptr)
+    const ZelvoSystem::SharedDataLock::ScopedHold guard(&lock);
+    openFile();
+    Record record;
+    if (descriptor < 0 || !readRecord(record))
         return;
     const auto now = juce::Time::currentTimeMillis();
-    sweep(now);
-    registerInstance(now);
+    sweep(record, now);
+    registerInstance(record, now);
+    if (!writeRecord(record))
+        ownSlot = 0;
 }
 
 SharedInstanceData::~SharedInstanceData()
 {
-    if (shared == nullptr)
+    if (descriptor < 0)
         return;
     {
-        const juce::InterProcessLock::ScopedLockType guard(lock);
-        if (guard.isLocked()) {
-            unregisterInstance();
+        const ZelvoSystem::SharedDataLock::ScopedHold guard(&lock);
+        Record record;
+        if (readRecord(record)) {
+            unregisterInstance(record);
             // Decided under the lock, so an instance registering meanwhile never loses its file.
-            if (readInt32(instanceCountOffset) == 0 && isStillTheMappedFile())
+            if (writeRecord(record) && readInt32(record.data(), instanceCountOffset) == 0 && isStillTheOpenFile())
                 ::unlink(file.getFullPathName().toRawUTF8());
         }
     }
-    ::munmap(shared, fileSize);
+    ::close(descriptor);
 }
 
 bool SharedInstanceData::isUpdateCheckDue()
 {
-    if (shared == nullptr)
+    if (descriptor < 0)
         return true;
-    const juce::InterProcessLock::ScopedLockType guard(lock);
-    if (!guard.isLocked())
+    const ZelvoSystem::SharedDataLock::ScopedHold guard(&lock);
+    Record record;
+    if (!readRecord(record))
         return true;
     const auto now = juce::Time::currentTimeMillis();
-    if (now - readInt64(lastUpdateCheckOffset) <= updateCheckInterval)
+    const auto lastCheck = readInt64(record.data(), lastUpdateCheckOffset);
+    // A last check in the future (a clock set back, a damaged file) would hold every check off
+    // until then, so it counts as long ago.
+    if (lastCheck <= now && now - lastCheck <= updateCheckInterval)
         return false;
-    writeInt64(lastUpdateCheckOffset, now);
+    writeInt64(record.data(), lastUpdateCheckOffset, now);
+    writeRecord(record);
     return true;
 }
 
-void SharedInstanceData::mapFile()
+void SharedInstanceData::openFile()
 {
     const int fd = openOrCreate(file.getFullPathName().toRawUTF8());
     if (fd < 0)
         return;
     struct stat info { };
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_size >= fileSize) {
-        void* address = ::mmap(nullptr, fileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (address != MAP_FAILED) {
-            shared = static_cast<std::uint8_t*>(address);
-            mappedDevice = info.st_dev;
-            mappedInode = info.st_ino;
-        }
-    }
-    ::close(fd);
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_size >= fileSize)
+        descriptor = fd;
+    else
+        ::close(fd);
 }
 
-void SharedInstanceData::sweep(juce::int64 now)
+bool SharedInstanceData::readRecord(Record& record) const
 {
+    return transferWholeRecord([&](std::size_t done, std::size_t left) {
+        return ::pread(descriptor, record.data() + done, left, (off_t) done);
+    });
+}
+
+bool SharedInstanceData::writeRecord(const Record& record) const
+{
+    return transferWholeRecord([&](std::size_t done, std::size_t left) {
+        return ::pwrite(descriptor, record.data() + done, left, (off_t) done);
+    });
+}
+
+void SharedInstanceData::sweep(Record& record, juce::int64 now) const
+{
+    auto* bytes = record.data();
     int live = 0;
     for (int slot = 1; slot <= slotCount; ++slot) {
-        const auto pid = readInt32(slotProcessOffset(slot));
+        const auto pid = readInt32(bytes, slotProcessOffset(slot));
         if (pid == 0)
             continue;
-        if (now - readInt64(slotTimeOffset(slot)) <= staleAfter && processExists(pid)) {
+        if (now - readInt64(bytes, slotTimeOffset(slot)) <= staleAfter && processExists(pid)) {
             ++live;
             continue;
         }
-        writeInt64(slotTimeOffset(slot), 0);
-        writeInt32(slotProcessOffset(slot), 0);
-        if (readInt32(primarySlotOffset) == slot)
-            writeInt32(primarySlotOffset, 0);
+        writeInt64(bytes, slotTimeOffset(slot), 0);
+        writeInt32(bytes, slotProcessOffset(slot), 0);
+        if (readInt32(bytes, primarySlotOffset) == slot)
+            writeInt32(bytes, primarySlotOffset, 0);
     }
-    writeInt32(instanceCountOffset, live);
+    writeInt32(bytes, instanceCountOffset, live);
 }
 
-void SharedInstanceData::registerInstance(juce::int64 now)
+void SharedInstanceData::registerInstance(Record& record, juce::int64 now)
 {
+    auto* bytes = record.data();
     for (int slot = 1; slot <= slotCount; ++slot) {
-        if (readInt32(slotProcessOffset(slot)) != 0)
+        if (readInt32(bytes, slotProcessOffset(slot)) != 0)
             continue;
-        writeInt64(slotTimeOffset(slot), now);
-        writeInt32(slotProcessOffset(slot), (std::int32_t)::getpid());
+        writeInt64(bytes, slotTimeOffset(slot), now);
+        writeInt32(bytes, slotProcessOffset(slot), (std::int32_t)::getpid());
         registeredAt = now;
         ownSlot = slot;
-        writeInt32(instanceCountOffset, readInt32(instanceCountOffset) + 1);
-        if (readInt32(primarySlotOffset) == 0)
-            writeInt32(primarySlotOffset, slot);
+        writeInt32(bytes, instanceCountOffset, readInt32(bytes, instanceCountOffset) + 1);
+        if (readInt32(bytes, primarySlotOffset) == 0)
+            writeInt32(bytes, primarySlotOffset, slot);
         return;
     }
 }
 
-void SharedInstanceData::unregisterInstance()
+void SharedInstanceData::unregisterInstance(Record& record)
 {
     if (ownSlot == 0)
         return;
+    auto* bytes = record.data();
     // Another instance's sweep may have cleared a registration older than a day and given the
     // slot to a newer instance: only a slot still holding this registration is ours to clear.
-    const bool stillOurs = readInt32(slotProcessOffset(ownSlot)) == (std::int32_t)::getpid() &&
-                           readInt64(slotTimeOffset(ownSlot)) == registeredAt;
+    const bool stillOurs = readInt32(bytes, slotProcessOffset(ownSlot)) == (std::int32_t)::getpid() &&
+                           readInt64(bytes, slotTimeOffset(ownSlot)) == registeredAt;
     if (stillOurs) {
-        if (readInt32(primarySlotOffset) == ownSlot)
-            writeInt32(primarySlotOffset, 0);
-        writeInt64(slotTimeOffset(ownSlot), 0);
-        writeInt32(slotProcessOffset(ownSlot), 0);
-        writeInt32(instanceCountOffset, juce::jmax(0, readInt32(instanceCountOffset) - 1));
+        if (readInt32(bytes, primarySlotOffset) == ownSlot)
+            writeInt32(bytes, primarySlotOffset, 0);
+        writeInt64(bytes, slotTimeOffset(ownSlot), 0);
+        writeInt32(bytes, slotProcessOffset(ownSlot), 0);
+        writeInt32(bytes, instanceCountOffset, juce::jmax(0, readInt32(bytes, instanceCountOffset) - 1));
     }
     ownSlot = 0;
 }
 
-bool SharedInstanceData::isStillTheMappedFile() const
+bool SharedInstanceData::isStillTheOpenFile() const
 {
-    struct stat info { };
-    return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0 && info.st_dev == mappedDevice &&
-           info.st_ino == mappedInode;
-}
-
-std::int32_t SharedInstanceData::readInt32(int offset) const
-{
-    return (std::int32_t) juce::ByteOrder::littleEndianInt(shared + offset);
-}
-
-std::int64_t SharedInstanceData::readInt64(int offset) const
-{
-    return (std::int64_t) juce::ByteOrder::littleEndianInt64(shared + offset);
-}
-
-void SharedInstanceData::writeInt32(int offset, std::int32_t value)
-{
-    const auto bytes = juce::ByteOrder::swapIfBigEndian((juce::uint32) value);
-    std::memcpy(shared + offset, &bytes, sizeof bytes);
-}
-
-void SharedInstanceData::writeInt64(int offset, std::int64_t value)
-{
-    const auto bytes = juce::ByteOrder::swapIfBigEndian((juce::uint64) value);
-    std::memcpy(shared + offset, &bytes, sizeof bytes);
+    struct stat opened { };
+    struct stat atPath { };
+    return ::fstat(descriptor, &opened) == 0 && ::lstat(file.getFullPathName().toRawUTF8(), &atPath) == 0 &&
+           atPath.st_dev == opened.st_dev && atPath.st_ino == opened.st_ino;
 }

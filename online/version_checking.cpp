@@ -3,6 +3,7 @@
 #include "online/download_address.h"
 #include "online/internet_probe.h"
 #include "online/service_addresses.h"
+#include "presets/bounded_json.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void VersionChecking::checkForLatestVersion(std::function<void(VersionResult)> c
         versionCheckRequest(),
         [this, probeSites = ServiceAddresses::internetProbeSites()](const juce::String& reply) {
             juce::var parsed;
-            if (reply.isNotEmpty() && juce::JSON::parse(reply, parsed).wasOk()) {
+            if (reply.isNotEmpty() && ZelvoSystem::parseBoundedJson(reply, parsed).wasOk()) {
                 pendingResult = parseVersionReply(parsed);
                 return;
             }

@@ -1,6 +1,7 @@
 #include "presets/presets_library.h"
 
 #include "presets/atomic_file_writer.h"
+#include "presets/bounded_json.h"
 
 #include <algorithm>
 
@@ -16,26 +17,6 @@ const juce::Identifier modifiedPresetMember {"modifiedPreset"};
 
 const juce::String presetFileExtension {".preset"};
 constexpr int maximumDecimalPlaces = 15;
-
-// Holds the shared lock for one folder operation; without a bound lock it does nothing.
-class FolderLock {
-public:
-    explicit FolderLock(juce::InterProcessLock* lockToHold)
-        : lock(lockToHold)
-    {
-        if (lock != nullptr)
-            lock->enter();  // waits without a time limit
-    }
-
-    ~FolderLock()
-    {
-        if (lock != nullptr)
-            lock->exit();
-    }
-
-private:
-    juce::InterProcessLock* lock;
-};
 
 // Text members other than "presetName" are extra data; every other member is a parameter value.
 void readPresetJson(const juce::var& json, PresetsLibrary::Preset& preset)
@@ -106,7 +87,7 @@ PresetsLibrary::PresetsLibrary(const juce::String& defaultPresetName, const juce
     defaultPreset.state = juce::ValueTree(stateType);
 }
 
-void PresetsLibrary::init(juce::AudioProcessorValueTreeState& parameterTree, juce::InterProcessLock& processLock)
+void PresetsLibrary::init(juce::AudioProcessorValueTreeState& parameterTree, ZelvoSystem::SharedDataLock& processLock)
 {
     parameters = &parameterTree;
     lock = &processLock;
@@ -139,7 +120,7 @@ void PresetsLibrary::setCallbacks(ExtraDataReader reader, ExtraDataWriter writer
 
 void PresetsLibrary::scanPresetsFolder()
 {
-    const FolderLock folderLock(lock);
+    const ZelvoSystem::SharedDataLock::ScopedHold folderLock(lock);
 
     presetsFolder.createDirectory();
     const auto files = presetsFolder.findChildFiles(juce::File::findFiles, false, "*" + presetFileExtension);
@@ -147,8 +128,9 @@ void PresetsLibrary::scanPresetsFolder()
     int nextId = firstUserPresetId + static_cast<int>(userPresets.size()) + 1;
 
     for (const auto& file : files) {
-        // Unreadable, empty and malformed files parse to void and are left alone on disk.
-        const auto json = juce::JSON::parse(file.loadFileAsString());
+        // Unreadable, empty, malformed and too deeply nested files parse to void and are left
+        // alone on disk.
+        const auto json = ZelvoSystem::parseBoundedJson(file.loadFileAsString());
 
         if (json.isVoid())
             continue;
@@ -191,7 +173,7 @@ juce::File PresetsLibrary::fileFor(const juce::String& presetName) const
 
 bool PresetsLibrary::writePresetFile(const Preset& preset) const
 {
-    const FolderLock folderLock(lock);
+    const ZelvoSystem::SharedDataLock::ScopedHold folderLock(lock);
     presetsFolder.createDirectory();
     return ZelvoSystem::writeFileAtomically(preset.file, presetToJson(preset));
 }
@@ -349,7 +331,7 @@ bool PresetsLibrary::deleteCurrentPreset()
     currentPresetId = index == 0 ? 0 : userPresets[static_cast<size_t>(index - 1)].id;
 
     {
-        const FolderLock folderLock(lock);
+        const ZelvoSystem::SharedDataLock::ScopedHold folderLock(lock);
         userPresets[static_cast<size_t>(index)].file.deleteFile();
     }
 

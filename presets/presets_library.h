@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "presets/shared_data_lock.h"
+
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -20,7 +22,7 @@ struct FactoryPresetEntry {
 // parameter tree, tracks whether the live settings differ from the chosen preset, and holds the
 // two scratch states A and B.
 // Message thread only. Reads and writes files; the folder is scanned and written under the
-// product's inter-process lock so that running instances share it safely.
+// product's shared data lock so that running instances share it safely.
 // The parameter tree must be destroyed before the library (the processor frame does so); the
 // library never touches the tree again once it is gone.
 class PresetsLibrary : private juce::ValueTree::Listener {
@@ -51,7 +53,7 @@ public:
 
     // Takes the tree's current state as the built-in default, reads the user presets from the
     // presets folder (created when missing) and starts watching the tree for changes.
-    void init(juce::AudioProcessorValueTreeState& parameterTree, juce::InterProcessLock& processLock);
+    void init(juce::AudioProcessorValueTreeState& parameterTree, ZelvoSystem::SharedDataLock& processLock);
     void addFactoryPresets(const FactoryPresetEntry* entries, int count);
     void setCallbacks(ExtraDataReader reader, ExtraDataWriter writer);
 
@@ -125,7 +127,7 @@ private:
 
     juce::File presetsFolder;
     juce::AudioProcessorValueTreeState* parameters = nullptr;
-    juce::InterProcessLock* lock = nullptr;
+    ZelvoSystem::SharedDataLock* lock = nullptr;
     ExtraDataReader extraDataReader;
     ExtraDataWriter extraDataWriter;
 

@@ -1,5 +1,8 @@
 #include "presets/settings_file.h"
 
+#include "presets/atomic_file_writer.h"
+#include "presets/bounded_json.h"
+
 namespace ZelvoSystem {
 
 namespace {
@@ -16,7 +19,7 @@ juce::var storedValueFor(const juce::String& text)
         return text;
 
     juce::var parsed;
-    if (juce::JSON::parse(trimmed, parsed).wasOk() && (parsed.isObject() || parsed.isArray()))
+    if (parseBoundedJson(trimmed, parsed).wasOk() && (parsed.isObject() || parsed.isArray()))
         return parsed;
     return text;
 }
@@ -37,6 +40,7 @@ SettingsFile::SettingsFile(const Options& optionsToUse)
     : juce::PropertySet(optionsToUse.ignoreCaseOfKeyNames),
       file(optionsToUse.getDefaultFile()),
       options(optionsToUse),
+      lastLoadedOrSaved(optionsToUse.ignoreCaseOfKeyNames),
       saveTimer(optionsToUse.saveTimer != nullptr ? *optionsToUse.saveTimer : ownSaveTimer)
 {
     loadedOk = reload();
@@ -52,20 +56,26 @@ SettingsFile::~SettingsFile()
 
 bool SettingsFile::reload()
 {
-    std::unique_ptr<juce::InterProcessLock::ScopedLockType> processLock;
-    if (options.processLock != nullptr) {
-        processLock = std::make_unique<juce::InterProcessLock::ScopedLockType>(*options.processLock);
-        if (!processLock->isLocked())
-            return false;
+    juce::StringPairArray stored(options.ignoreCaseOfKeyNames);
+    bool readOk = true;
+    {
+        const SharedDataLock::ScopedHold processLock(options.processLock);
+        if (file.exists())
+            readOk = readFile(stored);
     }
 
-    if (!file.exists())
-        return true;
-
-    return loadAsKeyValueStream() || loadAsXml() || loadAsJson();
+    const juce::ScopedLock propertiesLock(getLock());
+    getAllProperties().addArray(stored);
+    lastLoadedOrSaved = stored;
+    return readOk;
 }
 
-bool SettingsFile::loadAsKeyValueStream()
+bool SettingsFile::readFile(juce::StringPairArray& into) const
+{
+    return loadAsKeyValueStream(into) || loadAsXml(into) || loadAsJson(into);
+}
+
+bool SettingsFile::loadAsKeyValueStream(juce::StringPairArray& into) const
 {
     juce::FileInputStream fileStream(file);
     if (!fileStream.openedOk())
@@ -86,12 +96,12 @@ bool SettingsFile::loadAsKeyValueStream()
         auto key = in->readString();
         auto value = in->readString();
         if (key.isNotEmpty())
-            getAllProperties().set(key, value);
+            into.set(key, value);
     }
     return true;
 }
 
-bool SettingsFile::loadAsXml()
+bool SettingsFile::loadAsXml(juce::StringPairArray& into) const
 {
     auto document = juce::parseXMLIfTagMatches(file, "PROPERTIES");
     if (document == nullptr)
@@ -103,26 +113,26 @@ bool SettingsFile::loadAsXml()
             continue;
 
         if (auto* nested = entry->getFirstChildElement())
-            getAllProperties().set(name, nested->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+            into.set(name, nested->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()));
         else
-            getAllProperties().set(name, entry->getStringAttribute("val"));
+            into.set(name, entry->getStringAttribute("val"));
     }
     return true;
 }
 
-bool SettingsFile::loadAsJson()
+bool SettingsFile::loadAsJson(juce::StringPairArray& into) const
 {
     juce::FileInputStream in(file);
     if (!in.openedOk())
         return false;
 
-    auto parsed = juce::JSON::parse(in.readEntireStreamAsString());
+    auto parsed = parseBoundedJson(in.readEntireStreamAsString());
     if (auto* object = parsed.getDynamicObject()) {
         for (auto& member : object->getProperties()) {
             const auto& value = member.value;
-            getAllProperties().set(member.name.toString(), (value.isObject() || value.isArray())
-                                                               ? juce::JSON::toString(value, true, jsonDecimalPlaces)
-                                                               : value.toString());
+            into.set(member.name.toString(), (value.isObject() || value.isArray())
+                                                 ? juce::JSON::toString(value, true, jsonDecimalPlaces)
+                                                 : value.toString());
         }
     }
     return true;
@@ -142,39 +152,38 @@ bool SettingsFile::save()
 
 bool SettingsFile::writeAsJson()
 {
-    std::unique_ptr<juce::InterProcessLock::ScopedLockType> processLock;
-    if (options.processLock != nullptr) {
-        processLock = std::make_unique<juce::InterProcessLock::ScopedLockType>(*options.processLock);
-        if (!processLock->isLocked())
-            return false;
+    const SharedDataLock::ScopedHold processLock(options.processLock);
+
+    // Another instance may have saved since this one loaded: what it wrote stays, and only what
+    // this instance changed goes on top, so that the last instance to save does not undo the
+    // others' settings.
+    juce::StringPairArray merged(options.ignoreCaseOfKeyNames);
+    if (file.exists())
+        readFile(merged);
+
+    const auto current = [this] {
+        const juce::ScopedLock propertiesLock(getLock());
+        return getAllProperties();
+    }();
+    for (const auto& key : lastLoadedOrSaved.getAllKeys())
+        if (!current.containsKey(key))
+            merged.remove(juce::StringRef(key));
+    for (int i = 0; i < current.size(); ++i) {
+        const auto& key = current.getAllKeys()[i];
+        const auto& value = current.getAllValues()[i];
+        if (!lastLoadedOrSaved.containsKey(key) || lastLoadedOrSaved[key] != value)
+            merged.set(key, value);
     }
 
     auto* object = new juce::DynamicObject();
     const juce::var document(object);
-    {
-        const juce::ScopedLock propertiesLock(getLock());
-        auto& properties = getAllProperties();
-        for (int i = 0; i < properties.size(); ++i)
-            object->setProperty(properties.getAllKeys()[i], storedValueFor(properties.getAllValues()[i]));
-    }
-    const auto text = juce::JSON::toString(document, false, jsonDecimalPlaces);
+    for (int i = 0; i < merged.size(); ++i)
+        object->setProperty(merged.getAllKeys()[i], storedValueFor(merged.getAllValues()[i]));
 
-    // Written beside the target and renamed over it, so a failed or interrupted save
-    // leaves the previous settings in place instead of a truncated file.
-    juce::TemporaryFile temporary(file);
-    {
-        // Unbuffered and in one call: a buffered stream drops the result of a short write.
-        juce::FileOutputStream out(temporary.getFile(), 0);
-        if (!out.openedOk())
-            return false;
-        const bool written = out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.flush();
-        if (!written || out.getStatus().failed())
-            return false;
-    }
-    if (!temporary.overwriteTargetFileWithTemporary())
+    if (!writeFileAtomically(file, juce::JSON::toString(document, false, jsonDecimalPlaces)))
         return false;
 
+    lastLoadedOrSaved = current;
     needsWriting = false;
     return true;
 }

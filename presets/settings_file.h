@@ -1,13 +1,16 @@
 #pragma once
 // The product's persistent key/value store: a property set backed by one file, written a
 // short while after each change and on destruction. Reads key/value-stream, compressed
-// key/value-stream, XML and JSON files; always writes JSON.
+// key/value-stream, XML and JSON files; always writes JSON. Several instances may share the
+// file: a save reads it again and writes back only the keys this store changed (set or removed)
+// since it loaded or last saved, so it never undoes another instance's settings.
 // Message thread only (the save timer fires there). Saving is guarded by a mutex, and an
-// optional inter-process lock keeps running instances from reading and writing together.
+// optional shared data lock keeps running instances from reading and writing together.
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
 #include "presets/save_timer.h"
+#include "presets/shared_data_lock.h"
 
 namespace ZelvoSystem {
 
@@ -22,7 +25,7 @@ public:
         bool ignoreCaseOfKeyNames = false;
         bool doNotSave = false;
         int millisecondsBeforeSaving = 3000;
-        juce::InterProcessLock* processLock = nullptr;
+        SharedDataLock* processLock = nullptr;
         SaveTimer* saveTimer = nullptr;  // null: a message-thread timer of the store's own
 
         // Where a store with these options lives.
@@ -32,7 +35,7 @@ public:
     explicit SettingsFile(const Options& options);
     ~SettingsFile() override;
 
-    // Reads the file again; false when the lock could not be taken or no format matched.
+    // Reads the file again; false when no format matched.
     bool reload();
     // Writes every property now; false leaves the needs-writing flag set for a later try.
     bool save();
@@ -47,15 +50,19 @@ protected:
     void propertyChanged() override;
 
 private:
-    bool loadAsKeyValueStream();
-    bool loadAsXml();
-    bool loadAsJson();
+    // Add the file's properties to `into`; false when the file is not in that format.
+    bool readFile(juce::StringPairArray& into) const;
+    bool loadAsKeyValueStream(juce::StringPairArray& into) const;
+    bool loadAsXml(juce::StringPairArray& into) const;
+    bool loadAsJson(juce::StringPairArray& into) const;
     bool writeAsJson();
 
     juce::File file;
     Options options;
     bool loadedOk = false;
     bool needsWriting = false;
+    // The properties as this store last read or wrote them: what differs now is its own change.
+    juce::StringPairArray lastLoadedOrSaved;
     juce::CriticalSection saveLock;
     MessageThreadSaveTimer ownSaveTimer;
     SaveTimer& saveTimer;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "online/service_addresses.h"
+#include "presets/bounded_json.h"
 
 namespace {
 
@@ -20,14 +21,14 @@ juce::File productSettingsFolder()
 }  // namespace
 
 BaseAudioProcessor::BaseAudioProcessor()
-    : sharedDataLock("VantrelSharedDataLock")
+    : sharedDataLock(ZelvoSystem::SharedDataLock::defaultFile(productSettingsFolder()))
 {
     createSettingsFile();
 }
 
 BaseAudioProcessor::BaseAudioProcessor(const BusesProperties& layout)
     : juce::AudioProcessor(layout),
-      sharedDataLock("VantrelSharedDataLock")
+      sharedDataLock(ZelvoSystem::SharedDataLock::defaultFile(productSettingsFolder()))
 {
     createSettingsFile();
 }
@@ -82,7 +83,8 @@ void BaseAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void BaseAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const auto parsed = juce::JSON::parse(juce::String::fromUTF8(static_cast<const char*>(data), sizeInBytes));
+    const auto parsed =
+        ZelvoSystem::parseBoundedJson(juce::String::fromUTF8(static_cast<const char*>(data), sizeInBytes));
     auto* object = parsed.getDynamicObject();
     if (object == nullptr)
         return;

@@ -1,7 +1,7 @@
 #pragma once
-// The frame of the product's processor: hooks for the subclass, a CPU-load record, the
-// inter-process lock shared by the product's file stores, the settings store, the record of
-// running instances, and the JSON state format used for the saved plug-in state.
+// The frame of the product's processor: hooks for the subclass, a CPU-load record, the lock
+// the product's file stores share with its other running instances, the settings store, the
+// record of running instances, and the JSON state format used for the saved plug-in state.
 // Message thread: construction, state get/set, program operations. The CPU-load figures are
 // written by the audio thread at the end of each block and read by the interface; relaxed
 // atomics suffice, as each figure stands alone.
@@ -32,7 +32,7 @@ public:
     juce::AudioProcessorValueTreeState* getParameterTree() { return parameterTree.get(); }
     PresetsLibrary& getPresetsLibrary() { return presetsLibrary; }
     juce::PropertySet* getSettings() { return settingsFile.get(); }
-    juce::InterProcessLock& getSharedDataLock() { return sharedDataLock; }
+    ZelvoSystem::SharedDataLock& getSharedDataLock() { return sharedDataLock; }
     SharedInstanceData& getSharedInstanceData() { return sharedInstanceData; }
 
     float getCpuLoad() const { return publishedCpuLoad.load(std::memory_order_relaxed); }
@@ -61,9 +61,8 @@ private:
     void createSettingsFile();
 
     PresetsLibrary presetsLibrary {"default"};
-    juce::InterProcessLock sharedDataLock;
-    // After the lock it uses: one lock object per process, as two objects of one name would
-    // release each other's hold on the lock file.
+    ZelvoSystem::SharedDataLock sharedDataLock;
+    // After the lock it uses.
     SharedInstanceData sharedInstanceData {sharedDataLock};
     std::unique_ptr<ZelvoSystem::SettingsFile> settingsFile;
 

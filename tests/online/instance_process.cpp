@@ -18,7 +18,7 @@ constexpr int replyTimeoutMs = 20000;
 
 }  // namespace
 
-InstanceProcess::InstanceProcess(const std::string& sharedFile, const std::string& lockName)
+InstanceProcess::InstanceProcess(const std::string& sharedFile, const std::string& lockFile)
 {
     // A client that died must fail the test through an error, not end it through a signal.
     signal(SIGPIPE, SIG_IGN);
@@ -32,7 +32,7 @@ InstanceProcess::InstanceProcess(const std::string& sharedFile, const std::strin
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     std::string program = SHARED_INSTANCE_CLIENT;
-    char* argv[] = {program.data(), const_cast<char*>(sharedFile.c_str()), const_cast<char*>(lockName.c_str()),
+    char* argv[] = {program.data(), const_cast<char*>(sharedFile.c_str()), const_cast<char*>(lockFile.c_str()),
                     nullptr};
     const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -10,7 +10,7 @@ namespace vantrel::test {
 class InstanceProcess {
 public:
     // Starts the client and waits until it has registered; throws when it cannot.
-    InstanceProcess(const std::string& sharedFile, const std::string& lockName);
+    InstanceProcess(const std::string& sharedFile, const std::string& lockFile);
     // Stops the client cleanly when it still runs.
     ~InstanceProcess();
 

@@ -25,17 +25,17 @@ constexpr juce::int64 hourMs = 3'600'000;
 
 class SharedInstanceDataTest : public ::testing::Test {
 protected:
-    // The lock name is an absolute path, so the lock file stays inside the test's folder.
     const juce::File folder {juce::String(vantrel::test::makeTemporaryFolder("vantrel-shared"))};
     const juce::File file = folder.getChildFile("VantrelShared.dat");
-    const juce::String lockName = folder.getChildFile("SharedDataLock").getFullPathName();
-    juce::InterProcessLock lock {lockName};
+    const juce::File lockFile = folder.getChildFile("Vantrel.lock");
+    ZelvoSystem::SharedDataLock lock {lockFile};
 
     ~SharedInstanceDataTest() override { folder.deleteRecursively(); }
 
     std::unique_ptr<InstanceProcess> startInstance()
     {
-        return std::make_unique<InstanceProcess>(file.getFullPathName().toStdString(), lockName.toStdString());
+        return std::make_unique<InstanceProcess>(file.getFullPathName().toStdString(),
+                                                 lockFile.getFullPathName().toStdString());
     }
 
     juce::MemoryBlock contents() const
@@ -104,13 +104,14 @@ TEST_F(SharedInstanceDataTest, TwoInstancesWithinSixHoursRunOneCheckAndTheLastRe
     EXPECT_FALSE(file.exists());
 }
 
-TEST_F(SharedInstanceDataTest, ACheckIsDueAgainOnlyAfterSixHours)
+TEST_F(SharedInstanceDataTest, ACheckIsDueAgainAfterSixHoursOrWhenTheLastOneLiesAhead)
 {
     struct Case {
         juce::int64 lastCheckAgeMs;
         bool due;
     };
-    const Case cases[] = {{6 * hourMs - 60'000, false}, {6 * hourMs + 60'000, true}, {-hourMs, false}};
+    // A time in the future (a clock set back, a damaged file) would hold every check off until then.
+    const Case cases[] = {{6 * hourMs - 60'000, false}, {6 * hourMs + 60'000, true}, {-hourMs, true}};
 
     auto instance = startInstance();
     for (const auto& c : cases) {
@@ -121,6 +122,22 @@ TEST_F(SharedInstanceDataTest, ACheckIsDueAgainOnlyAfterSixHours)
             EXPECT_GE(int64At(8), before) << "a due check records its time";
         else
             EXPECT_EQ(int64At(8), before - c.lastCheckAgeMs);
+    }
+}
+
+TEST_F(SharedInstanceDataTest, AFileTruncatedWhileInUseMakesChecksDueAndIsLeftAlone)
+{
+    for (const int size : {0, 100}) {
+        SCOPED_TRACE(size);
+        auto instance = startInstance();
+        ASSERT_EQ(instance->slot(), 1);
+        ASSERT_EQ(::truncate(file.getFullPathName().toRawUTF8(), size), 0);
+
+        EXPECT_TRUE(instance->isUpdateCheckDue());
+        EXPECT_TRUE(instance->isUpdateCheckDue()) << "nothing recorded the first check";
+        instance->quit();
+        EXPECT_EQ(file.getSize(), size);
+        file.deleteFile();
     }
 }
 

@@ -88,6 +88,10 @@ TEST_F(VersionCheckingTest, ReadsEveryKindOfReply)
     const juce::String download = "https://downloads.example.com/vantrel-1.2.0.tar.xz";
     const juce::String overlong =
         "{\"version\": \"1.2.0\", \"padding\": \"" + juce::String::repeatedString("x", 40000) + "\"}";
+    // Well formed, but deeper than any document the program reads: a reply must not be able to
+    // exhaust the stack of the recursive parser on a thread with less room.
+    const juce::String nestedTooDeeply = R"({"version": "1.2.0", "extra": )" + juce::String::repeatedString("[", 300) +
+                                         juce::String::repeatedString("]", 300) + "}";
     struct Case {
         const char* name;
         juce::String reply;
@@ -118,6 +122,7 @@ TEST_F(VersionCheckingTest, ReadsEveryKindOfReply)
         {"HTML page", "<html><body>Service Unavailable</body></html>", Length::none, {internetOk, {}, false, false}},
         {"over-long, announced", overlong, Length::exact, {internetOk, {}, false, false}},
         {"over-long, until closed", overlong, Length::none, {internetOk, {}, false, false}},
+        {"nested too deeply", nestedTooDeeply, Length::exact, {internetOk, {}, false, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,7 +21,8 @@ constexpr double tolerance = 1e-4;
 // A library bound to its own processor, whose tree goes first as in the product. The processor's
 // extra data is faked: the writer stores what it is given, the reader hands it back.
 struct BoundLibrary {
-    BoundLibrary(const juce::File& folder, juce::InterProcessLock& lock, const std::vector<FactoryPresetEntry>& factory)
+    BoundLibrary(const juce::File& folder, ZelvoSystem::SharedDataLock& lock,
+                 const std::vector<FactoryPresetEntry>& factory)
         : library("default", folder)
     {
         library.init(processor.parameters, lock);
@@ -99,8 +100,8 @@ bool isWholePresetFile(const juce::String& text, const juce::String& presetName,
            model.containsOnly(model.substring(0, 1));
 }
 
-// A presets folder of the test's own, and an inter-process lock of its own: test processes run
-// in parallel, and a lock shared between them would make them wait on each other.
+// A presets folder of the test's own, and a shared data lock of its own: test processes run in
+// parallel, and a lock shared between them would make them wait on each other.
 class PresetsFolderTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -124,9 +125,8 @@ protected:
     }
 
     juce::File folder {juce::String(vantrel::test::makeTemporaryFolder("vantrel-presets"))};
-    // An absolute name places the lock file there instead of in the shared temporary folder.
     juce::File lockFile {folder.getSiblingFile(folder.getFileName() + ".lock")};
-    juce::InterProcessLock lock {lockFile.getFullPathName()};
+    ZelvoSystem::SharedDataLock lock {lockFile};
     std::vector<juce::MemoryBlock> factoryData;
     std::vector<FactoryPresetEntry> factory;
 };
@@ -181,7 +181,7 @@ TEST_F(PresetsLibraryTest, ScanListsReadableFilesAndLeavesTheRestUntouched)
 {
     struct FileCase {
         const char* fileName;
-        const char* content;
+        juce::String content;
         const char* listedAs;  // nullptr: skipped
     };
     const FileCase cases[] = {
@@ -192,6 +192,8 @@ TEST_F(PresetsLibraryTest, ScanListsReadableFilesAndLeavesTheRestUntouched)
         {"garbage.preset", "not json at all", nullptr},
         {"truncated.preset", R"({"presetName": "Cut", "input": 1.5)", nullptr},
         {"notes.txt", R"({"presetName": "Text"})", nullptr},
+        // Deep enough to exhaust the stack of a recursive parser.
+        {"nested.preset", juce::String::repeatedString("[", 100000), nullptr},
     };
 
     folder.createDirectory();

@@ -1,4 +1,5 @@
-// Settings file: the four readable formats, JSON writing, delayed saving, failed saves.
+// Settings file: the four readable formats, JSON writing, delayed saving, failed saves,
+// instances saving one file, and a shared data lock held elsewhere.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -125,11 +126,14 @@ TEST_F(SettingsFileFixture, WritesNestedJsonAsObjectsAndReadsBackTheSameText)
     const juce::String nested = R"({"windowX": 10, "audioSetup": {"tag": "DEVICESETUP", "attrs": {}}, "ratio": 0.1})";
     const juce::String array = R"([1, "two", [3]])";
     const juce::String brokenBrace = "{not json";
+    // Too deep to parse safely: kept as text like any other value that is not JSON.
+    const auto tooDeep = juce::String::repeatedString("[", 100000);
     {
         ZelvoSystem::SettingsFile settings(options());
         settings.setValue("StandAlone", nested);
         settings.setValue("list", array);
         settings.setValue("broken", brokenBrace);
+        settings.setValue("deep", tooDeep);
         settings.setValue("Scale", 1.25);
         EXPECT_TRUE(settings.save());
     }
@@ -138,6 +142,7 @@ TEST_F(SettingsFileFixture, WritesNestedJsonAsObjectsAndReadsBackTheSameText)
     EXPECT_TRUE(written["StandAlone"].isObject());
     EXPECT_TRUE(written["list"].isArray());
     EXPECT_EQ(written["broken"].toString(), brokenBrace);
+    EXPECT_EQ(written["deep"].toString(), tooDeep);
     EXPECT_TRUE(file().loadFileAsString().containsChar('\n'));
     EXPECT_EQ(written.getDynamicObject()->getProperties().getName(0).toString(), "StandAlone");
 
@@ -145,7 +150,41 @@ TEST_F(SettingsFileFixture, WritesNestedJsonAsObjectsAndReadsBackTheSameText)
     EXPECT_EQ(reread.getValue("StandAlone"), nested);
     EXPECT_EQ(reread.getValue("list"), array);
     EXPECT_EQ(reread.getValue("broken"), brokenBrace);
+    EXPECT_EQ(reread.getValue("deep"), tooDeep);
     EXPECT_EQ(reread.getValue("Scale"), "1.25");
+}
+
+// Two running instances on one file: each save writes only what that instance changed, so
+// neither undoes the other's settings.
+TEST_F(SettingsFileFixture, ASaveKeepsWhatAnotherInstanceChangedMeanwhile)
+{
+    {
+        ZelvoSystem::SettingsFile initial(options());
+        initial.setValue("Scale", 1);
+        initial.setValue("Bubble", true);
+        initial.setValue("recent", "a.nam");
+        ASSERT_TRUE(initial.save());
+    }
+    ZelvoSystem::SettingsFile first(options());
+    ZelvoSystem::SettingsFile second(options());
+
+    first.setValue("namLibraryRoots", "/amps");
+    first.removeValue("recent");
+    second.setValue("Scale", 1.5);
+    second.removeValue("Bubble");
+    ASSERT_TRUE(second.save());
+    ASSERT_TRUE(first.save());
+
+    // Still holding the old scale and bubble flag, which it never changed, nor read back.
+    first.setValue("windowX", 10);
+    ASSERT_TRUE(first.save());
+
+    ZelvoSystem::SettingsFile next(options());
+    EXPECT_EQ(next.getValue("namLibraryRoots"), "/amps");
+    EXPECT_EQ(next.getValue("Scale"), "1.5");
+    EXPECT_EQ(next.getValue("windowX"), "10");
+    EXPECT_FALSE(next.containsKey("recent")) << "a removal is a change too";
+    EXPECT_FALSE(next.containsKey("Bubble"));
 }
 
 TEST_F(SettingsFileFixture, BurstOfChangesIsWrittenOnceWhenTheDelayRunsOut)
@@ -198,13 +237,26 @@ TEST_F(SettingsFileFixture, DestructorWritesPendingChanges)
 TEST_F(SettingsFileFixture, UnreadableFileGivesEmptySettingsAndIsReplaced)
 {
     const char garbage[] = "\x01\x02garbage{";
-    writeFile(garbage, sizeof(garbage));
+    const auto nested = juce::String::repeatedString("[", 100000);
+    const auto nestedValue = "{\"Scale\": 1, \"deep\": " + juce::String::repeatedString("{\"a\": ", 50000);
+    const struct {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        {"garbage", juce::MemoryBlock(garbage, sizeof(garbage))},
+        {"nested arrays", juce::MemoryBlock(nested.toRawUTF8(), nested.getNumBytesAsUTF8())},
+        {"deeply nested value", juce::MemoryBlock(nestedValue.toRawUTF8(), nestedValue.getNumBytesAsUTF8())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.bytes.getData(), c.bytes.getSize());
 
-    ZelvoSystem::SettingsFile settings(options());
-    EXPECT_TRUE(settings.getAllProperties().getAllKeys().isEmpty());
-    settings.setValue("Scale", 2);
-    ASSERT_TRUE(settings.save());
-    EXPECT_EQ(juce::JSON::parse(file())["Scale"].toString(), "2");
+        ZelvoSystem::SettingsFile settings(options());
+        EXPECT_TRUE(settings.getAllProperties().getAllKeys().isEmpty());
+        settings.setValue("Scale", 2);
+        ASSERT_TRUE(settings.save());
+        EXPECT_EQ(juce::JSON::parse(file())["Scale"].toString(), "2");
+    }
 }
 
 TEST_F(SettingsFileFixture, FailedSaveLeavesTheOldFileIntactAndRetriesLater)
@@ -238,6 +290,33 @@ TEST_F(SettingsFileFixture, FailedSaveLeavesTheOldFileIntactAndRetriesLater)
 
     EXPECT_TRUE(settings.saveIfNeeded());
     EXPECT_EQ(juce::JSON::parse(file())["huge"].toString().length(), 1 << 20);
+}
+
+// Another instance that hangs while holding the shared data lock delays this one only by the
+// lock's bound.
+TEST_F(SettingsFileFixture, ReadsAndSavesWithoutTheLockWhenItIsHeldTooLong)
+{
+    const juce::String stored = R"({"Scale": 1.5})";
+    writeFile(stored.toRawUTF8(), stored.getNumBytesAsUTF8());
+    const auto lockFile = folder.getChildFile("Vantrel.lock");
+    // A lock object of its own opens the file again, as another process would.
+    ZelvoSystem::SharedDataLock elsewhere(lockFile);
+    const ZelvoSystem::SharedDataLock::ScopedHold heldElsewhere(&elsewhere);
+    ASSERT_TRUE(heldElsewhere.isLocked());
+    ZelvoSystem::SharedDataLock lock(lockFile, 200);
+    auto withLock = options();
+    withLock.processLock = &lock;
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    ZelvoSystem::SettingsFile settings(withLock);
+    EXPECT_EQ(settings.getValue("Scale"), "1.5");
+    settings.setValue("Scale", 2);
+    EXPECT_TRUE(settings.save());
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_EQ(juce::JSON::parse(file())["Scale"].toString(), "2");
+    EXPECT_GE(elapsed, 400.0) << "each of the two steps waited for the lock";
+    EXPECT_LT(elapsed, 5000.0);
 }
 
 TEST_F(SettingsFileFixture, DoNotSaveNeverWrites)

@@ -1,6 +1,7 @@
 #pragma once
-// Points the user's home and configuration folders at a fresh temporary folder for the
-// lifetime of a test, so processors and settings stores never touch the real ones.
+// Points the user's home, configuration and runtime folders at a fresh temporary folder for the
+// lifetime of a test, so processors and settings stores never touch the real ones, nor wait on
+// the shared data lock of a running product.
 #include <cstdlib>
 
 #include <juce_core/juce_core.h>
@@ -17,6 +18,7 @@ public:
         root.getChildFile(".config").createDirectory();
         setenv("HOME", root.getFullPathName().toRawUTF8(), 1);
         setenv("XDG_CONFIG_HOME", root.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
+        setenv("XDG_RUNTIME_DIR", root.getFullPathName().toRawUTF8(), 1);
     }
     ~IsolatedSettingsFolder() { root.deleteRecursively(); }
 

@@ -1,4 +1,7 @@
-// Amp-model processor: level law and ramps, clipping, state format, and no allocation per block.
+// Amp-model processor: level law and ramps, clipping, state format, the shared data lock's file,
+// and no allocation per block.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,14 +164,27 @@ TEST_F(ProcessorFixture, StateRoundTripsAndToleratesReorderedOrMissingMembers)
     }
 }
 
-TEST_F(ProcessorFixture, NonObjectStateIsIgnored)
+TEST_F(ProcessorFixture, NonObjectOrTooDeepStateIsIgnored)
 {
     setPlain("input", 4.5f);
     const auto before = stateText();
-    for (const juce::String text : {"[{\"input\": -10}]", "not json", "12"}) {
+    const juce::String texts[] = {"[{\"input\": -10}]", "not json", "12",
+                                  "{\"input\": -10, \"x\": " + juce::String::repeatedString("[", 100000)};
+    for (const auto& text : texts) {
         processor.setStateInformation(text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
         EXPECT_EQ(stateText(), before) << text;
     }
+}
+
+TEST_F(ProcessorFixture, SharedFilesAreLockedThroughAFileOfTheUsersOwnInTheRuntimeFolder)
+{
+    const ZelvoSystem::SharedDataLock::ScopedHold hold(&processor.getSharedDataLock());
+    EXPECT_TRUE(hold.isLocked());
+    struct stat info { };
+    const auto lockFile = settingsFolder.root.getChildFile("Vantrel.lock");
+    ASSERT_EQ(::lstat(lockFile.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(ProcessorFixture, SteadyStateBlocksAllocateNothing)

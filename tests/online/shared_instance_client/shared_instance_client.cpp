@@ -1,7 +1,7 @@
 // A stand-in for one running instance of the product: it registers in the shared instance file
 // named on the command line, prints its slot, then answers "due" with whether an automatic update
 // check is due, until "quit" or the end of its input; then it unregisters and says "gone".
-// Usage: shared_instance_client <shared file> <lock name>
+// Usage: shared_instance_client <shared file> <lock file>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,7 +12,7 @@ int main(int argc, char** argv)
 {
     if (argc != 3)
         return 2;
-    juce::InterProcessLock lock(argv[2]);
+    ZelvoSystem::SharedDataLock lock {juce::File(juce::CharPointer_UTF8(argv[2]))};
     auto record = std::make_unique<SharedInstanceData>(lock, juce::File(juce::CharPointer_UTF8(argv[1])));
     std::printf("slot %d\n", record->getOwnSlot());
     std::fflush(stdout);
