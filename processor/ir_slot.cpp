@@ -62,12 +62,13 @@ MonoImpulseResponse readImpulseResponse(const std::string& path)
 
     // A header may claim far more than the file holds (a 44-byte file asking for 200 MB), and
     // only the frames that can reach the convolver's taps are worth decoding.
-    juce::int64 frames = std::min<juce::int64>(reader->lengthInSamples,
-                                               IRConvolver::sourceFramesNeeded(reader->sampleRate));
-    if (const bool uncompressed = reader->getFormatName().startsWith("WAV") || reader->getFormatName().startsWith("AIFF");
+    juce::int64 frames =
+        std::min<juce::int64>(reader->lengthInSamples, IRConvolver::sourceFramesNeeded(reader->sampleRate));
+    if (const bool uncompressed =
+            reader->getFormatName().startsWith("WAV") || reader->getFormatName().startsWith("AIFF");
         uncompressed && reader->bitsPerSample > 0)
-        frames = std::min<juce::int64>(frames, static_cast<juce::int64>(bytes.getSize() * 8 /
-                                                                        (reader->bitsPerSample * (unsigned) channels)));
+        frames = std::min<juce::int64>(
+            frames, static_cast<juce::int64>(bytes.getSize() * 8 / (reader->bitsPerSample * (unsigned) channels)));
     if (frames <= 0)
         throw std::runtime_error("The audio file holds no samples: " + path);
 
