@@ -32,7 +32,7 @@ bool namesExistingFile(const juce::String& path)
 
 }  // namespace
 
-AmpChain::AmpChain(Controls chainControls)
+AmpChain::AmpChain(const ParameterCaches& chainControls)
     : controls(chainControls)
 {
     gateTrigger.addGainListener(&gateGain);
@@ -91,7 +91,7 @@ bool AmpChain::waitForPendingLoads(std::chrono::milliseconds timeout) const
 
 juce::StringArray AmpChain::getPresetExtraData() const
 {
-    return {"modelFile", getRequestedModelPath(), "irFile", getRequestedIRPath()};
+    return {StateKeys::modelFile, getRequestedModelPath(), StateKeys::irFile, getRequestedIRPath()};
 }
 
 void AmpChain::setPresetExtraData(const juce::StringArray& keysAndValues)
@@ -100,10 +100,10 @@ void AmpChain::setPresetExtraData(const juce::StringArray& keysAndValues)
     for (int i = 0; i + 1 < keysAndValues.size(); i += 2) {
         const juce::String& key = keysAndValues[i];
         const juce::String& value = keysAndValues[i + 1];
-        if (key == "modelFile" && namesExistingFile(value) && value != getRequestedModelPath()) {
+        if (key == StateKeys::modelFile && namesExistingFile(value) && value != getRequestedModelPath()) {
             setRequestedModelFile(value);
             requestChanged = true;
-        } else if (key == "irFile" && namesExistingFile(value) && value != getRequestedIRPath()) {
+        } else if (key == StateKeys::irFile && namesExistingFile(value) && value != getRequestedIRPath()) {
             setRequestedIRFile(value);
             requestChanged = true;
         }
@@ -114,16 +114,16 @@ void AmpChain::setPresetExtraData(const juce::StringArray& keysAndValues)
 
 void AmpChain::addStateProperties(juce::DynamicObject& state) const
 {
-    state.setProperty("modelFile", getRequestedModelPath());
-    state.setProperty("irFile", getRequestedIRPath());
+    state.setProperty(StateKeys::modelFile, getRequestedModelPath());
+    state.setProperty(StateKeys::irFile, getRequestedIRPath());
 }
 
 void AmpChain::readStateProperties(juce::DynamicObject& state)
 {
-    const juce::String modelFile = state.getProperty("modelFile").toString();
-    const juce::String irFile = state.getProperty("irFile").toString();
-    state.removeProperty("modelFile");
-    state.removeProperty("irFile");
+    const juce::String modelFile = state.getProperty(StateKeys::modelFile).toString();
+    const juce::String irFile = state.getProperty(StateKeys::irFile).toString();
+    state.removeProperty(StateKeys::modelFile);
+    state.removeProperty(StateKeys::irFile);
     if (namesExistingFile(modelFile))
         setRequestedModelFile(modelFile);
     if (namesExistingFile(irFile))

@@ -17,22 +17,12 @@
 #include "processor/ir_slot.h"
 #include "processor/model_slot.h"
 #include "processor/noise_gate.h"
-#include "processor/parameter_cache.h"
+#include "processor/parameter_table.h"
 
 class AmpChain {
 public:
-    // The caches the stages read; polled by the processor before process().
-    struct Controls {
-        const ZelvoSystem::FloatParameterCache& threshold;
-        const ZelvoSystem::BoolParameterCache& noiseGateActive;
-        const ZelvoSystem::BoolParameterCache& eqActive;
-        const ZelvoSystem::BoolParameterCache& irActive;
-        const ZelvoSystem::FloatParameterCache& bass;
-        const ZelvoSystem::FloatParameterCache& middle;
-        const ZelvoSystem::FloatParameterCache& treble;
-    };
-
-    explicit AmpChain(Controls controls);
+    // The caches the stages read, polled by the processor before process(); they outlive the chain.
+    explicit AmpChain(const ParameterCaches& controls);
 
     void setRequestedModelFile(const juce::String& path);
     void setRequestedIRFile(const juce::String& path);
@@ -67,7 +57,7 @@ public:
 private:
     void applyToneControls(bool onlyChanged);
 
-    Controls controls;
+    const ParameterCaches& controls;
     ModelSlot modelSlot;
     IRSlot irSlot;
     BackgroundLoader loader {{&modelSlot, &irSlot}};  // after the slots it serves

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <variant>
 
 #include "processor/clip_limit.h"
 #include "processor/level_control.h"
@@ -14,17 +15,16 @@ juce::String decibelText(float value, int)
     return value == -100.0f ? juce::String("-INF") : juce::String(value, 1);
 }
 
-std::unique_ptr<juce::AudioParameterFloat> levelParameter(const char* id, const char* name, float minimum,
-                                                          float maximum, float defaultValue)
+std::unique_ptr<juce::RangedAudioParameter> createParameter(const ParameterDefinition& definition)
 {
-    return std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID {id, 1}, name, juce::NormalisableRange<float>(minimum, maximum, 0.1f), defaultValue,
-        juce::AudioParameterFloatAttributes().withLabel("dB").withStringFromValueFunction(decibelText));
-}
-
-std::unique_ptr<juce::AudioParameterBool> switchParameter(const char* id, const char* name, bool defaultValue)
-{
-    return std::make_unique<juce::AudioParameterBool>(juce::ParameterID {id, 1}, name, defaultValue);
+    const juce::ParameterID id {definition.id, 1};
+    if (const auto* level = std::get_if<LevelParameter>(&definition.kind))
+        return std::make_unique<juce::AudioParameterFloat>(
+            id, definition.name, juce::NormalisableRange<float>(level->minimum, level->maximum, 0.1f),
+            level->defaultValue,
+            juce::AudioParameterFloatAttributes().withLabel("dB").withStringFromValueFunction(decibelText));
+    return std::make_unique<juce::AudioParameterBool>(id, definition.name,
+                                                      std::get<SwitchParameter>(definition.kind).defaultValue);
 }
 
 }  // namespace
@@ -48,41 +48,23 @@ ZelvoNAMAudioProcessor::~ZelvoNAMAudioProcessor()
 juce::AudioProcessorValueTreeState::ParameterLayout ZelvoNAMAudioProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add(levelParameter("input", "Input", -20.0f, 20.0f, 0.0f),
-               levelParameter("output", "Output", -20.0f, 20.0f, 0.0f),
-               levelParameter("threshold", "Threshold", -100.0f, 0.0f, -80.0f),
-               switchParameter("noiseGateActive", "Noise Gate", true), switchParameter("eqActive", "EQ", false),
-               switchParameter("irActive", "IR", true), levelParameter("bass", "Bass", -20.0f, 20.0f, 0.0f),
-               levelParameter("middle", "Middle", -20.0f, 20.0f, 0.0f),
-               levelParameter("treble", "Treble", -20.0f, 20.0f, 0.0f));
+    for (const auto& definition : parameterTable)
+        layout.add(createParameter(definition));
     return layout;
 }
 
 void ZelvoNAMAudioProcessor::bindCaches()
 {
-    auto& tree = *parameterTree;
-    inputLevel.bind(*tree.getParameter("input"));
-    outputLevel.bind(*tree.getParameter("output"));
-    threshold.bind(*tree.getParameter("threshold"));
-    noiseGateActive.bind(*tree.getParameter("noiseGateActive"));
-    eqActive.bind(*tree.getParameter("eqActive"));
-    irActive.bind(*tree.getParameter("irActive"));
-    bass.bind(*tree.getParameter("bass"));
-    middle.bind(*tree.getParameter("middle"));
-    treble.bind(*tree.getParameter("treble"));
+    for (const auto& definition : parameterTable) {
+        auto& parameter = *parameterTree->getParameter(definition.id);
+        std::visit([&](const auto& kind) { (caches.*kind.cache).bind(parameter); }, definition.kind);
+    }
 }
 
 void ZelvoNAMAudioProcessor::pollCaches() noexcept
 {
-    inputLevel.poll();
-    outputLevel.poll();
-    threshold.poll();
-    noiseGateActive.poll();
-    eqActive.poll();
-    irActive.poll();
-    bass.poll();
-    middle.poll();
-    treble.poll();
+    for (const auto& definition : parameterTable)
+        std::visit([this](const auto& kind) { (caches.*kind.cache).poll(); }, definition.kind);
 }
 
 namespace {
@@ -163,7 +145,7 @@ void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buff
 
     const juce::ScopedNoDenormals noDenormals;
 
-    ZelvoDSP::applyLevel(buffer, inputLevel);
+    ZelvoDSP::applyLevel(buffer, caches.input);
     for (int channel = 0; channel < channels; ++channel) {
         auto* samples = buffer.getWritePointer(channel);
         juce::FloatVectorOperations::clip(samples, samples, -ZelvoDSP::clipLimit, ZelvoDSP::clipLimit, numSamples);
@@ -172,7 +154,7 @@ void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buff
     // Without a model the level-adjusted, clipped input passes straight on.
     chain.process(buffer, channels);
 
-    ZelvoDSP::applyLevel(buffer, outputLevel);
+    ZelvoDSP::applyLevel(buffer, caches.output);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -10,7 +10,7 @@
 
 #include "processor/amp_chain.h"
 #include "processor/base_audio_processor.h"
-#include "processor/parameter_cache.h"
+#include "processor/parameter_table.h"
 
 class ZelvoNAMAudioProcessor : public BaseAudioProcessor {
 public:
@@ -68,17 +68,8 @@ private:
     void bindCaches();
     void pollCaches() noexcept;
 
-    ZelvoSystem::FloatParameterCache inputLevel;
-    ZelvoSystem::FloatParameterCache outputLevel;
-    ZelvoSystem::FloatParameterCache threshold;
-    ZelvoSystem::BoolParameterCache noiseGateActive;
-    ZelvoSystem::BoolParameterCache eqActive;
-    ZelvoSystem::BoolParameterCache irActive;
-    ZelvoSystem::FloatParameterCache bass;
-    ZelvoSystem::FloatParameterCache middle;
-    ZelvoSystem::FloatParameterCache treble;
-
-    AmpChain chain {{threshold, noiseGateActive, eqActive, irActive, bass, middle, treble}};
+    ParameterCaches caches;
+    AmpChain chain {caches};
 
     double currentSampleRate = 44100.0;
     int maximumBlockSize = 512;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "processor/parameter_table.h"
 #include "processor/zelvo_nam_audio_processor.h"
 
 namespace {
@@ -84,15 +85,15 @@ void applySettings(ZelvoNAMAudioProcessor& processor, const RenderOptions& optio
         if (value)
             setParameter(processor, id, *value ? 1.0f : 0.0f);
     };
-    setLevel("input", options.inputDb);
-    setLevel("output", options.outputDb);
-    setLevel("threshold", options.thresholdDb);
-    setSwitch("noiseGateActive", options.gate);
-    setSwitch("eqActive", options.eq);
-    setSwitch("irActive", options.irActive);
-    setLevel("bass", options.bassDb);
-    setLevel("middle", options.middleDb);
-    setLevel("treble", options.trebleDb);
+    setLevel(ParameterIds::input, options.inputDb);
+    setLevel(ParameterIds::output, options.outputDb);
+    setLevel(ParameterIds::threshold, options.thresholdDb);
+    setSwitch(ParameterIds::noiseGateActive, options.gate);
+    setSwitch(ParameterIds::eqActive, options.eq);
+    setSwitch(ParameterIds::irActive, options.irActive);
+    setLevel(ParameterIds::bass, options.bassDb);
+    setLevel(ParameterIds::middle, options.middleDb);
+    setLevel(ParameterIds::treble, options.trebleDb);
 }
 
 void loadFiles(ZelvoNAMAudioProcessor& processor, const RenderOptions& options)

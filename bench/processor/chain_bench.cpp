@@ -13,6 +13,7 @@
 
 #include "nam/loader.h"
 #include "processor/ir_convolver.h"
+#include "processor/parameter_table.h"
 #include "processor/zelvo_nam_audio_processor.h"
 #include "tests/support/audio_files.h"
 
@@ -78,13 +79,13 @@ void processBlock(benchmark::State& state, bool stagesOn, bool wavenet)
         auto* parameter = processor.getParameterTree()->getParameter(id);
         parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
     };
-    set("noiseGateActive", stagesOn ? 1.0f : 0.0f);
-    set("eqActive", stagesOn ? 1.0f : 0.0f);
-    set("irActive", stagesOn ? 1.0f : 0.0f);
-    set("bass", 3.0f);
-    set("middle", -2.0f);
-    set("treble", 4.0f);
-    set("input", 2.0f);
+    set(ParameterIds::noiseGateActive, stagesOn ? 1.0f : 0.0f);
+    set(ParameterIds::eqActive, stagesOn ? 1.0f : 0.0f);
+    set(ParameterIds::irActive, stagesOn ? 1.0f : 0.0f);
+    set(ParameterIds::bass, 3.0f);
+    set(ParameterIds::middle, -2.0f);
+    set(ParameterIds::treble, 4.0f);
+    set(ParameterIds::input, 2.0f);
     processor.setRequestedModelFile(wavenet ? juce::String(modelPath) : oneTapModel.getFullPathName());
     processor.setRequestedIRFile(cabinetFile.getFullPathName());
     if (!processor.waitForPendingLoads(std::chrono::seconds(60)) || processor.getModelError().isNotEmpty()) {

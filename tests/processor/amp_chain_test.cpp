@@ -1,6 +1,7 @@
 // The processor with a model: stage order and mono output, gate, tone, cabinet, background
 // loading (bad files, a pipe where a file should be), state and preset hooks, over-long host blocks, and an
 // audio thread that neither allocates nor frees.
+#include "processor/parameter_table.h"
 #include "processor/zelvo_nam_audio_processor.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,8 @@ struct ChainFixture : ::testing::Test {
         processor = std::make_unique<ZelvoNAMAudioProcessor>();
         processor->prepareToPlay(sampleRate, blockSize);
         // Plain stages unless a test switches them on.
-        set("noiseGateActive", 0.0f);
-        set("irActive", 0.0f);
+        set(ParameterIds::noiseGateActive, 0.0f);
+        set(ParameterIds::irActive, 0.0f);
     }
 
     juce::File file(const char* name) const { return folder.getChildFile(name); }
@@ -113,14 +114,14 @@ TEST_F(ChainFixture, ImpulseResponseFollowsTheModelAndOnlyWithAModel)
     loadIR("unit.wav");
     EXPECT_FLOAT_EQ(block(0.4f, 0.4f).getSample(0, 10), 0.4f) << "without a model nothing but levels apply";
 
-    set("irActive", 1.0f);
+    set(ParameterIds::irActive, 1.0f);
     loadModel("half.nam");
     EXPECT_NEAR(block(0.4f, 0.1f).getSample(1, 10), 0.2f * minus18Db, 1e-6f);
 
-    set("irActive", 0.0f);
+    set(ParameterIds::irActive, 0.0f);
     EXPECT_FLOAT_EQ(block(0.4f, 0.1f).getSample(1, 10), 0.2f);
 
-    set("irActive", 1.0f);
+    set(ParameterIds::irActive, 1.0f);
     // A new device rate re-targets the impulse with twice the taps at half the scale, so a
     // steady signal comes out just as loud.
     std::vector<float> smooth(200, 0.01f);
@@ -140,8 +141,8 @@ TEST_F(ChainFixture, GateSilencesQuietInputAfterTheModel)
 {
     writeGainModel(file("unity.nam"), 1.0f);
     loadModel("unity.nam");
-    set("noiseGateActive", 1.0f);
-    set("threshold", -20.0f);
+    set(ParameterIds::noiseGateActive, 1.0f);
+    set(ParameterIds::threshold, -20.0f);
     // -60 dB power is 40 dB under the threshold: reduced by 160 dB.
     const auto quiet = block(0.001f, 0.001f);
     EXPECT_LT(std::abs(quiet.getSample(0, blockSize - 1)), 1e-12f);
@@ -154,8 +155,8 @@ TEST_F(ChainFixture, GateSilencesQuietInputAfterTheModel)
 TEST_F(ChainFixture, GateStartsClosedAtTheDepthOfItsThresholdAndOpensWithinTheOpenTime)
 {
     writeGainModel(file("unity.nam"), 1.0f);
-    set("noiseGateActive", 1.0f);
-    set("threshold", -40.0f);
+    set(ParameterIds::noiseGateActive, 1.0f);
+    set(ParameterIds::threshold, -40.0f);
     processor->setRequestedModelFile(path("unity.nam"));
     ASSERT_TRUE(processor->waitForPendingLoads(5s));
 
@@ -171,21 +172,21 @@ TEST_F(ChainFixture, GateStartsClosedAtTheDepthOfItsThresholdAndOpensWithinTheOp
 TEST_F(ChainFixture, ToneBandsFollowTheirKnobsWhileTheEqIsOffOrNoModelIsLoaded)
 {
     // The knob moves in a block that plays before the model has loaded.
-    set("bass", 20.0f);
+    set(ParameterIds::bass, 20.0f);
     block(0.5f, 0.5f);
     writeGainModel(file("small.nam"), 0.05f);
     loadModel("small.nam");
     EXPECT_FLOAT_EQ(block(0.5f, 0.5f).getSample(0, 0), 0.025f) << "EQ off";
 
-    set("eqActive", 1.0f);
+    set(ParameterIds::eqActive, 1.0f);
     for (int i = 0; i < 40; ++i)
         block(0.5f, 0.5f);
     // A steady signal is raised by the full low shelf: 20 dB.
     EXPECT_NEAR(block(0.5f, 0.5f).getSample(1, blockSize - 1), 0.25f, 1e-3f);
 
     // A cut in the middle band leaves DC alone.
-    set("bass", 0.0f);
-    set("middle", -12.0f);
+    set(ParameterIds::bass, 0.0f);
+    set(ParameterIds::middle, -12.0f);
     for (int i = 0; i < 40; ++i)
         block(0.5f, 0.5f);
     EXPECT_NEAR(block(0.5f, 0.5f).getSample(0, blockSize - 1), 0.025f, 1e-4f);
@@ -194,7 +195,7 @@ TEST_F(ChainFixture, ToneBandsFollowTheirKnobsWhileTheEqIsOffOrNoModelIsLoaded)
 TEST_F(ChainFixture, BadFilesLeaveTheCurrentModelAndImpulsePlaying)
 {
     loadModel("half.nam");
-    set("irActive", 1.0f);
+    set(ParameterIds::irActive, 1.0f);
     loadIR("unit.wav");
 
     file("truncated.nam").replaceWithText(R"({"version": "0.5.0", "architecture": "Linear", "con)");
@@ -237,8 +238,8 @@ TEST_F(ChainFixture, StateAndPresetsCarryTheLoadedFiles)
     juce::MemoryBlock state;
     processor->getStateInformation(state);
     const juce::var parsed = juce::JSON::parse(state.toString());
-    EXPECT_EQ(parsed["modelFile"].toString(), path("half.nam"));
-    EXPECT_EQ(parsed["irFile"].toString(), path("unit.wav"));
+    EXPECT_EQ(parsed[StateKeys::modelFile].toString(), path("half.nam"));
+    EXPECT_EQ(parsed[StateKeys::irFile].toString(), path("unit.wav"));
     const juce::StringArray extra = processor->getPresetExtraData();
     EXPECT_EQ(extra.joinIntoString("|"), "modelFile|" + path("half.nam") + "|irFile|" + path("unit.wav"));
 
@@ -257,9 +258,10 @@ TEST_F(ChainFixture, StateAndPresetsCarryTheLoadedFiles)
     EXPECT_EQ(restored->getLoadedIRPath(), path("unit.wav"));
 
     // A preset naming what is loaded changes nothing; one naming a missing file is ignored.
-    restored->setPresetExtraData(juce::StringArray {"modelFile", path("half.nam"), "irFile", path("gone.wav")});
+    restored->setPresetExtraData(
+        juce::StringArray {StateKeys::modelFile, path("half.nam"), StateKeys::irFile, path("gone.wav")});
     EXPECT_EQ(fileChanges, 1);
-    restored->setPresetExtraData(juce::StringArray {"modelFile", path("quarter.nam")});
+    restored->setPresetExtraData(juce::StringArray {StateKeys::modelFile, path("quarter.nam")});
     EXPECT_EQ(fileChanges, 2);
     ASSERT_TRUE(restored->waitForPendingLoads(5s));
     restored->processBlock(buffer, midi);
@@ -277,8 +279,8 @@ TEST_F(ChainFixture, StateAndPresetsCarryTheRequestedFilesBeforeTheyLoad)
     juce::MemoryBlock state;
     processor->getStateInformation(state);
     const juce::var parsed = juce::JSON::parse(state.toString());
-    EXPECT_EQ(parsed["modelFile"].toString(), path("half.nam"));
-    EXPECT_EQ(parsed["irFile"].toString(), path("unit.wav"));
+    EXPECT_EQ(parsed[StateKeys::modelFile].toString(), path("half.nam"));
+    EXPECT_EQ(parsed[StateKeys::irFile].toString(), path("unit.wav"));
     EXPECT_EQ(processor->getPresetExtraData().joinIntoString("|"),
               "modelFile|" + path("half.nam") + "|irFile|" + path("unit.wav"));
 
@@ -294,7 +296,7 @@ TEST_F(ChainFixture, TwoChannelModelsFirstBlockNeitherAllocatesNorFrees)
 {
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     writeGainModel(file("stereo.nam"), 0.5f, 2);
-    set("noiseGateActive", 1.0f);
+    set(ParameterIds::noiseGateActive, 1.0f);
     juce::AudioBuffer<float> buffer(2, blockSize);
     buffer.clear();
     juce::MidiBuffer midi;
@@ -326,9 +328,9 @@ TEST_F(ChainFixture, HostBlockLongerThanPreparedPlaysLikePreparedSizeBlocks)
             auto* parameter = player->getParameterTree()->getParameter(id);
             parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
         };
-        setOn("noiseGateActive", 1.0f);
-        setOn("eqActive", 1.0f);
-        setOn("bass", 4.0f);
+        setOn(ParameterIds::noiseGateActive, 1.0f);
+        setOn(ParameterIds::eqActive, 1.0f);
+        setOn(ParameterIds::bass, 4.0f);
         player->setRequestedModelFile(juce::String(VANTREL_TEST_DATA_DIR) + "/wavenet-standard.nam");
         player->setRequestedIRFile(juce::String(VANTREL_TEST_DATA_DIR) + "/cab-44k-16bit-mono.wav");
         EXPECT_TRUE(player->waitForPendingLoads(10s));
@@ -338,7 +340,7 @@ TEST_F(ChainFixture, HostBlockLongerThanPreparedPlaysLikePreparedSizeBlocks)
         juce::MidiBuffer midi;
         for (int start = 0; start < totalSamples; start += hostBlock) {
             if (start == totalSamples / 4)
-                setOn("input", 6.0f);
+                setOn(ParameterIds::input, 6.0f);
             for (int i = 0; i < hostBlock; ++i)
                 buffer.setSample(0, i, pluck(start + i));
             buffer.copyFrom(1, 0, buffer, 0, 0, hostBlock);
@@ -379,10 +381,10 @@ TEST_F(ChainFixture, SteadyBlocksAllocateNothingWithEveryStageOn)
         cabinet[i] = std::exp(-static_cast<float>(i) / 800.0f) * ((i % 7) / 3.5f - 1.0f);
     vantrel::test::writeWav(file("cabinet.wav"), {cabinet}, sampleRate);
     loadIR("cabinet.wav");
-    set("noiseGateActive", 1.0f);
-    set("eqActive", 1.0f);
-    set("irActive", 1.0f);
-    set("bass", 3.0f);
+    set(ParameterIds::noiseGateActive, 1.0f);
+    set(ParameterIds::eqActive, 1.0f);
+    set(ParameterIds::irActive, 1.0f);
+    set(ParameterIds::bass, 3.0f);
 
     juce::AudioBuffer<float> storage(2, blockSize);
     juce::MidiBuffer midi;
@@ -400,7 +402,7 @@ TEST_F(ChainFixture, SteadyBlocksAllocateNothingWithEveryStageOn)
     for (int i = 0; i < 200; ++i) {
         // Knobs move and shorter blocks arrive, as hosts do.
         if (i % 50 == 0)
-            set("treble", static_cast<float>(i % 7));
+            set(ParameterIds::treble, static_cast<float>(i % 7));
         vantrel::test::AllocationCounter counter;
         play(i % 9 == 0 ? blockSize / 2 : blockSize, i);
         allocations += counter.count();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "processor/level_control.h"
+#include "processor/parameter_table.h"
 #include "processor/zelvo_nam_audio_processor.h"
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/allocation_counter.h"
@@ -63,7 +64,7 @@ TEST_F(ProcessorFixture, InputLevelChangeRampsAcrossOneBlockThenHolds)
     processor.processBlock(first, midi);
     EXPECT_FLOAT_EQ(first.getSample(0, blockSize - 1), 0.5f);
 
-    setPlain("input", 6.0f);
+    setPlain(ParameterIds::input, 6.0f);
     auto ramped = constantBlock(0.5f);
     processor.processBlock(ramped, midi);
     const float target = ZelvoDSP::levelGainFor(6.0f);
@@ -90,8 +91,8 @@ TEST_F(ProcessorFixture, ClipsBetweenTheLevelsAndScalesOutput)
         {0.1f, 20.0f, -20.0f, 0.1f},
     };
     for (const auto& c : cases) {
-        setPlain("input", c.inputDb);
-        setPlain("output", c.outputDb);
+        setPlain(ParameterIds::input, c.inputDb);
+        setPlain(ParameterIds::output, c.outputDb);
         auto settle = constantBlock(c.input);
         processor.processBlock(settle, midi);
 
@@ -104,7 +105,7 @@ TEST_F(ProcessorFixture, ClipsBetweenTheLevelsAndScalesOutput)
 
 TEST_F(ProcessorFixture, ThresholdReadsMinusInfinityAtTheBottom)
 {
-    auto* threshold = processor.getParameterTree()->getParameter("threshold");
+    auto* threshold = processor.getParameterTree()->getParameter(ParameterIds::threshold);
     EXPECT_EQ(threshold->getText(0.0f, 10), "-INF");
     EXPECT_EQ(threshold->getText(threshold->convertTo0to1(-80.0f), 10), "-80.0");
 }
@@ -126,14 +127,14 @@ TEST_F(ProcessorFixture, StateListsPresetMembersFirstThenEveryParameter)
     const auto parsed = juce::JSON::parse(text);
     EXPECT_EQ(parsed["presetName"].toString(), "default");
     EXPECT_FALSE((bool) parsed["userPreset"]);
-    EXPECT_FLOAT_EQ((float) parsed["threshold"], -80.0f);
+    EXPECT_FLOAT_EQ((float) parsed[ParameterIds::threshold], -80.0f);
 }
 
 TEST_F(ProcessorFixture, StateRoundTripsAndToleratesReorderedOrMissingMembers)
 {
-    setPlain("input", 4.5f);
-    setPlain("treble", -7.0f);
-    setPlain("eqActive", 1.0f);
+    setPlain(ParameterIds::input, 4.5f);
+    setPlain(ParameterIds::treble, -7.0f);
+    setPlain(ParameterIds::eqActive, 1.0f);
     const auto saved = stateText();
 
     ZelvoNAMAudioProcessor restored;
@@ -147,8 +148,8 @@ TEST_F(ProcessorFixture, StateRoundTripsAndToleratesReorderedOrMissingMembers)
     const juce::String partial = R"({"treble": 3.0, "presetName": "x", "input": -2.0})";
     restored.setStateInformation(partial.toRawUTF8(), (int) partial.getNumBytesAsUTF8());
     auto& tree = *restored.getParameterTree();
-    EXPECT_FLOAT_EQ(tree.getRawParameterValue("input")->load(), -2.0f);
-    EXPECT_FLOAT_EQ(tree.getRawParameterValue("treble")->load(), 3.0f);
+    EXPECT_FLOAT_EQ(tree.getRawParameterValue(ParameterIds::input)->load(), -2.0f);
+    EXPECT_FLOAT_EQ(tree.getRawParameterValue(ParameterIds::treble)->load(), 3.0f);
     // A member left out takes its default, and the state written next (as a preset is) says so:
     // it once read 0 for every parameter the restored state did not name.
     const auto written = juce::JSON::parse([&] {
@@ -156,7 +157,8 @@ TEST_F(ProcessorFixture, StateRoundTripsAndToleratesReorderedOrMissingMembers)
         restored.getStateInformation(state);
         return state.toString();
     }());
-    for (const char* id : {"threshold", "noiseGateActive", "irActive", "eqActive"}) {
+    for (const char* id :
+         {ParameterIds::threshold, ParameterIds::noiseGateActive, ParameterIds::irActive, ParameterIds::eqActive}) {
         auto* parameter = tree.getParameter(id);
         const float defaultValue = parameter->convertFrom0to1(parameter->getDefaultValue());
         EXPECT_FLOAT_EQ(tree.getRawParameterValue(id)->load(), defaultValue) << id;
@@ -166,7 +168,7 @@ TEST_F(ProcessorFixture, StateRoundTripsAndToleratesReorderedOrMissingMembers)
 
 TEST_F(ProcessorFixture, NonObjectOrTooDeepStateIsIgnored)
 {
-    setPlain("input", 4.5f);
+    setPlain(ParameterIds::input, 4.5f);
     const auto before = stateText();
     const juce::String texts[] = {"[{\"input\": -10}]", "not json", "12",
                                   "{\"input\": -10, \"x\": " + juce::String::repeatedString("[", 100000)};
@@ -192,7 +194,7 @@ TEST_F(ProcessorFixture, SteadyStateBlocksAllocateNothing)
     VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
     auto block = constantBlock(0.25f);
     processor.processBlock(block, midi);
-    setPlain("output", -3.0f);
+    setPlain(ParameterIds::output, -3.0f);
 
     vantrel::test::AllocationCounter counter;
     for (int i = 0; i < 50; ++i)
