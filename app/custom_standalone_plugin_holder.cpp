@@ -1,6 +1,6 @@
 #include "app/custom_standalone_plugin_holder.h"
 
-#include "app/custom_audio_settings_component.h"
+#include "app/audio_settings/custom_audio_settings_component.h"
 #include "ui/default_popup_window.h"
 #include "app/element_record.h"
 #include "app/stand_alone_record.h"

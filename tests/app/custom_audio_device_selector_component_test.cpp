@@ -2,7 +2,7 @@
 // and the settings panel rebuilt when the type changes.
 #include <gtest/gtest.h>
 
-#include "app/custom_audio_device_selector_component.h"
+#include "app/audio_settings/custom_audio_device_selector_component.h"
 #include "tests/app/scripted_audio_device_type.h"
 #include "tests/support/message_loop.h"
 

@@ -1,9 +1,9 @@
 // Device settings panel on scripted devices: rows, texts, layout, applying choices, open errors.
 #include <gtest/gtest.h>
 
-#include "app/custom_audio_device_selector_component.h"
-#include "app/custom_channel_selector_list_box.h"
-#include "app/custom_simple_device_manager_input_level_meter.h"
+#include "app/audio_settings/custom_audio_device_selector_component.h"
+#include "app/audio_settings/custom_channel_selector_list_box.h"
+#include "app/audio_settings/custom_simple_device_manager_input_level_meter.h"
 #include "tests/app/scripted_audio_device_type.h"
 #include "tests/support/message_loop.h"
 

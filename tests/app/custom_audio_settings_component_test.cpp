@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "app/custom_audio_settings_component.h"
-#include "app/custom_channel_selector_list_box.h"
+#include "app/audio_settings/custom_audio_settings_component.h"
+#include "app/audio_settings/custom_channel_selector_list_box.h"
 #include "tests/app/scripted_audio_device_type.h"
 #include "tests/support/message_loop.h"
 #include "ui/default_popup_window.h"

@@ -1,7 +1,7 @@
 // Input level meter: which of the seven segments light for a level, and the red top segment.
 #include <gtest/gtest.h>
 
-#include "app/custom_simple_device_manager_input_level_meter.h"
+#include "app/audio_settings/custom_simple_device_manager_input_level_meter.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/custom_audio_settings_component.h"
+#include "app/audio_settings/custom_audio_settings_component.h"
 #include "app/custom_standalone_plugin_holder.h"
 #include "processor/base_audio_processor.h"
 #include "tests/processor/isolated_settings_folder.h"

@@ -3,7 +3,7 @@
 // current type, rebuilding it when the device manager switches type. Message thread only.
 #include <memory>
 
-#include "app/custom_audio_device_settings_panel.h"
+#include "app/audio_settings/custom_audio_device_settings_panel.h"
 
 namespace ZelvoUI {
 

@@ -1,4 +1,4 @@
-#include "app/custom_audio_device_selector_component.h"
+#include "app/audio_settings/custom_audio_device_selector_component.h"
 
 namespace ZelvoUI {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/custom_audio_settings_component.h"
+#include "app/audio_settings/custom_audio_settings_component.h"
 
 #include "ui/theme.h"
 

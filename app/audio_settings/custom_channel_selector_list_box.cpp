@@ -1,4 +1,4 @@
-#include "app/custom_channel_selector_list_box.h"
+#include "app/audio_settings/custom_channel_selector_list_box.h"
 
 #include "ui/theme.h"
 

@@ -1,7 +1,7 @@
-#include "app/custom_audio_device_settings_panel.h"
+#include "app/audio_settings/custom_audio_device_settings_panel.h"
 
-#include "app/custom_channel_selector_list_box.h"
-#include "app/custom_simple_device_manager_input_level_meter.h"
+#include "app/audio_settings/custom_channel_selector_list_box.h"
+#include "app/audio_settings/custom_simple_device_manager_input_level_meter.h"
 
 namespace ZelvoUI {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/custom_simple_device_manager_input_level_meter.h"
+#include "app/audio_settings/custom_simple_device_manager_input_level_meter.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // Content of the audio settings dialog: the device selector and, when the processor could feed
 // its output back into its input, the "Mute audio input" switch bound to the holder's mute value.
 // Message thread only.
-#include "app/custom_audio_device_selector_component.h"
+#include "app/audio_settings/custom_audio_device_selector_component.h"
 
 namespace ZelvoUI {
 
