@@ -6,7 +6,7 @@
 
 #include "app/audio_settings/custom_audio_settings_component.h"
 #include "app/audio_settings/custom_channel_selector_list_box.h"
-#include "tests/app/scripted_audio_device_type.h"
+#include "tests/app/audio_settings/scripted_audio_device_type.h"
 #include "tests/support/message_loop.h"
 #include "ui/default_popup_window.h"
 #include "ui/main_look_and_feel.h"

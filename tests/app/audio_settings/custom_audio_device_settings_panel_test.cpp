@@ -4,7 +4,7 @@
 #include "app/audio_settings/custom_audio_device_selector_component.h"
 #include "app/audio_settings/custom_channel_selector_list_box.h"
 #include "app/audio_settings/custom_simple_device_manager_input_level_meter.h"
-#include "tests/app/scripted_audio_device_type.h"
+#include "tests/app/audio_settings/scripted_audio_device_type.h"
 #include "tests/support/message_loop.h"
 
 namespace {

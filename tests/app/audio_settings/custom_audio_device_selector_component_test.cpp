@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/audio_settings/custom_audio_device_selector_component.h"
-#include "tests/app/scripted_audio_device_type.h"
+#include "tests/app/audio_settings/scripted_audio_device_type.h"
 #include "tests/support/message_loop.h"
 
 namespace {
