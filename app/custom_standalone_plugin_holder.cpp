@@ -8,11 +8,7 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
-CustomStandalonePluginHolder::CustomStandalonePluginHolder(
-    juce::PropertySet* settingsToUse, bool takeOwnershipOfSettings, const juce::String& preferredDefaultDeviceName,
-    const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions, const juce::Array<PluginInOuts>& channels)
-    : settings(settingsToUse, takeOwnershipOfSettings),
-      channelConfiguration(channels)
+CustomStandalonePluginHolder::CustomStandalonePluginHolder()
 {
     setInstance(this);
 
@@ -20,12 +16,7 @@ CustomStandalonePluginHolder::CustomStandalonePluginHolder(
     shouldMuteInput = true;
 
     createPlugin();
-
-    if (preferredSetupOptions != nullptr)
-        preferredSetup = std::make_unique<juce::AudioDeviceManager::AudioDeviceSetup>(*preferredSetupOptions);
-
-    const bool audioInputWanted = processor != nullptr && processor->getMainBusNumInputChannels() > 0;
-    init(audioInputWanted, preferredDefaultDeviceName);
+    init();
 }
 
 CustomStandalonePluginHolder::~CustomStandalonePluginHolder()
@@ -46,11 +37,11 @@ CustomStandalonePluginHolder* CustomStandalonePluginHolder::getInstance()
     return dynamic_cast<CustomStandalonePluginHolder*>(AudioSettingsDialogHost::getInstance());
 }
 
-void CustomStandalonePluginHolder::init(bool enableAudioInput, const juce::String& preferredDefaultDeviceName)
+void CustomStandalonePluginHolder::init()
 {
     deviceManager.addAudioCallback(this);
     deviceManager.addMidiInputDeviceCallback({}, &player);
-    reloadAudioDeviceState(enableAudioInput, preferredDefaultDeviceName, preferredSetup.get());
+    reloadAudioDeviceState();
     reloadPluginState();
     startPlaying();
 }
@@ -69,15 +60,13 @@ void CustomStandalonePluginHolder::createPlugin()
         processor->getMainBusNumInputChannels() > 0 && processor->getMainBusNumOutputChannels() > 0;
 
     if (auto* base = dynamic_cast<BaseAudioProcessor*>(processor.get()))
-        if (auto* store = base->getSettings())
-            settings.set(store, false);
+        settings = base->getSettings();
 }
 
 void CustomStandalonePluginHolder::deletePlugin()
 {
     stopPlaying();
-    // The store belongs to the processor and goes with it.
-    settings.release();
+    settings = nullptr;
     processor = nullptr;
 }
 
@@ -141,9 +130,7 @@ void CustomStandalonePluginHolder::saveAudioDeviceState()
     setStandAloneValue("shouldMuteInput", (bool) shouldMuteInput.getValue());
 }
 
-void CustomStandalonePluginHolder::reloadAudioDeviceState(
-    bool enableAudioInput, const juce::String& preferredDefaultDeviceName,
-    const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions)
+void CustomStandalonePluginHolder::reloadAudioDeviceState()
 {
     std::unique_ptr<juce::XmlElement> savedState;
     if (settings != nullptr) {
@@ -157,8 +144,7 @@ void CustomStandalonePluginHolder::reloadAudioDeviceState(
     if (inputChannels == 0 && outputChannels == 0 && processor != nullptr && processor->isMidiEffect())
         outputChannels = 1;
 
-    deviceManager.initialise(enableAudioInput ? inputChannels : 0, outputChannels, savedState.get(), true,
-                             preferredDefaultDeviceName, preferredSetupOptions);
+    deviceManager.initialise(inputChannels, outputChannels, savedState.get(), true);
 }
 
 void CustomStandalonePluginHolder::showAudioSettingsDialog()

@@ -17,15 +17,9 @@ class CustomStandalonePluginHolder : public juce::AudioIODeviceCallback,
                                      public ZelvoUI::AudioSettingsDialogHost,
                                      private juce::Value::Listener {
 public:
-    struct PluginInOuts {
-        short numIns;
-        short numOuts;
-    };
-
-    CustomStandalonePluginHolder(juce::PropertySet* settingsToUse, bool takeOwnershipOfSettings = true,
-                                 const juce::String& preferredDefaultDeviceName = {},
-                                 const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions = nullptr,
-                                 const juce::Array<PluginInOuts>& channels = {});
+    // Creates the processor, adopts its settings store and opens the stored audio device, else
+    // the system default.
+    CustomStandalonePluginHolder();
     ~CustomStandalonePluginHolder() override;
 
     virtual void createPlugin();
@@ -41,8 +35,7 @@ public:
     void savePluginState();
     void reloadPluginState();
     void saveAudioDeviceState();
-    void reloadAudioDeviceState(bool enableAudioInput, const juce::String& preferredDefaultDeviceName,
-                                const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
+    void reloadAudioDeviceState();
 
     // Opens the modal audio settings dialog for the device manager and the mute-input value.
     void showAudioSettingsDialog() override;
@@ -50,7 +43,7 @@ public:
 
     juce::AudioProcessor* getProcessor() const { return processor.get(); }
     juce::AudioDeviceManager& getDeviceManager() { return deviceManager; }
-    juce::PropertySet* getSettings() const { return settings.get(); }
+    juce::PropertySet* getSettings() const { return settings; }
     juce::Value& getMuteInputValue() { return shouldMuteInput; }
     bool getProcessorHasPotentialFeedbackLoop() const { return processorHasPotentialFeedbackLoop; }
 
@@ -69,18 +62,17 @@ private:
     static constexpr int dialogHeight = 550;
 
     void valueChanged(juce::Value& value) override;
-    void init(bool enableAudioInput, const juce::String& preferredDefaultDeviceName);
+    void init();
 
     DialogCustomiser dialogCustomiser;
-    juce::OptionalScopedPointer<juce::PropertySet> settings;
-    juce::Array<PluginInOuts> channelConfiguration;
+    // The processor's store, which goes with it; null once the processor is gone.
+    juce::PropertySet* settings = nullptr;
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player {false};
     bool processorHasPotentialFeedbackLoop = true;
     std::atomic<bool> muteInput {false};
     juce::Value shouldMuteInput;
-    std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> preferredSetup;
     juce::Component::SafePointer<juce::Component> settingsDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CustomStandalonePluginHolder)

@@ -50,5 +50,5 @@ std::unique_ptr<CustomStandaloneFilterWindow> ZelvoNAMStandaloneApp::createWindo
 
 std::unique_ptr<CustomStandalonePluginHolder> ZelvoNAMStandaloneApp::createPluginHolder()
 {
-    return std::make_unique<CustomStandalonePluginHolder>(nullptr, false);
+    return std::make_unique<CustomStandalonePluginHolder>();
 }

@@ -34,7 +34,7 @@ struct HolderFixture : ::testing::Test {
 TEST_F(HolderFixture, FirstRunStartsMutedWithDefaultsAndWritesTheRecordOnDestruction)
 {
     {
-        CustomStandalonePluginHolder holder(nullptr, false);
+        CustomStandalonePluginHolder holder;
         EXPECT_EQ(CustomStandalonePluginHolder::getInstance(), &holder);
         ASSERT_NE(holder.getSettings(), nullptr) << "adopts the processor's store";
         EXPECT_TRUE((bool) holder.getMuteInputValue().getValue());
@@ -55,7 +55,7 @@ TEST_F(HolderFixture, RestoresStoredStateAndMuteChoice)
 {
     storeRecord(R"({"shouldMuteInput": false, "filterState": "not base64!",
                     "pluginState": {"presetName": "default", "input": 7.5, "eqActive": 1.0}})");
-    CustomStandalonePluginHolder holder(nullptr, false);
+    CustomStandalonePluginHolder holder;
     EXPECT_FALSE((bool) holder.getMuteInputValue().getValue());
     EXPECT_FLOAT_EQ(parameterValue(holder, "input"), 7.5f);
     EXPECT_FLOAT_EQ(parameterValue(holder, "eqActive"), 1.0f);
@@ -89,7 +89,7 @@ struct FakeDevice : juce::AudioIODevice {
 
 TEST_F(HolderFixture, MutedInputReachesTheProcessorAsExactZeros)
 {
-    CustomStandalonePluginHolder holder(nullptr, false);
+    CustomStandalonePluginHolder holder;
 
     FakeDevice device;
     holder.getDeviceManager().removeAudioCallback(&holder);
@@ -123,7 +123,7 @@ TEST_F(HolderFixture, MutedInputReachesTheProcessorAsExactZeros)
 
 TEST_F(HolderFixture, MutedInputStaysSilentWhenTheDeviceHandsLongerBlocks)
 {
-    CustomStandalonePluginHolder holder(nullptr, false);
+    CustomStandalonePluginHolder holder;
     ASSERT_TRUE((bool) holder.getMuteInputValue().getValue());
 
     FakeDevice device;
@@ -162,7 +162,7 @@ namespace {
 
 TEST_F(HolderFixture, SettingsDialogOpensModalInAPopupWindowAfterTheCustomiser)
 {
-    CustomStandalonePluginHolder holder(nullptr, false);
+    CustomStandalonePluginHolder holder;
     ASSERT_EQ(ZelvoUI::AudioSettingsDialogHost::getInstance(), &holder) << "the editor reaches the holder as its host";
 
     int calls = 0;
@@ -201,7 +201,7 @@ TEST_F(HolderFixture, ClosesAnOpenSettingsDialogWhenItGoes)
 {
     juce::Component::SafePointer<juce::Component> dialog;
     {
-        CustomStandalonePluginHolder holder(nullptr, false);
+        CustomStandalonePluginHolder holder;
         holder.showAudioSettingsDialog();
         dialog = juce::Component::getCurrentlyModalComponent();
         ASSERT_NE(dynamic_cast<ZelvoUI::DefaultPopupWindow*>(dialog.getComponent()), nullptr);
