@@ -22,9 +22,6 @@ public:
     CustomStandalonePluginHolder();
     ~CustomStandalonePluginHolder() override;
 
-    virtual void createPlugin();
-    virtual void deletePlugin();
-
     void startPlaying();
     void stopPlaying();
 
@@ -61,6 +58,8 @@ private:
     static constexpr int dialogWidth = 500;
     static constexpr int dialogHeight = 550;
 
+    void createPlugin();
+    void deletePlugin();
     void valueChanged(juce::Value& value) override;
     void init();
 
