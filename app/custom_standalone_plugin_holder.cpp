@@ -48,10 +48,7 @@ void CustomStandalonePluginHolder::init()
 
 void CustomStandalonePluginHolder::createPlugin()
 {
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
-    std::unique_ptr<juce::AudioProcessor> created(createPluginFilter());
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
-    processor = std::move(created);
+    processor.reset(createPluginFilter());
 
     processor->disableNonMainBuses();
     processor->setRateAndBufferSizeDetails(44100.0, 512);
