@@ -49,8 +49,6 @@ void CustomStandalonePluginHolder::init()
 void CustomStandalonePluginHolder::createPlugin()
 {
     processor.reset(createPluginFilter());
-
-    processor->disableNonMainBuses();
     processor->setRateAndBufferSizeDetails(44100.0, 512);
 
     processorHasPotentialFeedbackLoop =
