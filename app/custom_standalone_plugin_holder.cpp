@@ -25,7 +25,6 @@ CustomStandalonePluginHolder::~CustomStandalonePluginHolder()
     delete settingsDialog.getComponent();
     saveAudioDeviceState();
     deletePlugin();
-    deviceManager.removeMidiInputDeviceCallback({}, &player);
     deviceManager.removeAudioCallback(this);
     shouldMuteInput.removeListener(this);
     if (AudioSettingsDialogHost::getInstance() == this)
@@ -40,7 +39,6 @@ CustomStandalonePluginHolder* CustomStandalonePluginHolder::getInstance()
 void CustomStandalonePluginHolder::init()
 {
     deviceManager.addAudioCallback(this);
-    deviceManager.addMidiInputDeviceCallback({}, &player);
     reloadAudioDeviceState();
     reloadPluginState();
     startPlaying();
@@ -198,11 +196,9 @@ void CustomStandalonePluginHolder::audioDeviceIOCallbackWithContext(const float*
 void CustomStandalonePluginHolder::audioDeviceAboutToStart(juce::AudioIODevice* device)
 {
     player.audioDeviceAboutToStart(device);
-    player.setMidiOutput(deviceManager.getDefaultMidiOutput());
 }
 
 void CustomStandalonePluginHolder::audioDeviceStopped()
 {
-    player.setMidiOutput(nullptr);
     player.audioDeviceStopped();
 }
