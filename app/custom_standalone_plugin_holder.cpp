@@ -132,12 +132,8 @@ void CustomStandalonePluginHolder::reloadAudioDeviceState()
         shouldMuteInput = storedMute.isVoid() ? true : (bool) storedMute;
     }
 
-    const int inputChannels = processor != nullptr ? processor->getMainBusNumInputChannels() : 0;
-    int outputChannels = processor != nullptr ? processor->getMainBusNumOutputChannels() : 0;
-    if (inputChannels == 0 && outputChannels == 0 && processor != nullptr && processor->isMidiEffect())
-        outputChannels = 1;
-
-    deviceManager.initialise(inputChannels, outputChannels, savedState.get(), true);
+    deviceManager.initialise(processor->getMainBusNumInputChannels(), processor->getMainBusNumOutputChannels(),
+                             savedState.get(), true);
 }
 
 void CustomStandalonePluginHolder::showAudioSettingsDialog()
