@@ -155,15 +155,8 @@ void CustomStandalonePluginHolder::showAudioSettingsDialog()
     options.title = "Audio Settings";
     options.showTitle = true;
     options.showCloseButton = true;
-    if (dialogCustomiser)
-        dialogCustomiser(options, *content);
     options.content.setOwned(content.release());
     settingsDialog = options.launchAsync();
-}
-
-void CustomStandalonePluginHolder::setDialogCustomiser(DialogCustomiser customiser)
-{
-    dialogCustomiser = std::move(customiser);
 }
 
 void CustomStandalonePluginHolder::valueChanged(juce::Value& value)

@@ -2,12 +2,10 @@
 // Turns the processor into a running program: owns the processor, the audio device manager
 // and the processor player, mutes the audio input on request, and keeps the audio setup, the
 // mute choice and the processor state under "StandAlone" in the processor's settings store.
-// It is also the editor's audio settings dialog host: it opens the dialog and lets the editor
-// adjust it first.
+// It is also the editor's audio settings dialog host: it opens the dialog.
 // Message thread: construction, destruction, settings access, the dialog, the value listener.
 // Audio thread: the device callbacks; the only shared datum is the atomic mute flag.
 #include <atomic>
-#include <functional>
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -36,7 +34,6 @@ public:
 
     // Opens the modal audio settings dialog for the device manager and the mute-input value.
     void showAudioSettingsDialog() override;
-    void setDialogCustomiser(DialogCustomiser customiser) override;
 
     juce::AudioProcessor* getProcessor() const { return processor.get(); }
     juce::AudioDeviceManager& getDeviceManager() { return deviceManager; }
@@ -63,7 +60,6 @@ private:
     void valueChanged(juce::Value& value) override;
     void init();
 
-    DialogCustomiser dialogCustomiser;
     // The processor's store, which goes with it; null once the processor is gone.
     juce::PropertySet* settings = nullptr;
     std::unique_ptr<juce::AudioProcessor> processor;

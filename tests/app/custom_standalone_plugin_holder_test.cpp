@@ -160,35 +160,41 @@ TEST_F(HolderFixture, MutedInputStaysSilentWhenTheDeviceHandsLongerBlocks)
 
 namespace {
 
-TEST_F(HolderFixture, SettingsDialogOpensModalInAPopupWindowAfterTheCustomiser)
+// The first visible component of type T at or below `parent`.
+template <typename T>
+T* findShowing(juce::Component& parent)
+{
+    for (auto* child : parent.getChildren()) {
+        if (!child->isVisible())
+            continue;
+        if (auto* found = dynamic_cast<T*>(child))
+            return found;
+        if (auto* found = findShowing<T>(*child))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F(HolderFixture, SettingsDialogOpensModalInATitledPopupWindowWithACloseCross)
 {
     CustomStandalonePluginHolder holder;
     ASSERT_EQ(ZelvoUI::AudioSettingsDialogHost::getInstance(), &holder) << "the editor reaches the holder as its host";
 
-    int calls = 0;
-    juce::Component* customisedContent = nullptr;
-    holder.setDialogCustomiser([&](ZelvoUI::PopupWindow::LaunchOptions& options, juce::Component& content) {
-        ++calls;
-        EXPECT_EQ(options.title, "Audio Settings");
-        EXPECT_TRUE(options.showTitle);
-        EXPECT_TRUE(options.showCloseButton);
-        customisedContent = &content;
-        options.title = "Customised";
-    });
     holder.showAudioSettingsDialog();
-    ASSERT_EQ(calls, 1);
+    auto* window = dynamic_cast<ZelvoUI::DefaultPopupWindow*>(juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getName(), "Audio Settings");
+    auto* title = findShowing<juce::Label>(*window);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getText(), "Audio Settings");
+    EXPECT_NE(findShowing<ZelvoUI::PopupWindow::CloseButton>(*window), nullptr);
 
-    auto* content = dynamic_cast<ZelvoUI::CustomAudioSettingsComponent*>(customisedContent);
+    auto* content = findShowing<ZelvoUI::CustomAudioSettingsComponent>(*window);
     ASSERT_NE(content, nullptr);
     EXPECT_TRUE(content->hasFeedbackRow()) << "the amp processor has main inputs and outputs";
     EXPECT_EQ(content->getWidth(), 500);
     EXPECT_EQ(content->getHeight(), content->getDeviceSelector().getHeight() + 24 + 12);
     EXPECT_TRUE(content->getMuteInputButton().getToggleState()) << "shows the holder's mute value";
-
-    auto* window = dynamic_cast<ZelvoUI::DefaultPopupWindow*>(juce::Component::getCurrentlyModalComponent());
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->getName(), "Customised");
-    EXPECT_TRUE(window->isParentOf(content));
     EXPECT_EQ(window->getWidth(), 500 + 36);
 
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
