@@ -31,11 +31,6 @@ CustomStandalonePluginHolder::~CustomStandalonePluginHolder()
         setInstance(nullptr);
 }
 
-CustomStandalonePluginHolder* CustomStandalonePluginHolder::getInstance()
-{
-    return dynamic_cast<CustomStandalonePluginHolder*>(AudioSettingsDialogHost::getInstance());
-}
-
 void CustomStandalonePluginHolder::init()
 {
     deviceManager.addAudioCallback(this);

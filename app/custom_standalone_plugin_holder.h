@@ -41,9 +41,6 @@ public:
     juce::Value& getMuteInputValue() { return shouldMuteInput; }
     bool getProcessorHasPotentialFeedbackLoop() const { return processorHasPotentialFeedbackLoop; }
 
-    // The one live holder; null when there is none.
-    static CustomStandalonePluginHolder* getInstance();
-
     void audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
                                           float* const* outputChannelData, int numOutputChannels, int numSamples,
                                           const juce::AudioIODeviceCallbackContext& context) override;

@@ -35,14 +35,14 @@ TEST_F(HolderFixture, FirstRunStartsMutedWithDefaultsAndWritesTheRecordOnDestruc
 {
     {
         CustomStandalonePluginHolder holder;
-        EXPECT_EQ(CustomStandalonePluginHolder::getInstance(), &holder);
+        EXPECT_EQ(ZelvoUI::AudioSettingsDialogHost::getInstance(), &holder);
         ASSERT_NE(holder.getSettings(), nullptr) << "adopts the processor's store";
         EXPECT_TRUE((bool) holder.getMuteInputValue().getValue());
         EXPECT_TRUE(holder.getProcessorHasPotentialFeedbackLoop());
         EXPECT_FLOAT_EQ(parameterValue(holder, "threshold"), -80.0f);
         holder.savePluginState();
     }
-    EXPECT_EQ(CustomStandalonePluginHolder::getInstance(), nullptr);
+    EXPECT_EQ(ZelvoUI::AudioSettingsDialogHost::getInstance(), nullptr);
 
     const auto record = juce::JSON::parse(settingsFolder.settingsFile())["StandAlone"];
     ASSERT_TRUE(record.isObject()) << settingsFolder.settingsFile().loadFileAsString();
