@@ -50,15 +50,7 @@ void StandAloneRecord::removeValue(const juce::String& key)
 
 void StandAloneRecord::storePluginState(const juce::MemoryBlock& state)
 {
-    // The framework counts arrays as objects too; only a real JSON object is kept readable.
-    const auto parsed = ZelvoSystem::parseBoundedJson(state.toString());
-    if (parsed.getDynamicObject() != nullptr) {
-        setValue("pluginState", parsed);
-        removeValue("filterState");
-    } else {
-        setValue("filterState", state.toBase64Encoding());
-        removeValue("pluginState");
-    }
+    setValue("pluginState", ZelvoSystem::parseBoundedJson(state.toString()));
 }
 
 juce::MemoryBlock StandAloneRecord::loadPluginState() const
@@ -68,8 +60,6 @@ juce::MemoryBlock StandAloneRecord::loadPluginState() const
     if (pluginState.getDynamicObject() != nullptr) {
         const auto text = juce::JSON::toString(pluginState, true, decimalPlaces);
         state.append(text.toRawUTF8(), text.getNumBytesAsUTF8());
-    } else if (!state.fromBase64Encoding(getValue("filterState").toString())) {
-        state.reset();
     }
     return state;
 }

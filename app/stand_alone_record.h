@@ -15,10 +15,10 @@ public:
     void setValue(const juce::String& key, const juce::var& value);
     void removeValue(const juce::String& key);
 
-    // A JSON-object state is kept readable under "pluginState", anything else as Base64
-    // under "filterState"; storing one form removes the other.
+    // The processor's state, JSON text of an object, is kept readable as that object under
+    // "pluginState".
     void storePluginState(const juce::MemoryBlock& state);
-    // The stored state bytes; empty when neither form holds any.
+    // The stored state as JSON text; empty when "pluginState" holds no object.
     juce::MemoryBlock loadPluginState() const;
 
 private:

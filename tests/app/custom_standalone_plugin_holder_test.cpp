@@ -48,12 +48,11 @@ TEST_F(HolderFixture, FirstRunStartsMutedWithDefaultsAndWritesTheRecordOnDestruc
     ASSERT_TRUE(record.isObject()) << settingsFolder.settingsFile().loadFileAsString();
     EXPECT_TRUE((bool) record["shouldMuteInput"]);
     EXPECT_TRUE(record["pluginState"].isObject());
-    EXPECT_FALSE(record.hasProperty("filterState"));
 }
 
 TEST_F(HolderFixture, RestoresStoredStateAndMuteChoice)
 {
-    storeRecord(R"({"shouldMuteInput": false, "filterState": "not base64!",
+    storeRecord(R"({"shouldMuteInput": false,
                     "pluginState": {"presetName": "default", "input": 7.5, "eqActive": 1.0}})");
     CustomStandalonePluginHolder holder;
     EXPECT_FALSE((bool) holder.getMuteInputValue().getValue());

@@ -1,4 +1,4 @@
-// "StandAlone" record: member access on a missing or broken record, and the two state forms.
+// "StandAlone" record: member access on a missing or broken record, and the processor state kept readable.
 #include <gtest/gtest.h>
 
 #include "app/stand_alone_record.h"
@@ -41,36 +41,28 @@ TEST(StandAloneRecord, KeepsOtherMembersAndWritesOneLine)
     EXPECT_FALSE(settings.getValue("StandAlone").containsChar('\n'));
 }
 
-TEST(StandAloneRecord, StateSwitchesBetweenReadableAndBase64Forms)
+TEST(StandAloneRecord, StateIsKeptAsAReadableObject)
 {
     juce::PropertySet settings;
     StandAloneRecord record(settings);
 
-    const auto json = bytesOf("{\n  \"presetName\": \"default\",\n  \"input\": 4.5\n}");
-    record.storePluginState(json);
+    record.storePluginState(bytesOf("{\n  \"presetName\": \"default\",\n  \"input\": 4.5\n}"));
     EXPECT_TRUE(record.getValue("pluginState").isObject());
     EXPECT_DOUBLE_EQ((double) record.getValue("pluginState")["input"], 4.5);
     EXPECT_EQ(record.loadPluginState().toString(), "{\"presetName\": \"default\", \"input\": 4.5}");
 
-    // Not an object, so kept byte for byte as Base64 and the readable form goes.
-    for (const auto& opaque : {bytesOf("[1, 2, 3]"), bytesOf("42"), juce::MemoryBlock("\x00\xff\x10", 3)}) {
-        record.storePluginState(opaque);
-        EXPECT_TRUE(record.getValue("pluginState").isVoid());
-        EXPECT_EQ(record.getValue("filterState").toString(), opaque.toBase64Encoding());
-        EXPECT_EQ(record.loadPluginState(), opaque);
-    }
-
-    record.storePluginState(json);
-    EXPECT_TRUE(record.getValue("filterState").isVoid());
+    record.storePluginState(bytesOf("{\"input\": -3}"));
+    EXPECT_EQ(record.loadPluginState().toString(), "{\"input\": -3}") << "a new state replaces the old";
 }
 
-TEST(StandAloneRecord, NoStoredStateGivesNoBytes)
+TEST(StandAloneRecord, NoStoredStateObjectGivesNoBytes)
 {
-    juce::PropertySet settings;
-    StandAloneRecord record(settings);
-    EXPECT_EQ(record.loadPluginState().getSize(), 0u);
-    record.setValue("filterState", "***not base64***");
-    EXPECT_EQ(record.loadPluginState().getSize(), 0u);
+    for (const juce::String stored :
+         {"{}", "{\"pluginState\": 42}", "{\"pluginState\": \"{}\"}", "{\"pluginState\": [1, 2]}"}) {
+        juce::PropertySet settings;
+        settings.setValue("StandAlone", stored);
+        EXPECT_EQ(StandAloneRecord(settings).loadPluginState().getSize(), 0u) << stored;
+    }
 }
 
 }  // namespace
