@@ -9,12 +9,9 @@ constexpr int layoutHeight = 3000;
 }  // namespace
 
 CustomAudioDeviceSelectorComponent::CustomAudioDeviceSelectorComponent(juce::AudioDeviceManager& manager,
-                                                                       int minInputChannels, int maxInputChannels,
-                                                                       int minOutputChannels, int maxOutputChannels,
-                                                                       bool showChannelsAsStereoPairs)
+                                                                       int maxInputChannels, int maxOutputChannels)
     : deviceManager(manager),
-      setupDetails {&manager,          minInputChannels,          maxInputChannels, minOutputChannels,
-                    maxOutputChannels, showChannelsAsStereoPairs, itemHeight}
+      setupDetails {&manager, maxInputChannels, maxOutputChannels, itemHeight}
 {
     const auto& types = deviceManager.getAvailableDeviceTypes();
     if (types.size() > 1) {

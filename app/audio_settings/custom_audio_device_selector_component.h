@@ -9,9 +9,8 @@ namespace ZelvoUI {
 
 class CustomAudioDeviceSelectorComponent : public juce::Component, private juce::ChangeListener {
 public:
-    CustomAudioDeviceSelectorComponent(juce::AudioDeviceManager& deviceManager, int minInputChannels,
-                                       int maxInputChannels, int minOutputChannels, int maxOutputChannels,
-                                       bool showChannelsAsStereoPairs);
+    CustomAudioDeviceSelectorComponent(juce::AudioDeviceManager& deviceManager, int maxInputChannels,
+                                       int maxOutputChannels);
     ~CustomAudioDeviceSelectorComponent() override;
 
     // Lays out the rows and takes the height they need.

@@ -157,9 +157,8 @@ void CustomAudioDeviceSettingsPanel::updateChannelList(std::unique_ptr<CustomCha
                                                        std::unique_ptr<juce::Label>& label, bool isInput,
                                                        int deviceChannelCount)
 {
-    const int minimum = isInput ? setup.minNumInputChannels : setup.minNumOutputChannels;
     const int maximum = isInput ? setup.maxNumInputChannels : setup.maxNumOutputChannels;
-    if (maximum <= 0 || deviceChannelCount <= minimum) {
+    if (maximum <= 0 || deviceChannelCount <= 0) {
         label.reset();
         list.reset();
         return;

@@ -17,11 +17,8 @@ inline constexpr float settingsColumnWidth = 0.6f;
 // What the selector asks of its device settings panel.
 struct AudioDeviceSetupDetails {
     juce::AudioDeviceManager* manager = nullptr;
-    int minNumInputChannels = 0;
     int maxNumInputChannels = 0;
-    int minNumOutputChannels = 0;
     int maxNumOutputChannels = 0;
-    bool useStereoPairs = true;
     int itemHeight = 24;
 };
 

@@ -8,7 +8,7 @@ CustomAudioSettingsComponent::CustomAudioSettingsComponent(juce::AudioDeviceMana
                                                            int maxInputChannels, int maxOutputChannels,
                                                            bool potentialFeedbackLoop,
                                                            const juce::Value& muteInputValue)
-    : deviceSelector(deviceManager, 0, maxInputChannels, 0, maxOutputChannels, true),
+    : deviceSelector(deviceManager, maxInputChannels, maxOutputChannels),
       hasPotentialFeedbackLoop(potentialFeedbackLoop)
 {
     setOpaque(true);

@@ -35,13 +35,9 @@ void CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::refresh()
         const auto channels =
             direction == Direction::input ? device->getInputChannelNames() : device->getOutputChannelNames();
         channelCount = channels.size();
-        if (owner.setup.useStereoPairs) {
-            for (int i = 0; i < channels.size(); i += 2)
-                itemNames.add(i + 1 < channels.size() ? nameForChannelPair(channels[i], channels[i + 1])
-                                                      : channels[i].trim());
-        } else {
-            itemNames = channels;
-        }
+        for (int i = 0; i < channels.size(); i += 2)
+            itemNames.add(i + 1 < channels.size() ? nameForChannelPair(channels[i], channels[i + 1])
+                                                  : channels[i].trim());
     }
     updateContent();
     repaint();
@@ -59,9 +55,7 @@ bool CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::isItemActive(
 {
     const auto setup = owner.setup.manager->getAudioDeviceSetup();
     const auto& channels = direction == Direction::input ? setup.inputChannels : setup.outputChannels;
-    if (owner.setup.useStereoPairs)
-        return channels[2 * row] || channels[2 * row + 1];
-    return channels[row];
+    return channels[2 * row] || channels[2 * row + 1];
 }
 
 juce::String
@@ -130,13 +124,9 @@ void CustomAudioDeviceSettingsPanel::CustomChannelSelectorListBox::toggleItem(in
     auto newSetup = owner.setup.manager->getAudioDeviceSetup();
     auto& channels = direction == Direction::input ? newSetup.inputChannels : newSetup.outputChannels;
     const bool switchOn = !isItemActive(row);
-    if (owner.setup.useStereoPairs) {
-        channels.setBit(2 * row, switchOn);
-        if (2 * row + 1 < channelCount)  // an odd last channel stands alone
-            channels.setBit(2 * row + 1, switchOn);
-    } else {
-        channels.setBit(row, switchOn);
-    }
+    channels.setBit(2 * row, switchOn);
+    if (2 * row + 1 < channelCount)  // an odd last channel stands alone
+        channels.setBit(2 * row + 1, switchOn);
     (direction == Direction::input ? newSetup.useDefaultInputChannels : newSetup.useDefaultOutputChannels) = false;
     owner.applySetup(newSetup);
 }

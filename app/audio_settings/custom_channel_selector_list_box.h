@@ -1,6 +1,6 @@
 #pragma once
-// The list of a device's input or output channels (or stereo pairs) with a tick box per row;
-// a click in the tick area switches the channel on or off in the device setup. Message thread.
+// The list of a device's input or output channels in stereo pairs, with a tick box per row; a
+// click in the tick area switches the pair on or off in the device setup. Message thread.
 #include "app/audio_settings/custom_audio_device_settings_panel.h"
 
 namespace ZelvoUI {

@@ -27,7 +27,7 @@ struct SelectorFixture : ::testing::Test {
 TEST_F(SelectorFixture, FrameworkDeviceTypesAreOfferedInATypeRow)
 {
     // No device is needed to list the types this build supports.
-    CustomAudioDeviceSelectorComponent selector(manager, 0, 2, 0, 2, true);
+    CustomAudioDeviceSelectorComponent selector(manager, 2, 2);
     selector.setSize(500, 400);
     auto* box = selector.getDeviceTypeBox();
     ASSERT_NE(box, nullptr);
@@ -46,7 +46,7 @@ TEST_F(SelectorFixture, SingleDeviceTypeHasNoTypeRow)
 {
     addType("Scripted", {"Interface", {"In 1", "In 2"}, {"Out 1", "Out 2"}});
     ASSERT_EQ(manager.initialise(2, 2, nullptr, true), "");
-    CustomAudioDeviceSelectorComponent selector(manager, 0, 2, 0, 2, true);
+    CustomAudioDeviceSelectorComponent selector(manager, 2, 2);
     selector.setSize(500, 400);
     EXPECT_EQ(selector.getDeviceTypeBox(), nullptr);
     ASSERT_NE(selector.getSettingsPanel(), nullptr);
@@ -59,7 +59,7 @@ TEST_F(SelectorFixture, ChoosingAnotherTypeOpensItAndRebuildsThePanel)
     addType("First", {"Interface", {"In 1", "In 2"}, {"Out 1", "Out 2"}});
     addType("Second", {"Laptop", {}, {"Left", "Right"}});
     ASSERT_EQ(manager.initialise(2, 2, nullptr, true), "");
-    CustomAudioDeviceSelectorComponent selector(manager, 0, 2, 0, 2, true);
+    CustomAudioDeviceSelectorComponent selector(manager, 2, 2);
     selector.setSize(500, 400);
     ASSERT_NE(selector.getDeviceTypeBox(), nullptr);
     EXPECT_EQ(selector.getDeviceTypeBox()->getText(), "First");

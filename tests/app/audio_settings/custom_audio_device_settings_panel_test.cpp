@@ -35,7 +35,7 @@ struct PanelFixture : ::testing::Test {
         manager.addAudioDeviceType(
             std::make_unique<ScriptedAudioDeviceType>("Scripted", std::move(devices), separateInputsAndOutputs));
         ASSERT_EQ(manager.initialise(2, 2, nullptr, true), "");
-        selector = std::make_unique<CustomAudioDeviceSelectorComponent>(manager, 0, 2, 0, 2, true);
+        selector = std::make_unique<CustomAudioDeviceSelectorComponent>(manager, 2, 2);
         selector->setSize(500, 400);
         ASSERT_NE(panel(), nullptr);
     }
@@ -139,7 +139,7 @@ TEST_F(PanelFixture, BufferTextsUseTheDeviceRateOr48kHzWhenItReportsNone)
         spec.reportsZeroSampleRate = c.reportsZero;
         ownManager.addAudioDeviceType(std::make_unique<ScriptedAudioDeviceType>("Scripted", std::vector {spec}));
         ASSERT_EQ(ownManager.initialise(2, 2, nullptr, true), "");
-        CustomAudioDeviceSelectorComponent ownSelector(ownManager, 0, 2, 0, 2, true);
+        CustomAudioDeviceSelectorComponent ownSelector(ownManager, 2, 2);
         ASSERT_NE(ownSelector.getSettingsPanel(), nullptr);
         const auto texts = itemTexts(*ownSelector.getSettingsPanel()->getBufferSizeBox());
         EXPECT_TRUE(texts.contains(c.text256)) << texts.joinIntoString(", ").toStdString();
