@@ -87,11 +87,8 @@ CustomStandaloneFilterWindow::CustomStandaloneFilterWindow(const juce::String& t
     // the settings below destroys the native window and shows a new one at once: the first showed
     // at (0, 0) before it was placed, and a close request sent to it was lost with it.
     setConstrainer(&decoratorConstrainer);
-    setTitleBarButtonsRequired(juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
     setLookAndFeel(&lookAndFeel);
     setUsingNativeTitleBar(true);
-    setTitleBarHeight(32);
-    setTitleBarTextCentred(true);
 
     setIcon(renderLogo(128));
 
