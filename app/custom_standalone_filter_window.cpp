@@ -161,9 +161,7 @@ CustomStandaloneFilterWindow::CustomMainContentComponent::CustomMainContentCompo
     : owner(window)
 {
     auto* holder = owner.getPluginHolder();
-    auto* processor = holder->getProcessor();
-    editor.reset(processor->hasEditor() ? processor->createEditorIfNeeded()
-                                        : new juce::GenericAudioProcessorEditor(*processor));
+    editor.reset(holder->getProcessor()->createEditorIfNeeded());
 
     inputMutedValue.referTo(holder->getMuteInputValue());
 
@@ -203,10 +201,8 @@ void CustomStandaloneFilterWindow::CustomMainContentComponent::layoutNotificatio
         return;
 
     // The strip sits under the editor's toolbar and overlays the editor without moving it.
-    // The framework's generic editor has no scale of its own.
-    const float scale = 1.0f;
-    const int top = std::min(getHeight(), (int) (scale * toolbarHeight));
-    const int height = std::min(getHeight() - top, (int) (scale * notificationHeight));
+    const int top = std::min(getHeight(), toolbarHeight);
+    const int height = std::min(getHeight() - top, notificationHeight);
     notification.setBounds(0, top, getWidth(), height);
     notification.toFront(false);
 }
