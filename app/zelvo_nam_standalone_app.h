@@ -9,8 +9,8 @@ class ZelvoNAMStandaloneApp : public juce::JUCEApplication {
 public:
     const juce::String getApplicationName() override { return "Vantrel"; }
     const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
+    // Instances may run side by side: the files they share are kept under an inter-process lock.
     bool moreThanOneInstanceAllowed() override { return true; }
-    void anotherInstanceStarted(const juce::String&) override { }
 
     void initialise(const juce::String&) override;
     void shutdown() override;
