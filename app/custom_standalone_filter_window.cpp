@@ -107,10 +107,8 @@ CustomStandaloneFilterWindow::CustomStandaloneFilterWindow(const juce::String& t
 
 CustomStandaloneFilterWindow::~CustomStandaloneFilterWindow()
 {
-    if (pluginHolder->getSettings() != nullptr) {
-        pluginHolder->setStandAloneValue("windowX", getX());
-        pluginHolder->setStandAloneValue("windowY", getY());
-    }
+    pluginHolder->setStandAloneValue("windowX", getX());
+    pluginHolder->setStandAloneValue("windowY", getY());
     pluginHolder->stopPlaying();
     clearContentComponent();
     pluginHolder = nullptr;
@@ -120,14 +118,10 @@ CustomStandaloneFilterWindow::~CustomStandaloneFilterWindow()
 void CustomStandaloneFilterWindow::placeWindow()
 {
     const auto& displays = juce::Desktop::getInstance().getDisplays();
-    int x = noStoredPosition;
-    int y = noStoredPosition;
-    if (pluginHolder->getSettings() != nullptr) {
-        const auto storedX = pluginHolder->getStandAloneValue("windowX");
-        const auto storedY = pluginHolder->getStandAloneValue("windowY");
-        x = storedX.isVoid() ? noStoredPosition : (int) storedX;
-        y = storedY.isVoid() ? noStoredPosition : (int) storedY;
-    }
+    const auto storedX = pluginHolder->getStandAloneValue("windowX");
+    const auto storedY = pluginHolder->getStandAloneValue("windowY");
+    const int x = storedX.isVoid() ? noStoredPosition : (int) storedX;
+    const int y = storedY.isVoid() ? noStoredPosition : (int) storedY;
 
     juce::Rectangle<int> bounds;
     if (x != noStoredPosition && y != noStoredPosition) {

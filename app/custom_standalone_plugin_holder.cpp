@@ -47,14 +47,12 @@ void CustomStandalonePluginHolder::createPlugin()
     processorHasPotentialFeedbackLoop =
         processor->getMainBusNumInputChannels() > 0 && processor->getMainBusNumOutputChannels() > 0;
 
-    if (auto* base = dynamic_cast<BaseAudioProcessor*>(processor.get()))
-        settings = base->getSettings();
+    settings = dynamic_cast<BaseAudioProcessor&>(*processor).getSettings();
 }
 
 void CustomStandalonePluginHolder::deletePlugin()
 {
     stopPlaying();
-    settings = nullptr;
     processor = nullptr;
 }
 
@@ -70,26 +68,21 @@ void CustomStandalonePluginHolder::stopPlaying()
 
 juce::var CustomStandalonePluginHolder::getStandAloneValue(const juce::String& key) const
 {
-    return settings != nullptr ? StandAloneRecord(*settings).getValue(key) : juce::var();
+    return StandAloneRecord(*settings).getValue(key);
 }
 
 void CustomStandalonePluginHolder::setStandAloneValue(const juce::String& key, const juce::var& value)
 {
-    if (settings != nullptr)
-        StandAloneRecord(*settings).setValue(key, value);
+    StandAloneRecord(*settings).setValue(key, value);
 }
 
 void CustomStandalonePluginHolder::removeStandAloneValue(const juce::String& key)
 {
-    if (settings != nullptr)
-        StandAloneRecord(*settings).removeValue(key);
+    StandAloneRecord(*settings).removeValue(key);
 }
 
 void CustomStandalonePluginHolder::savePluginState()
 {
-    if (settings == nullptr || processor == nullptr)
-        return;
-
     juce::MemoryBlock state;
     processor->getStateInformation(state);
     StandAloneRecord(*settings).storePluginState(state);
@@ -97,9 +90,6 @@ void CustomStandalonePluginHolder::savePluginState()
 
 void CustomStandalonePluginHolder::reloadPluginState()
 {
-    if (settings == nullptr || processor == nullptr)
-        return;
-
     const auto state = StandAloneRecord(*settings).loadPluginState();
     if (state.getSize() > 0)
         processor->setStateInformation(state.getData(), (int) state.getSize());
@@ -107,9 +97,6 @@ void CustomStandalonePluginHolder::reloadPluginState()
 
 void CustomStandalonePluginHolder::saveAudioDeviceState()
 {
-    if (settings == nullptr)
-        return;
-
     if (auto setup = deviceManager.createStateXml())
         setStandAloneValue("audioSetup", elementRecordFor(*setup));
     else
@@ -120,12 +107,9 @@ void CustomStandalonePluginHolder::saveAudioDeviceState()
 
 void CustomStandalonePluginHolder::reloadAudioDeviceState()
 {
-    std::unique_ptr<juce::XmlElement> savedState;
-    if (settings != nullptr) {
-        savedState = elementFromRecord(getStandAloneValue("audioSetup"));
-        const auto storedMute = getStandAloneValue("shouldMuteInput");
-        shouldMuteInput = storedMute.isVoid() ? true : (bool) storedMute;
-    }
+    const auto savedState = elementFromRecord(getStandAloneValue("audioSetup"));
+    const auto storedMute = getStandAloneValue("shouldMuteInput");
+    shouldMuteInput = storedMute.isVoid() ? true : (bool) storedMute;
 
     deviceManager.initialise(processor->getMainBusNumInputChannels(), processor->getMainBusNumOutputChannels(),
                              savedState.get(), true);
@@ -133,9 +117,6 @@ void CustomStandalonePluginHolder::reloadAudioDeviceState()
 
 void CustomStandalonePluginHolder::showAudioSettingsDialog()
 {
-    if (processor == nullptr)
-        return;
-
     const auto mainBusChannels = [this](bool isInput) {
         const auto* bus = processor->getBus(isInput, 0);
         return bus != nullptr ? std::max(0, bus->getDefaultLayout().size()) : 0;

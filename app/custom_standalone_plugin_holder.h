@@ -37,7 +37,6 @@ public:
 
     juce::AudioProcessor* getProcessor() const { return processor.get(); }
     juce::AudioDeviceManager& getDeviceManager() { return deviceManager; }
-    juce::PropertySet* getSettings() const { return settings; }
     juce::Value& getMuteInputValue() { return shouldMuteInput; }
     bool getProcessorHasPotentialFeedbackLoop() const { return processorHasPotentialFeedbackLoop; }
 
@@ -57,9 +56,10 @@ private:
     void valueChanged(juce::Value& value) override;
     void init();
 
-    // The processor's store, which goes with it; null once the processor is gone.
-    juce::PropertySet* settings = nullptr;
+    // Both live from construction until the holder's destructor has saved the audio setup.
     std::unique_ptr<juce::AudioProcessor> processor;
+    // The processor's store, which goes with it.
+    juce::PropertySet* settings = nullptr;
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player {false};
     bool processorHasPotentialFeedbackLoop = true;

@@ -36,7 +36,6 @@ TEST_F(HolderFixture, FirstRunStartsMutedWithDefaultsAndWritesTheRecordOnDestruc
     {
         CustomStandalonePluginHolder holder;
         EXPECT_EQ(ZelvoUI::AudioSettingsDialogHost::getInstance(), &holder);
-        ASSERT_NE(holder.getSettings(), nullptr) << "adopts the processor's store";
         EXPECT_TRUE((bool) holder.getMuteInputValue().getValue());
         EXPECT_TRUE(holder.getProcessorHasPotentialFeedbackLoop());
         EXPECT_FLOAT_EQ(parameterValue(holder, "threshold"), -80.0f);
@@ -45,7 +44,8 @@ TEST_F(HolderFixture, FirstRunStartsMutedWithDefaultsAndWritesTheRecordOnDestruc
     EXPECT_EQ(ZelvoUI::AudioSettingsDialogHost::getInstance(), nullptr);
 
     const auto record = juce::JSON::parse(settingsFolder.settingsFile())["StandAlone"];
-    ASSERT_TRUE(record.isObject()) << settingsFolder.settingsFile().loadFileAsString();
+    ASSERT_TRUE(record.isObject()) << "the record goes into the processor's store, saved to its file: "
+                                   << settingsFolder.settingsFile().loadFileAsString();
     EXPECT_TRUE((bool) record["shouldMuteInput"]);
     EXPECT_TRUE(record["pluginState"].isObject());
 }
@@ -160,8 +160,7 @@ TEST_F(HolderFixture, MutedInputStaysSilentWhenTheDeviceHandsLongerBlocks)
 namespace {
 
 // The first visible component of type T at or below `parent`.
-template <typename T>
-T* findShowing(juce::Component& parent)
+template <typename T> T* findShowing(juce::Component& parent)
 {
     for (auto* child : parent.getChildren()) {
         if (!child->isVisible())
