@@ -140,11 +140,9 @@ void CustomStandalonePluginHolder::valueChanged(juce::Value& value)
     muteInput = (bool) value.getValue();
 }
 
-void CustomStandalonePluginHolder::audioDeviceIOCallbackWithContext(const float* const* inputChannelData,
-                                                                    int numInputChannels,
-                                                                    float* const* outputChannelData,
-                                                                    int numOutputChannels, int numSamples,
-                                                                    const juce::AudioIODeviceCallbackContext& context)
+void CustomStandalonePluginHolder::audioDeviceIOCallbackWithContext(
+    const float* const* inputChannelData, int numInputChannels, float* const* outputChannelData, int numOutputChannels,
+    int numSamples, const juce::AudioIODeviceCallbackContext& context) noexcept
 {
     // Muted, the player is given no input channels and feeds the processor zeros on every
     // input itself, for a block of any length: a silent buffer sized when the device started
@@ -163,7 +161,7 @@ void CustomStandalonePluginHolder::audioDeviceAboutToStart(juce::AudioIODevice* 
     player.audioDeviceAboutToStart(device);
 }
 
-void CustomStandalonePluginHolder::audioDeviceStopped()
+void CustomStandalonePluginHolder::audioDeviceStopped() noexcept
 {
     player.audioDeviceStopped();
 }

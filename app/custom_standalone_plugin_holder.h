@@ -4,7 +4,9 @@
 // mute choice and the processor state under "StandAlone" in the processor's settings store.
 // It is also the editor's audio settings dialog host: it opens the dialog.
 // Message thread: construction, destruction, settings access, the dialog, the value listener.
-// Audio thread: the device callbacks; the only shared datum is the atomic mute flag.
+// Audio thread: the device I/O callback, which allocates nothing; the only datum it shares is the
+// atomic mute flag. The device's start and stop notices come on the thread that starts or stops
+// it: the message thread, or a JACK server's own thread when the server shuts down.
 #include <atomic>
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -42,9 +44,11 @@ public:
 
     void audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
                                           float* const* outputChannelData, int numOutputChannels, int numSamples,
-                                          const juce::AudioIODeviceCallbackContext& context) override;
+                                          const juce::AudioIODeviceCallbackContext& context) noexcept override;
+    // Not noexcept: preparing the processor for the device allocates its buffers, and a failure
+    // reaches whoever started the device.
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
-    void audioDeviceStopped() override;
+    void audioDeviceStopped() noexcept override;
 
 private:
     // The dialog starts at this size and then takes the height its rows need.
