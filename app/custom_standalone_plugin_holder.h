@@ -22,17 +22,12 @@ public:
     CustomStandalonePluginHolder();
     ~CustomStandalonePluginHolder() override;
 
-    void startPlaying();
     void stopPlaying();
 
     juce::var getStandAloneValue(const juce::String& key) const;
     void setStandAloneValue(const juce::String& key, const juce::var& value);
-    void removeStandAloneValue(const juce::String& key);
 
     void savePluginState();
-    void reloadPluginState();
-    void saveAudioDeviceState();
-    void reloadAudioDeviceState();
 
     // Opens the modal audio settings dialog for the device manager and the mute-input value.
     void showAudioSettingsDialog() override;
@@ -57,8 +52,13 @@ private:
 
     void createPlugin();
     void deletePlugin();
-    void valueChanged(juce::Value& value) override;
     void init();
+    void startPlaying();
+    void removeStandAloneValue(const juce::String& key);
+    void reloadPluginState();
+    void saveAudioDeviceState();
+    void reloadAudioDeviceState();
+    void valueChanged(juce::Value& value) override;
 
     // Both live from construction until the holder's destructor has saved the audio setup.
     std::unique_ptr<juce::AudioProcessor> processor;
