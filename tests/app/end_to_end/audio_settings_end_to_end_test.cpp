@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <memory>
 #include <thread>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "child_process.h"
+#include "end_to_end_suite.h"
 #include "image_areas.h"
 #include "jack_probe.h"
 #include "test_desktop.h"
@@ -56,36 +54,13 @@ int litMeterPixels(const juce::Image& dialog)
     return litPixels;
 }
 
-class AudioSettingsEndToEnd : public ::testing::Test {
+class AudioSettingsEndToEnd : public EndToEndSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        workFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getNonexistentChildFile("vantrel-audio-settings", "", false);
-        workFolder.createDirectory();
-        desktop = std::make_unique<TestDesktop>(workFolder);
-    }
-
-    static void TearDownTestSuite()
-    {
-        desktop = nullptr;
-        // Logs and settings stay for a look when something failed.
-        if (::testing::UnitTest::GetInstance()->failed_test_count() == 0)
-            workFolder.deleteRecursively();
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(desktop->hasTheMachine()) << "other end-to-end runs held " << desktop->runLockPath() << " too long";
-        ASSERT_TRUE(desktop->xServerRuns() && desktop->jackServerRuns())
-            << "Xvfb or jackd did not start; logs in " << workFolder.getFullPathName();
-        user = &desktop->session();
-        home = workFolder.getChildFile(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        settingsFile().getParentDirectory().createDirectory();
+        ASSERT_NO_FATAL_FAILURE(EndToEndSuite::SetUp());
         ASSERT_TRUE(home.getChildFile(".asoundrc").replaceWithText(alsaTestDevice));
     }
-
-    juce::File settingsFile() const { return home.getChildFile(".config/Zelvo engineering/Vantrel/Vantrel.cfg"); }
 
     void storeAudioSetup(const juce::var& setup)
     {
@@ -102,47 +77,24 @@ protected:
         return juce::JSON::parse(settingsFile())["StandAlone"]["audioSetup"]["attrs"];
     }
 
-    std::unique_ptr<ChildProcess> startProgram()
-    {
-        return std::make_unique<ChildProcess>(
-            VANTREL_EXECUTABLE, std::vector<std::string> {},
-            std::vector<std::string> {"PATH=/usr/bin:/bin", "HOME=" + home.getFullPathName().toStdString(),
-                                      "XDG_CONFIG_HOME=" + home.getChildFile(".config").getFullPathName().toStdString(),
-                                      "JACK_DEFAULT_SERVER=" + desktop->jackServerName(), "JACK_NO_AUDIO_RESERVATION=1",
-                                      "DISPLAY=" + desktop->displayName()},
-            workFolder.getChildFile("vantrel.log").getFullPathName().toStdString());
-    }
-
     // Presses the strip's "Settings..." button at the right end of the strip under the 24-pixel
     // toolbar, and waits for the dialog.
     std::optional<Window> openAudioSettings()
     {
-        const auto mainWindow = user->waitForWindowTitled("Vantrel", 20s);
+        const auto mainWindow = desktop->waitForWindowTitled("Vantrel", 20s);
         if (!mainWindow)
             return std::nullopt;
-        const auto main = user->boundsOf(*mainWindow);
-        user->clickAt({main.getRight() - 12, main.getY() + 24 + 15});
-        return user->waitForWindowTitled("Audio Settings", 10s);
+        const auto main = desktop->boundsOf(*mainWindow);
+        desktop->clickAt({main.getRight() - 12, main.getY() + 24 + 15});
+        return desktop->waitForWindowTitled("Audio Settings", 10s);
     }
-
-    static void quit(ChildProcess& program)
-    {
-        const auto status = program.stop(SIGINT, 20s);
-        ASSERT_TRUE(status.has_value());
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
-    }
-
-    static inline juce::File workFolder;
-    static inline std::unique_ptr<TestDesktop> desktop;
-    XSession* user = nullptr;
-    juce::File home;
 };
 
 TEST_F(AudioSettingsEndToEnd, OpensFromTheMutedStripOverAPlayingJackDevice)
 {
     storeAudioSetup(audioSetup("JACK", "system", 256));
     auto program = startProgram();
-    JackProbe probe(desktop->jackServerName(), 1);
+    JackProbe probe(testDesktop().jackServerName(), 1);
     ASSERT_TRUE(probe.waitForClient("Vantrel", 30s));
     probe.connectTo("Vantrel");  // a signal on the inputs lights the level meter
 
@@ -151,10 +103,10 @@ TEST_F(AudioSettingsEndToEnd, OpensFromTheMutedStripOverAPlayingJackDevice)
     // The meter polls twenty times a second: photograph the dialog until it shows the signal.
     juce::Image picture;
     waitUntil([&] {
-        picture = user->photograph(*dialog);
+        picture = desktop->photograph(*dialog);
         return litMeterPixels(picture) >= 12;
     });
-    const auto bounds = user->boundsOf(*dialog);
+    const auto bounds = desktop->boundsOf(*dialog);
     EXPECT_EQ(bounds.getWidth(), 500 + 2 * 18) << "500-pixel content in the popup frame";
     EXPECT_GT(bounds.getHeight(), 300);
 
@@ -172,8 +124,8 @@ TEST_F(AudioSettingsEndToEnd, OpensFromTheMutedStripOverAPlayingJackDevice)
     // Even the quietest part of the probe's signal lights four segments.
     EXPECT_GE(litMeterPixels(picture), 12) << "the input level meter shows the signal on the inputs";
 
-    user->pressKey(XK_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !user->waitForWindowTitled("Audio Settings", 0ms); }))
+    desktop->pressKey(XK_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !desktop->waitForWindowTitled("Audio Settings", 0ms); }))
         << "Escape closes the dialog";
     quit(*program);
 }
@@ -188,26 +140,27 @@ TEST_F(AudioSettingsEndToEnd, KeepsABufferSizeChosenInTheDialogAcrossARestart)
 
         // The buffer-size row is the panel's last: its centre sits 48 pixels above the bottom of
         // the content, which ends 18 pixels above the window's bottom; the column spans 35 % to 95 %.
-        const auto bounds = user->boundsOf(*dialog);
+        const auto bounds = desktop->boundsOf(*dialog);
         const int contentWidth = bounds.getWidth() - 2 * 18;
         const juce::Rectangle<int> bufferSizeBox(18 + contentWidth * 35 / 100, bounds.getHeight() - 18 - 48 - 8,
                                                  contentWidth * 60 / 100, 16);
         // The panel has painted once its background fills the content's corner below the title.
         juce::Image shown;
         ASSERT_TRUE(waitUntil([&] {
-            shown = user->photograph(*dialog);
+            shown = desktop->photograph(*dialog);
             return shown.getPixelAt(18 + 3, 18 + 24 + 3).toString() == "ff202022";
         })) << "the panel never painted";
 
-        user->clickAt(bounds.getPosition() + bufferSizeBox.getCentre());
-        ASSERT_TRUE(user->waitForWindowTitled("menu", 10s).has_value()) << "the buffer sizes did not open";
+        desktop->clickAt(bounds.getPosition() + bufferSizeBox.getCentre());
+        ASSERT_TRUE(desktop->waitForWindowTitled("menu", 10s).has_value()) << "the buffer sizes did not open";
         // The menu opens on the current size; the next one down is 288.
-        user->pressKey(XK_Down);
-        user->pressKey(XK_Return);
+        desktop->pressKey(XK_Down);
+        desktop->pressKey(XK_Return);
         // The box shows the new size once the choice reached it; the program applies it in the
         // message that follows, before the quit request sent after this.
         ASSERT_TRUE(waitUntil([&] {
-            return !user->waitForWindowTitled("menu", 0ms) && differIn(shown, user->photograph(*dialog), bufferSizeBox);
+            return !desktop->waitForWindowTitled("menu", 0ms) &&
+                   differIn(shown, desktop->photograph(*dialog), bufferSizeBox);
         })) << "the box never showed a new size";
         quit(*program);
     }
@@ -218,7 +171,7 @@ TEST_F(AudioSettingsEndToEnd, KeepsABufferSizeChosenInTheDialogAcrossARestart)
     {
         auto program = startProgram();
         // The window shows once the device runs the processor.
-        ASSERT_TRUE(user->waitForWindowTitled("Vantrel", 20s).has_value());
+        ASSERT_TRUE(desktop->waitForWindowTitled("Vantrel", 20s).has_value());
         quit(*program);
     }
     EXPECT_EQ(storedAudioSetupAttributes()["audioDeviceBufferSize"].toString(), "288");

@@ -14,7 +14,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "child_process.h"
+#include "end_to_end_suite.h"
 #include "image_areas.h"
 #include "jack_probe.h"
 #include "processor/zelvo_nam_audio_processor.h"
@@ -78,60 +78,20 @@ float peakOf(const std::vector<float>& samples)
     return peak;
 }
 
-class ProgramEndToEnd : public ::testing::Test {
+class ProgramEndToEnd : public EndToEndSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        workFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getNonexistentChildFile("vantrel-end-to-end", "", false);
-        workFolder.createDirectory();
-        testDesktop = std::make_unique<TestDesktop>(workFolder);
-    }
-
-    static void TearDownTestSuite()
-    {
-        testDesktop = nullptr;
-        // Logs and settings stay for a look when something failed.
-        if (::testing::UnitTest::GetInstance()->failed_test_count() == 0)
-            workFolder.deleteRecursively();
-    }
-
-    static std::string log(const char* name) { return workFolder.getChildFile(name).getFullPathName().toStdString(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(testDesktop->hasTheMachine())
-            << "other end-to-end runs held " << testDesktop->runLockPath() << " too long";
-        ASSERT_TRUE(testDesktop->xServerRuns()) << "Xvfb did not start: " << log("xvfb.log");
-        ASSERT_TRUE(testDesktop->jackServerRuns()) << "jackd did not start: " << log("jackd.log");
-        desktop = &testDesktop->session();
-        serverName = testDesktop->jackServerName();
-        displayName = testDesktop->displayName();
-        home = workFolder.getChildFile(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        settingsFile().getParentDirectory().createDirectory();
+        ASSERT_NO_FATAL_FAILURE(EndToEndSuite::SetUp());
         ASSERT_TRUE(settingsFile().replaceWithText(initialSettings));
     }
 
-    juce::File settingsFile() const { return home.getChildFile(".config/Zelvo engineering/Vantrel/Vantrel.cfg"); }
-
     juce::var standAlone() const { return juce::JSON::parse(settingsFile())["StandAlone"]; }
-
-    std::unique_ptr<ChildProcess> startProgram(bool withDisplay)
-    {
-        std::vector<std::string> environment {"PATH=/usr/bin:/bin", "HOME=" + home.getFullPathName().toStdString(),
-                                              "XDG_CONFIG_HOME=" +
-                                                  home.getChildFile(".config").getFullPathName().toStdString(),
-                                              "JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"};
-        if (withDisplay)
-            environment.push_back("DISPLAY=" + displayName);
-        return std::make_unique<ChildProcess>(VANTREL_EXECUTABLE, std::vector<std::string> {}, environment,
-                                              log("vantrel.log"));
-    }
 
     // Connects a probe to the running program's ports.
     std::unique_ptr<JackProbe> connectProbe()
     {
-        auto probe = std::make_unique<JackProbe>(serverName, recordedFrames);
+        auto probe = std::make_unique<JackProbe>(testDesktop().jackServerName(), recordedFrames);
         EXPECT_TRUE(probe->waitForClient("Vantrel", 30s)) << "the program's JACK ports did not appear";
         probe->connectTo("Vantrel");
         return probe;
@@ -234,13 +194,6 @@ protected:
         }
         return best;
     }
-
-    static inline juce::File workFolder;
-    static inline std::unique_ptr<TestDesktop> testDesktop;
-    XSession* desktop = nullptr;
-    std::string serverName;
-    std::string displayName;
-    juce::File home;
 };
 
 TEST_F(ProgramEndToEnd, PlaysThroughTheLevelsAndKeepsItsSettingsAcrossRestarts)
@@ -330,9 +283,7 @@ TEST_F(ProgramEndToEnd, RunsHeadlessWithoutADisplay)
     auto program = startProgram(false);
     expectLevelledAndClipped(*playThrough(), 12.0, -6.0);
 
-    const auto status = program->stop(SIGINT, 20s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    ASSERT_NO_FATAL_FAILURE(quit(*program));
     EXPECT_EQ(standAlone()["audioSetup"]["attrs"]["deviceType"].toString(), "JACK");
 }
 
@@ -445,7 +396,8 @@ protected:
     // Types on the test display's keyboard through xdotool; true when it succeeded.
     bool xdotool(std::vector<std::string> arguments)
     {
-        ChildProcess tool("/usr/bin/xdotool", arguments, {"DISPLAY=" + displayName}, log("xdotool.log"));
+        ChildProcess tool("/usr/bin/xdotool", arguments, {"DISPLAY=" + testDesktop().displayName()},
+                          log("xdotool.log"));
         const auto status = tool.waitForExit(10s);
         return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
     }
