@@ -7,6 +7,7 @@
 #include "app/audio_settings/custom_audio_settings_component.h"
 #include "app/custom_standalone_plugin_holder.h"
 #include "processor/base_audio_processor.h"
+#include "processor/parameter_table.h"
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/message_loop.h"
 #include "ui/default_popup_window.h"
@@ -38,7 +39,7 @@ TEST_F(HolderFixture, FirstRunStartsMutedWithDefaultsAndWritesTheRecordOnDestruc
         EXPECT_EQ(ZelvoUI::AudioSettingsDialogHost::getInstance(), &holder);
         EXPECT_TRUE((bool) holder.getMuteInputValue().getValue());
         EXPECT_TRUE(holder.getProcessorHasPotentialFeedbackLoop());
-        EXPECT_FLOAT_EQ(parameterValue(holder, "threshold"), -80.0f);
+        EXPECT_FLOAT_EQ(parameterValue(holder, ParameterIds::threshold), -80.0f);
         holder.savePluginState();
     }
     EXPECT_EQ(ZelvoUI::AudioSettingsDialogHost::getInstance(), nullptr);
@@ -56,8 +57,8 @@ TEST_F(HolderFixture, RestoresStoredStateAndMuteChoice)
                     "pluginState": {"presetName": "default", "input": 7.5, "eqActive": 1.0}})");
     CustomStandalonePluginHolder holder;
     EXPECT_FALSE((bool) holder.getMuteInputValue().getValue());
-    EXPECT_FLOAT_EQ(parameterValue(holder, "input"), 7.5f);
-    EXPECT_FLOAT_EQ(parameterValue(holder, "eqActive"), 1.0f);
+    EXPECT_FLOAT_EQ(parameterValue(holder, ParameterIds::input), 7.5f);
+    EXPECT_FLOAT_EQ(parameterValue(holder, ParameterIds::eqActive), 1.0f);
 }
 
 // A stand-in device: two inputs, two outputs, 64-sample blocks.

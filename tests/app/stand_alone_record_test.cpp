@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/stand_alone_record.h"
+#include "processor/parameter_table.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(StandAloneRecord, StateIsKeptAsAReadableObject)
 
     record.storePluginState(bytesOf("{\n  \"presetName\": \"default\",\n  \"input\": 4.5\n}"));
     EXPECT_TRUE(record.getValue("pluginState").isObject());
-    EXPECT_DOUBLE_EQ((double) record.getValue("pluginState")["input"], 4.5);
+    EXPECT_DOUBLE_EQ((double) record.getValue("pluginState")[ParameterIds::input], 4.5);
     EXPECT_EQ(record.loadPluginState().toString(), "{\"presetName\": \"default\", \"input\": 4.5}");
 
     record.storePluginState(bytesOf("{\"input\": -3}"));

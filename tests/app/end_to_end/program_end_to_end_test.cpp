@@ -17,6 +17,7 @@
 #include "end_to_end_suite.h"
 #include "image_areas.h"
 #include "jack_probe.h"
+#include "processor/parameter_table.h"
 #include "processor/zelvo_nam_audio_processor.h"
 #include "test_desktop.h"
 #include "tests/nam/support/wavenet_model_builder.h"
@@ -211,8 +212,8 @@ TEST_F(ProgramEndToEnd, PlaysThroughTheLevelsAndKeepsItsSettingsAcrossRestarts)
     EXPECT_EQ((int) saved["windowY"], firstPosition.second);
     EXPECT_EQ(saved["audioSetup"]["attrs"]["deviceType"].toString(), "JACK");
     EXPECT_FALSE((bool) saved["shouldMuteInput"]);
-    EXPECT_NEAR((double) saved["pluginState"]["input"], 12.0, 1e-4);
-    EXPECT_NEAR((double) saved["pluginState"]["output"], -6.0, 1e-4);
+    EXPECT_NEAR((double) saved["pluginState"][ParameterIds::input], 12.0, 1e-4);
+    EXPECT_NEAR((double) saved["pluginState"][ParameterIds::output], -6.0, 1e-4);
 
     // Started again from what it wrote itself: same place, same device, same levels.
     {
@@ -294,17 +295,17 @@ juce::String modelSettings(const juce::File& model, const juce::File& cabinet)
     pluginState->setProperty("presetName", "default");
     pluginState->setProperty("userPreset", false);
     pluginState->setProperty("modifiedPreset", false);
-    pluginState->setProperty("modelFile", model.getFullPathName());
-    pluginState->setProperty("irFile", cabinet.getFullPathName());
-    for (const auto& [id, value] : std::vector<std::pair<const char*, double>> {{"input", 3.0},
-                                                                                {"output", -2.0},
-                                                                                {"threshold", -70.0},
-                                                                                {"noiseGateActive", 1.0},
-                                                                                {"eqActive", 1.0},
-                                                                                {"irActive", 1.0},
-                                                                                {"bass", 4.0},
-                                                                                {"middle", -3.0},
-                                                                                {"treble", 2.5}})
+    pluginState->setProperty(StateKeys::modelFile, model.getFullPathName());
+    pluginState->setProperty(StateKeys::irFile, cabinet.getFullPathName());
+    for (const auto& [id, value] : std::vector<std::pair<const char*, double>> {{ParameterIds::input, 3.0},
+                                                                                {ParameterIds::output, -2.0},
+                                                                                {ParameterIds::threshold, -70.0},
+                                                                                {ParameterIds::noiseGateActive, 1.0},
+                                                                                {ParameterIds::eqActive, 1.0},
+                                                                                {ParameterIds::irActive, 1.0},
+                                                                                {ParameterIds::bass, 4.0},
+                                                                                {ParameterIds::middle, -3.0},
+                                                                                {ParameterIds::treble, 2.5}})
         pluginState->setProperty(id, value);
     auto settings = juce::JSON::parse(initialSettings);
     settings["StandAlone"].getDynamicObject()->setProperty("pluginState", juce::var(pluginState.release()));
@@ -599,7 +600,7 @@ TEST_F(ProgramEndToEnd, AModelChosenInTheSelectorPlays)
         << "the chosen model plays instead of the restored one: " << levelBefore << " then " << levelAfter;
 
     closeWindow(*program);
-    EXPECT_EQ(standAlone()["pluginState"]["modelFile"].toString(), models[1].getFullPathName());
+    EXPECT_EQ(standAlone()["pluginState"][StateKeys::modelFile].toString(), models[1].getFullPathName());
 }
 
 }  // namespace
