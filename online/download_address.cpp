@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "online/detached_process.h"
+#include "system/detached_process.h"
 
 namespace DownloadAddress {
 namespace {

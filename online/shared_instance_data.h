@@ -13,7 +13,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "presets/shared_data_lock.h"
+#include "system/shared_data_lock.h"
 
 class SharedInstanceData {
 public:

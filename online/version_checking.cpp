@@ -3,7 +3,7 @@
 #include "online/download_address.h"
 #include "online/internet_probe.h"
 #include "online/service_addresses.h"
-#include "presets/bounded_json.h"
+#include "system/bounded_json.h"
 
 namespace {
 

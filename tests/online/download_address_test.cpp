@@ -6,7 +6,7 @@
 
 #include "online/download_address.h"
 #include "tests/support/message_loop.h"
-#include "tests/online/scoped_environment_variable.h"
+#include "tests/support/scoped_environment_variable.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {

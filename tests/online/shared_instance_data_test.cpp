@@ -13,7 +13,7 @@
 #include "online/shared_instance_data.h"
 #include "processor/zelvo_nam_audio_processor.h"
 #include "tests/online/instance_process.h"
-#include "tests/online/scoped_environment_variable.h"
+#include "tests/support/scoped_environment_variable.h"
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/temporary_folder.h"
 

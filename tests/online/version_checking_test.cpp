@@ -10,7 +10,7 @@
 #include "processor/zelvo_nam_audio_processor.h"
 #include "tests/online/loopback_http_service.h"
 #include "tests/support/message_loop.h"
-#include "tests/online/scoped_environment_variable.h"
+#include "tests/support/scoped_environment_variable.h"
 #include "tests/processor/isolated_settings_folder.h"
 
 namespace {
