@@ -1,6 +1,6 @@
 #include "app/stand_alone_record.h"
 
-#include "presets/bounded_json.h"
+#include "system/bounded_json.h"
 
 namespace {
 

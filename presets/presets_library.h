@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "presets/shared_data_lock.h"
+#include "system/shared_data_lock.h"
 
 #include <array>
 #include <cstddef>

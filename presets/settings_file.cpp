@@ -1,7 +1,7 @@
 #include "presets/settings_file.h"
 
-#include "presets/atomic_file_writer.h"
-#include "presets/bounded_json.h"
+#include "system/atomic_file_writer.h"
+#include "system/bounded_json.h"
 
 namespace ZelvoSystem {
 

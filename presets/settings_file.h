@@ -10,7 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include "presets/save_timer.h"
-#include "presets/shared_data_lock.h"
+#include "system/shared_data_lock.h"
 
 namespace ZelvoSystem {
 

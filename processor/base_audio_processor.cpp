@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "online/service_addresses.h"
-#include "presets/bounded_json.h"
+#include "system/bounded_json.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "presets/atomic_file_writer.h"
+#include "system/atomic_file_writer.h"
 
 #include <cerrno>
 #include <cstdio>

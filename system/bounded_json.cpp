@@ -1,4 +1,4 @@
-#include "presets/bounded_json.h"
+#include "system/bounded_json.h"
 
 namespace ZelvoSystem {
 

@@ -1,4 +1,4 @@
-#include "online/detached_process.h"
+#include "system/detached_process.h"
 
 #include <fcntl.h>
 #include <linux/close_range.h>

@@ -1,4 +1,4 @@
-#include "presets/shared_data_lock.h"
+#include "system/shared_data_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

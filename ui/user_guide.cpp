@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "online/detached_process.h"
+#include "system/detached_process.h"
 
 namespace ZelvoUI {
 namespace {

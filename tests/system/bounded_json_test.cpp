@@ -2,7 +2,7 @@
 // reads strings.
 #include <gtest/gtest.h>
 
-#include "presets/bounded_json.h"
+#include "system/bounded_json.h"
 
 namespace {
 

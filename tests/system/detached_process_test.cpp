@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "tests/support/temporary_folder.h"
-#include "online/detached_process.h"
+#include "system/detached_process.h"
 
 namespace {
 

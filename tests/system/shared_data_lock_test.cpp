@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "presets/shared_data_lock.h"
-#include "tests/online/scoped_environment_variable.h"
+#include "system/shared_data_lock.h"
+#include "tests/support/scoped_environment_variable.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
