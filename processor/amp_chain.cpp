@@ -160,13 +160,13 @@ void AmpChain::prepare(double newSampleRate, int newMaximumBlockSize, int numCha
     gateGain.setGainReduction(gateTrigger.gainReduction());
 }
 
-void AmpChain::swapInLoaded()
+void AmpChain::swapInLoaded() noexcept
 {
     modelSlot.swapInReady();
     irSlot.swapInReady();
 }
 
-void AmpChain::applyToneControls(bool onlyChanged)
+void AmpChain::applyToneControls(bool onlyChanged) noexcept
 {
     if (!onlyChanged || controls.bass.changed)
         toneFilters.tuneBand(0, bassFrequency, toneQ, controls.bass.currentPlain);
@@ -178,7 +178,7 @@ void AmpChain::applyToneControls(bool onlyChanged)
         toneFilters.tuneBand(2, trebleFrequency, toneQ, controls.treble.currentPlain);
 }
 
-void AmpChain::process(juce::AudioBuffer<float>& buffer, int numChannels)
+void AmpChain::process(juce::AudioBuffer<float>& buffer, int numChannels) noexcept
 {
     // Tone bands follow their knobs even with the EQ off or no model yet (a model still
     // loading), so the first block that uses them has the current settings.

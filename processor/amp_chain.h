@@ -49,13 +49,13 @@ public:
     void prepare(double sampleRate, int maximumBlockSize, int numChannels);
 
     // Audio thread, start of a block: takes a model or impulse response that finished loading.
-    void swapInLoaded();
+    void swapInLoaded() noexcept;
     // Audio thread, after the caches were polled: runs the stages over the first numChannels
     // channels of a buffer of at most the prepared block size. Does nothing without a model.
-    void process(juce::AudioBuffer<float>& buffer, int numChannels);
+    void process(juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
 private:
-    void applyToneControls(bool onlyChanged);
+    void applyToneControls(bool onlyChanged) noexcept;
 
     const ParameterCaches& controls;
     ModelSlot modelSlot;

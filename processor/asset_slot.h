@@ -75,7 +75,7 @@ public:
     }
 
     // Audio thread, once per block before playing().
-    void swapInReady() { assets.take(); }
+    void swapInReady() noexcept { assets.take(); }
 
     // Audio thread (or a thread that owns the slot exclusively, as the processor's
     // preparation does). Valid until the next swapInReady().

@@ -26,21 +26,21 @@ void FilterBank::addBand(int order, int type, float frequency, float q, float ga
     }
 }
 
-void FilterBank::tuneBand(int band, float frequency, float q, float gainDb)
+void FilterBank::tuneBand(int band, float frequency, float q, float gainDb) noexcept
 {
     for (auto& bands : channels)
         if (band >= 0 && band < static_cast<int>(bands.size()))
             bands[static_cast<size_t>(band)]->tune(frequency, q, gainDb, sampleRate);
 }
 
-float FilterBank::processSample(int channel, float sample)
+float FilterBank::processSample(int channel, float sample) noexcept
 {
     for (auto& filter : channels[static_cast<size_t>(channel)])
         sample = filter->process(sample);
     return sample;
 }
 
-void FilterBank::processBlock(int channel, const float* input, float* output, int numSamples)
+void FilterBank::processBlock(int channel, const float* input, float* output, int numSamples) noexcept
 {
     if (input != output)
         std::copy_n(input, numSamples, output);

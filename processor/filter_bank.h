@@ -14,11 +14,11 @@ public:
     void reset(int numChannels, double sampleRate);
     // order: SecondOrder or FirstOrder; any other value adds nothing.
     void addBand(int order, int type, float frequency, float q, float gainDb);
-    void tuneBand(int band, float frequency, float q, float gainDb);
+    void tuneBand(int band, float frequency, float q, float gainDb) noexcept;
     // Runs the sample through the channel's bands in series.
-    float processSample(int channel, float sample);
+    float processSample(int channel, float sample) noexcept;
     // The same for a block: output[i] = processSample(channel, input[i]). input may be output.
-    void processBlock(int channel, const float* input, float* output, int numSamples);
+    void processBlock(int channel, const float* input, float* output, int numSamples) noexcept;
 
     int numBands() const { return channels.empty() ? 0 : static_cast<int>(channels[0].size()); }
 

@@ -45,7 +45,7 @@ void BaseFilter::computeCoefficients()
     }
 }
 
-float SecondOrderFilter::process(float sample)
+float SecondOrderFilter::process(float sample) noexcept
 {
     const float y = b0 * sample + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
     x2 = x1;
@@ -55,7 +55,7 @@ float SecondOrderFilter::process(float sample)
     return y;
 }
 
-void SecondOrderFilter::processBlock(float* samples, int numSamples)
+void SecondOrderFilter::processBlock(float* samples, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
         samples[i] = process(samples[i]);
@@ -133,7 +133,7 @@ void SecondOrderFilter::computePeaking()
     setNormalised(1.0f + alpha * A, -2.0f * c, 1.0f - alpha * A, 1.0f + alpha / A, -2.0f * c, 1.0f - alpha / A);
 }
 
-float FirstOrderFilter::process(float sample)
+float FirstOrderFilter::process(float sample) noexcept
 {
     const float y = b0 * sample + b1 * x1 - a1 * y1;
     x1 = sample;
@@ -141,7 +141,7 @@ float FirstOrderFilter::process(float sample)
     return y;
 }
 
-void FirstOrderFilter::processBlock(float* samples, int numSamples)
+void FirstOrderFilter::processBlock(float* samples, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
         samples[i] = process(samples[i]);

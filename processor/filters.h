@@ -26,9 +26,9 @@ class BaseFilter {
 public:
     virtual ~BaseFilter() = default;
     virtual int order() const = 0;
-    virtual float process(float sample) = 0;
+    virtual float process(float sample) noexcept = 0;
     // The same as process() on every sample in turn, in place.
-    virtual void processBlock(float* samples, int numSamples) = 0;
+    virtual void processBlock(float* samples, int numSamples) noexcept = 0;
 
     // Stores the values and recomputes the coefficients when this order has them for
     // the type; otherwise the previous coefficients stay.
@@ -64,8 +64,8 @@ private:
 class SecondOrderFilter : public BaseFilter {
 public:
     int order() const override { return SecondOrder; }
-    float process(float sample) override;
-    void processBlock(float* samples, int numSamples) override;
+    float process(float sample) noexcept override;
+    void processBlock(float* samples, int numSamples) noexcept override;
 
     struct Coefficients {
         float b0, b1, b2, a1, a2;
@@ -97,8 +97,8 @@ class FirstOrderFilter : public BaseFilter {
 public:
     FirstOrderFilter() { q = -1.0f; }
     int order() const override { return FirstOrder; }
-    float process(float sample) override;
-    void processBlock(float* samples, int numSamples) override;
+    float process(float sample) noexcept override;
+    void processBlock(float* samples, int numSamples) noexcept override;
 
     struct Coefficients {
         float b0, b1, a1;

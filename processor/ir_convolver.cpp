@@ -78,7 +78,7 @@ IRConvolver::IRConvolver(const IRConvolver& other, double targetRate, int numCha
     : IRConvolver(other.rawSamples, other.rawSampleRate, targetRate, numChannels, maxBlock)
 { }
 
-float** IRConvolver::process(float** inputs, int numChannels, int numFrames)
+float** IRConvolver::process(float** inputs, int numChannels, int numFrames) noexcept
 {
     float* first = outputs[0].data();
     if (convolver)

@@ -30,7 +30,7 @@ public:
 
     // Reads input channel 0 only; writes it to numChannels outputs. At most the channels and
     // frames it was constructed for.
-    float** process(float** inputs, int numChannels, int numFrames);
+    float** process(float** inputs, int numChannels, int numFrames) noexcept;
 
     double getTargetSampleRate() const { return targetSampleRate; }
     int getNumChannels() const { return static_cast<int>(outputs.size()); }

@@ -60,7 +60,7 @@ void Trigger::prepareBuffers(int numChannels, int numFrames)
         row.assign(static_cast<size_t>(numFrames), closed);
 }
 
-float** Trigger::process(const float* const* inputs, int numChannels, int numFrames)
+float** Trigger::process(const float* const* inputs, int numChannels, int numFrames) noexcept
 {
     prepareBuffers(numChannels, numFrames);
 
@@ -134,7 +134,7 @@ float** Trigger::process(const float* const* inputs, int numChannels, int numFra
     return refreshOutputPointers();
 }
 
-float** Gain::process(const float* const* inputs, int numChannels, int numFrames)
+float** Gain::process(const float* const* inputs, int numChannels, int numFrames) noexcept
 {
     prepareBuffers(numChannels, numFrames);
 

@@ -32,7 +32,7 @@ public:
 
     // Passes the input through unchanged and hands the block's gain reduction to every
     // registered gain stage.
-    float** process(const float* const* inputs, int numChannels, int numFrames);
+    float** process(const float* const* inputs, int numChannels, int numFrames) noexcept;
 
     // Registered once on the message thread before processing starts.
     void addGainListener(Gain* gain) { listeners.insert(gain); }
@@ -75,7 +75,7 @@ class Gain : public ProcessorBase {
 public:
     // The block must have the shape of the last reduction received (its trigger's last block).
     // A block of another shape is passed through unchanged: there is no reduction for it.
-    float** process(const float* const* inputs, int numChannels, int numFrames);
+    float** process(const float* const* inputs, int numChannels, int numFrames) noexcept;
 
     // Copies into the existing rows: no allocation once the shape is stable.
     void setGainReduction(const std::vector<std::vector<double>>& reductionDb) { reduction = reductionDb; }

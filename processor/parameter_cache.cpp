@@ -40,7 +40,7 @@ void FloatParameterCache::bind(juce::RangedAudioParameter& parameterToCache)
     currentPlain = previousPlain = parameter->convertFrom0to1(currentNormalised);
 }
 
-void FloatParameterCache::poll()
+void FloatParameterCache::poll() noexcept
 {
     if (pollNormalised()) {
         previousPlain = currentPlain;
@@ -54,7 +54,7 @@ void BoolParameterCache::bind(juce::RangedAudioParameter& parameterToCache)
     currentTruth = previousTruth = isOn(currentNormalised);
 }
 
-void BoolParameterCache::poll()
+void BoolParameterCache::poll() noexcept
 {
     if (pollNormalised()) {
         previousTruth = currentTruth;

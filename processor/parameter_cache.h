@@ -26,7 +26,7 @@ struct FloatParameterCache : AbstractParameterCache {
     float previousPlain = 0.0f;
 
     void bind(juce::RangedAudioParameter& parameterToCache);
-    void poll();
+    void poll() noexcept;
 };
 
 struct BoolParameterCache : AbstractParameterCache {
@@ -34,7 +34,7 @@ struct BoolParameterCache : AbstractParameterCache {
     bool previousTruth = false;
 
     void bind(juce::RangedAudioParameter& parameterToCache);
-    void poll();
+    void poll() noexcept;
 };
 
 }  // namespace ZelvoSystem

@@ -117,7 +117,7 @@ void ZelvoNAMAudioProcessor::releaseResources()
     // The chain keeps its buffers: the next prepareToPlay resizes them only when the shape changes.
 }
 
-void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept
 {
     const auto started = std::chrono::steady_clock::now();
     const int numSamples = buffer.getNumSamples();
@@ -135,7 +135,7 @@ void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     recordCpuLoad(elapsed.count(), numSamples, currentSampleRate);
 }
 
-void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buffer)
+void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buffer) noexcept
 {
     const int channels = std::min(getTotalNumOutputChannels(), buffer.getNumChannels());
     const int numSamples = buffer.getNumSamples();

@@ -32,7 +32,7 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
-    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;
     using BaseAudioProcessor::processBlock;
 
     std::pair<const FactoryPreset*, int> getFactoryPresets() override { return {nullptr, 0}; }
@@ -64,7 +64,7 @@ public:
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     // The per-block frame for a block of at most the prepared size.
-    void processPreparedBlock(juce::AudioBuffer<float>& buffer);
+    void processPreparedBlock(juce::AudioBuffer<float>& buffer) noexcept;
     void bindCaches();
     void pollCaches() noexcept;
 
