@@ -19,7 +19,6 @@ constexpr int irRowFromBottom = 60;
 constexpr int iconsRightEdge = 392;
 constexpr int libraryButtonCentreX = 100;
 constexpr float selectorMenuScale = 1.25f;
-constexpr int bubbleBelow = 2;
 constexpr int bubbleDistance = 12;
 
 // Knob centres along the row.
@@ -110,10 +109,10 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
     addAndMakeVisible(libraryFoldersButton);
 
     for (auto* knob : {&inputKnob, &outputKnob, &thresholdKnob, &bassKnob, &middleKnob, &trebleKnob})
-        knob->setBubblePlacement(bubbleBelow, bubbleDistance);
+        knob->getBubbleHandler().setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, bubbleDistance);
     for (auto* container : {&noiseGateSwitch, &toneSwitch, &irSwitch}) {
         auto& button = container->getSwitch();
-        button.setBubblePlacement(bubbleBelow, bubbleDistance);
+        button.getBubbleHandler().setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, bubbleDistance);
         button.onClick = [&button] { button.setBubbleText(button.getToggleState() ? "On" : "Off"); };
         button.onClick();
     }
@@ -126,9 +125,9 @@ MainComponent::~MainComponent() = default;
 void MainComponent::setShowBubbles(bool show)
 {
     for (auto* knob : {&inputKnob, &thresholdKnob, &bassKnob, &middleKnob, &trebleKnob, &outputKnob})
-        knob->setShowBubbles(show);
+        knob->getBubbleHandler().setShowBubbles(show);
     for (auto* container : {&noiseGateSwitch, &toneSwitch, &irSwitch})
-        container->getSwitch().setShowBubbles(show);
+        container->getSwitch().getBubbleHandler().setShowBubbles(show);
 }
 
 void MainComponent::setLibraryRoots(const juce::Array<juce::File>& namRoots, const juce::Array<juce::File>& irRoots)

@@ -2,8 +2,16 @@
 
 namespace ZelvoUI {
 
+PopupBubbleHandler::PopupBubbleHandler(juce::Component& controlToFollow, std::function<juce::String()> textSource)
+    : control(controlToFollow),
+      bubbleText(std::move(textSource))
+{
+    control.addMouseListener(this, false);
+}
+
 PopupBubbleHandler::~PopupBubbleHandler()
 {
+    control.removeMouseListener(this);
     deleteBubble();
 }
 
@@ -36,8 +44,7 @@ void PopupBubbleHandler::showPopupBubble()
     if (bubble != nullptr || !enabled)
         return;
 
-    auto& owner = getBubbleOwner();
-    bubble = std::make_unique<PopupBubbleComponent>(owner, bubbleParent == nullptr, [this] { deleteBubble(); });
+    bubble = std::make_unique<PopupBubbleComponent>(control, bubbleParent == nullptr, [this] { deleteBubble(); });
 
     if (bubbleParent != nullptr)
         bubbleParent->addAndMakeVisible(*bubble);
@@ -48,41 +55,60 @@ void PopupBubbleHandler::showPopupBubble()
     bubble->setFadeDuration(fadeDuration);
     bubble->setPlacement(placement, distance);
     bubble->setVisible(true);
-    bubble->setText(getBubbleText());
+    bubble->setText(bubbleText());
 }
 
-void PopupBubbleHandler::showBubbleWhileHeld()
+void PopupBubbleHandler::mouseMove(const juce::MouseEvent&)
 {
+    if (juce::Time::getMillisecondCounterHiRes() - lastHideTime <= reshowGap || !control.isMouseOver(true))
+        return;
+
+    showPopupBubble();
+    holdBubble(holdAfterInteraction);
+}
+
+void PopupBubbleHandler::mouseExit(const juce::MouseEvent&)
+{
+    holdBubble(holdAfterMouseExit);
+}
+
+void PopupBubbleHandler::mouseDown(const juce::MouseEvent&)
+{
+    if (!control.isEnabled())
+        return;
+
     showPopupBubble();
     if (bubble != nullptr) {
-        bubble->setText(getBubbleText());
+        bubble->setText(bubbleText());
         bubble->setFadeAlpha(-1.0f);
     }
+}
+
+void PopupBubbleHandler::mouseDrag(const juce::MouseEvent&)
+{
+    updateBubbleText();
+}
+
+void PopupBubbleHandler::mouseUp(const juce::MouseEvent&)
+{
+    if (!control.isEnabled())
+        return;
+
+    // The control's own handling has run: a button has toggled and its click action set the text.
+    updateBubbleText();
+    holdBubble(holdAfterInteraction);
+}
+
+void PopupBubbleHandler::mouseDoubleClick(const juce::MouseEvent&)
+{
+    updateBubbleText();
+    holdBubble(holdAfterInteraction);
 }
 
 void PopupBubbleHandler::updateBubbleText()
 {
     if (bubble != nullptr)
-        bubble->setText(getBubbleText());
-}
-
-void PopupBubbleHandler::holdBubbleAfterInteraction()
-{
-    holdBubble(holdAfterInteraction);
-}
-
-void PopupBubbleHandler::holdBubbleAfterMouseExit()
-{
-    holdBubble(holdAfterMouseExit);
-}
-
-void PopupBubbleHandler::showBubbleOnHover()
-{
-    if (juce::Time::getMillisecondCounterHiRes() - lastHideTime <= reshowGap || !getBubbleOwner().isMouseOver(true))
-        return;
-
-    showPopupBubble();
-    holdBubbleAfterInteraction();
+        bubble->setText(bubbleText());
 }
 
 void PopupBubbleHandler::holdBubble(int milliseconds)

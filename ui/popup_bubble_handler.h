@@ -1,17 +1,19 @@
 #pragma once
-// Mixin that gives a control a value bubble: shown while the control is touched or hovered,
-// held, then faded out. The control inherits it next to its framework base and calls the
-// hooks below from its mouse handlers.
+// A control's value bubble: shown while the control is pressed or hovered, held, then faded
+// out. The control owns one, built with the control and the source of the bubble's text; it
+// registers itself as the control's mouse listener, so it hears each mouse event after the
+// control's own handler has run.
 // Message thread only; showing a bubble allocates it.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 #include "ui/popup_bubble_component.h"
 
 namespace ZelvoUI {
 
-class PopupBubbleHandler {
+class PopupBubbleHandler : public juce::MouseListener {
 public:
     // Where the bubble goes; none turns bubbles off for the control.
     enum Placement {
@@ -22,10 +24,8 @@ public:
         right = PopupBubbleComponent::right,
     };
 
-    virtual ~PopupBubbleHandler();
-
-    virtual juce::Component& getBubbleOwner() = 0;
-    virtual juce::String getBubbleText() = 0;
+    PopupBubbleHandler(juce::Component& control, std::function<juce::String()> bubbleText);
+    ~PopupBubbleHandler() override;
 
     void setBubblePlacement(int placement, int distance);
     void setShowBubbles(bool shouldShow);
@@ -36,30 +36,35 @@ public:
 
     PopupBubbleComponent* getBubble() const noexcept { return bubble.get(); }
 
-protected:
-    // Shows the bubble fully while the control is held.
-    void showBubbleWhileHeld();
-    void updateBubbleText();
-    void holdBubbleAfterInteraction();
-    void holdBubbleAfterMouseExit();
-    // A mouse move over the control shows the bubble again, unless one just went away.
-    void showBubbleOnHover();
-
-    int holdAfterInteraction = 2000;
-    int holdAfterMouseExit = 100;
-    int fadeDuration = 250;
-    int reshowGap = 50;
+    // A move over the control shows the bubble again, unless one just went away.
+    void mouseMove(const juce::MouseEvent& event) override;
+    void mouseExit(const juce::MouseEvent& event) override;
+    // Fully shown while an enabled control is held.
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void mouseDoubleClick(const juce::MouseEvent& event) override;
 
 private:
-    void deleteBubble();
-    void holdBubble(int milliseconds);
+    static constexpr int holdAfterInteraction = 2000;
+    static constexpr int holdAfterMouseExit = 100;
+    static constexpr int fadeDuration = 250;
+    static constexpr int reshowGap = 50;
 
+    void updateBubbleText();
+    void holdBubble(int milliseconds);
+    void deleteBubble();
+
+    juce::Component& control;
+    std::function<juce::String()> bubbleText;
     std::unique_ptr<PopupBubbleComponent> bubble;
     juce::Component* bubbleParent = nullptr;
     int placement = none;
     int distance = 0;
     double lastHideTime = 0.0;
     bool enabled = false;
+
+    JUCE_DECLARE_NON_COPYABLE(PopupBubbleHandler)
 };
 
 }  // namespace ZelvoUI

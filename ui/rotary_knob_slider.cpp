@@ -12,7 +12,7 @@ RotaryKnobSlider::RotaryKnobSlider()
     setPopupDisplayEnabled(false, false, nullptr, 2000);
     setVelocityBasedMode(true);
     setVelocityModeParameters(1.0, 1, 0.05, true);
-    setBubbleParent(getParentComponent());
+    setMouseCursor(juce::MouseCursor::PointingHandCursor);
 }
 
 void RotaryKnobSlider::setKnobImage(const juce::Image& image)
@@ -41,25 +41,6 @@ void RotaryKnobSlider::paint(juce::Graphics& g)
                 frame * frameHeight, imageWidth, frameHeight);
 }
 
-void RotaryKnobSlider::mouseEnter(const juce::MouseEvent& event)
-{
-    juce::Slider::mouseEnter(event);
-    setMouseCursor(juce::MouseCursor::PointingHandCursor);
-}
-
-void RotaryKnobSlider::mouseExit(const juce::MouseEvent& event)
-{
-    juce::Slider::mouseExit(event);
-    setMouseCursor(juce::MouseCursor::NormalCursor);
-    holdBubbleAfterMouseExit();
-}
-
-void RotaryKnobSlider::mouseMove(const juce::MouseEvent& event)
-{
-    juce::Slider::mouseMove(event);
-    showBubbleOnHover();
-}
-
 void RotaryKnobSlider::mouseDown(const juce::MouseEvent& event)
 {
     if (!isEnabled())
@@ -68,13 +49,6 @@ void RotaryKnobSlider::mouseDown(const juce::MouseEvent& event)
     juce::Slider::mouseDown(event);
     setMouseCursor(juce::MouseCursor::NoCursor);
     dragStartScreenPosition = event.getScreenPosition().toFloat();
-    showBubbleWhileHeld();
-}
-
-void RotaryKnobSlider::mouseDrag(const juce::MouseEvent& event)
-{
-    juce::Slider::mouseDrag(event);
-    updateBubbleText();
 }
 
 void RotaryKnobSlider::mouseUp(const juce::MouseEvent& event)
@@ -85,15 +59,6 @@ void RotaryKnobSlider::mouseUp(const juce::MouseEvent& event)
     juce::Slider::mouseUp(event);
     setMouseCursor(juce::MouseCursor::PointingHandCursor);
     movePointerTo(dragStartScreenPosition);
-    updateBubbleText();
-    holdBubbleAfterInteraction();
-}
-
-void RotaryKnobSlider::mouseDoubleClick(const juce::MouseEvent& event)
-{
-    juce::Slider::mouseDoubleClick(event);
-    updateBubbleText();
-    holdBubbleAfterInteraction();
 }
 
 void RotaryKnobSlider::movePointerTo(juce::Point<float> screenPosition)

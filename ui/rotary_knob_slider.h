@@ -8,7 +8,7 @@
 
 namespace ZelvoUI {
 
-class RotaryKnobSlider : public juce::Slider, public PopupBubbleHandler {
+class RotaryKnobSlider : public juce::Slider {
 public:
     static constexpr int frameCount = 128;
 
@@ -17,17 +17,14 @@ public:
     // A vertical strip of frameCount square frames; the knob takes the frame's size.
     void setKnobImage(const juce::Image& image);
 
-    juce::Component& getBubbleOwner() override { return *this; }
-    juce::String getBubbleText() override;
+    // The value as the bubble shows it, with the slider's suffix.
+    juce::String getBubbleText();
+    PopupBubbleHandler& getBubbleHandler() noexcept { return bubbleHandler; }
 
     void paint(juce::Graphics& g) override;
-    void mouseEnter(const juce::MouseEvent& event) override;
-    void mouseExit(const juce::MouseEvent& event) override;
-    void mouseMove(const juce::MouseEvent& event) override;
+    // The pointer hides while the knob turns and comes back where the drag started.
     void mouseDown(const juce::MouseEvent& event) override;
-    void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
-    void mouseDoubleClick(const juce::MouseEvent& event) override;
 
 protected:
     // Puts the mouse pointer at a screen position.
@@ -36,6 +33,7 @@ protected:
 private:
     juce::Image knobImage;
     juce::Point<float> dragStartScreenPosition;
+    PopupBubbleHandler bubbleHandler {*this, [this] { return getBubbleText(); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RotaryKnobSlider)
 };

@@ -7,24 +7,17 @@
 
 namespace ZelvoUI {
 
-class ToggleButton : public juce::ToggleButton, public PopupBubbleHandler {
+class ToggleButton : public juce::ToggleButton {
 public:
-    ToggleButton() = default;
+    ToggleButton();
 
     void setBubbleText(const juce::String& text) { bubbleText = text; }
-
-    juce::Component& getBubbleOwner() override { return *this; }
-    juce::String getBubbleText() override { return bubbleText; }
-
-    void mouseEnter(const juce::MouseEvent& event) override;
-    void mouseExit(const juce::MouseEvent& event) override;
-    void mouseMove(const juce::MouseEvent& event) override;
-    void mouseDown(const juce::MouseEvent& event) override;
-    void mouseDrag(const juce::MouseEvent& event) override;
-    void mouseUp(const juce::MouseEvent& event) override;
+    const juce::String& getBubbleText() const noexcept { return bubbleText; }
+    PopupBubbleHandler& getBubbleHandler() noexcept { return bubbleHandler; }
 
 private:
     juce::String bubbleText;
+    PopupBubbleHandler bubbleHandler {*this, [this] { return bubbleText; }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ToggleButton)
 };

@@ -1,8 +1,9 @@
 // Value bubbles: when a control may show one, turning them off while one is shown, the bubble's
-// placement on each side, and how it looks.
+// placement on each side, how it looks, and how it follows the mouse on its control.
 #include <gtest/gtest.h>
 
 #include "tests/ui/rendering.h"
+#include "tests/ui/simulated_mouse.h"
 #include "ui/main_look_and_feel.h"
 #include "ui/toggle_button.h"
 
@@ -13,6 +14,7 @@ struct PopupBubbleHandlerTest : ::testing::Test {
     ZelvoUI::MainLookAndFeel lookAndFeel;
     juce::Component panel;
     ZelvoUI::ToggleButton control;
+    ZelvoUI::PopupBubbleHandler& bubbles = control.getBubbleHandler();
 
     PopupBubbleHandlerTest()
     {
@@ -20,7 +22,7 @@ struct PopupBubbleHandlerTest : ::testing::Test {
         panel.setSize(300, 200);
         control.setBounds(120, 80, 60, 40);
         panel.addAndMakeVisible(control);
-        control.setBubbleParent(&panel);
+        bubbles.setBubbleParent(&panel);
         control.setBubbleText("Off");
     }
     ~PopupBubbleHandlerTest() override { panel.setLookAndFeel(nullptr); }
@@ -28,31 +30,31 @@ struct PopupBubbleHandlerTest : ::testing::Test {
 
 TEST_F(PopupBubbleHandlerTest, ControlWithoutPlacementNeverShowsABubble)
 {
-    control.setShowBubbles(true);
-    control.showPopupBubble();
-    EXPECT_EQ(control.getBubble(), nullptr);
+    bubbles.setShowBubbles(true);
+    bubbles.showPopupBubble();
+    EXPECT_EQ(bubbles.getBubble(), nullptr);
 }
 
 TEST_F(PopupBubbleHandlerTest, TurningBubblesOffRemovesTheShownBubbleAtOnce)
 {
-    control.setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, 12);
-    control.showPopupBubble();
-    ASSERT_NE(control.getBubble(), nullptr);
-    EXPECT_EQ(control.getBubble()->getText(), "Off");
+    bubbles.setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, 12);
+    bubbles.showPopupBubble();
+    ASSERT_NE(bubbles.getBubble(), nullptr);
+    EXPECT_EQ(bubbles.getBubble()->getText(), "Off");
 
-    control.setShowBubbles(false);
-    EXPECT_EQ(control.getBubble(), nullptr);
-    control.showPopupBubble();
-    EXPECT_EQ(control.getBubble(), nullptr);
+    bubbles.setShowBubbles(false);
+    EXPECT_EQ(bubbles.getBubble(), nullptr);
+    bubbles.showPopupBubble();
+    EXPECT_EQ(bubbles.getBubble(), nullptr);
 
-    control.setShowBubbles(true);
-    control.showPopupBubble();
-    ASSERT_NE(control.getBubble(), nullptr);
-    control.setBubblePlacement(ZelvoUI::PopupBubbleHandler::none, 0);
-    EXPECT_EQ(control.getBubble(), nullptr);
-    control.setShowBubbles(true);
-    control.showPopupBubble();
-    EXPECT_EQ(control.getBubble(), nullptr) << "without a placement, showing stays off";
+    bubbles.setShowBubbles(true);
+    bubbles.showPopupBubble();
+    ASSERT_NE(bubbles.getBubble(), nullptr);
+    bubbles.setBubblePlacement(ZelvoUI::PopupBubbleHandler::none, 0);
+    EXPECT_EQ(bubbles.getBubble(), nullptr);
+    bubbles.setShowBubbles(true);
+    bubbles.showPopupBubble();
+    EXPECT_EQ(bubbles.getBubble(), nullptr) << "without a placement, showing stays off";
 }
 
 TEST_F(PopupBubbleHandlerTest, BubbleIsPlacedOnTheChosenSideAtTheDistance)
@@ -68,9 +70,9 @@ TEST_F(PopupBubbleHandlerTest, BubbleIsPlacedOnTheChosenSideAtTheDistance)
     };
 
     for (const auto& c : cases) {
-        control.setBubblePlacement(c.placement, 5);
-        control.showPopupBubble();
-        auto* bubble = control.getBubble();
+        bubbles.setBubblePlacement(c.placement, 5);
+        bubbles.showPopupBubble();
+        auto* bubble = bubbles.getBubble();
         ASSERT_NE(bubble, nullptr);
         const auto bounds = bubble->getBounds();
         const juce::Point<int> facing =
@@ -82,16 +84,16 @@ TEST_F(PopupBubbleHandlerTest, BubbleIsPlacedOnTheChosenSideAtTheDistance)
         EXPECT_NEAR(facing.y, c.edge.y, 1) << "placement " << c.placement;
         // Text width plus 18 across, 1.5 font heights high.
         EXPECT_EQ(bounds.getHeight(), 27);
-        control.setBubblePlacement(ZelvoUI::PopupBubbleHandler::none, 0);
+        bubbles.setBubblePlacement(ZelvoUI::PopupBubbleHandler::none, 0);
     }
 }
 
 TEST_F(PopupBubbleHandlerTest, BubbleLooksLikeItsReference)
 {
-    control.setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, 12);
+    bubbles.setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, 12);
     control.setBubbleText("-12.5 dB");
-    control.showPopupBubble();
-    auto* bubble = control.getBubble();
+    bubbles.showPopupBubble();
+    auto* bubble = bubbles.getBubble();
     ASSERT_NE(bubble, nullptr);
 
     const auto image = vantrel::test::renderComponent(*bubble, juce::Colours::black);
@@ -102,6 +104,32 @@ TEST_F(PopupBubbleHandlerTest, BubbleLooksLikeItsReference)
     const auto faded = vantrel::test::renderComponent(*bubble, juce::Colours::black);
     const auto centre = image.getBounds().getCentre();
     EXPECT_LT(faded.getPixelAt(2, centre.y).getBrightness(), image.getPixelAt(2, centre.y).getBrightness());
+}
+
+TEST_F(PopupBubbleHandlerTest, BubbleHearsTheMouseAfterItsControl)
+{
+    bubbles.setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, 12);
+    bubbles.setShowBubbles(true);
+    control.onClick = [this] { control.setBubbleText(control.getToggleState() ? "On" : "Off"); };
+    vantrel::test::SimulatedMouse mouse(panel);
+    const juce::Point<float> centre(30.0f, 20.0f);
+
+    mouse.press(control, centre);
+    auto* bubble = bubbles.getBubble();
+    ASSERT_NE(bubble, nullptr) << "pressing shows the bubble";
+    EXPECT_EQ(bubble->getText(), "Off");
+    EXPECT_LT(bubble->getFadeAlpha(), 0.0f) << "fully shown while held";
+
+    // The release reaches the bubble after the button, whose click has set the new text.
+    mouse.release(control, centre);
+    EXPECT_TRUE(control.getToggleState());
+    ASSERT_EQ(bubbles.getBubble(), bubble);
+    EXPECT_EQ(bubble->getText(), "On");
+    EXPECT_EQ(bubble->getHoldTime(), 2000);
+
+    mouse.moveTo(panel, {5.0f, 5.0f});
+    ASSERT_EQ(bubbles.getBubble(), bubble);
+    EXPECT_EQ(bubble->getHoldTime(), 100) << "leaving shortens the hold";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vantrel_resources.h>
 
 #include "tests/ui/rendering.h"
+#include "tests/ui/simulated_mouse.h"
 #include "ui/main_look_and_feel.h"
 #include "ui/rotary_knob_slider.h"
 
@@ -38,6 +39,7 @@ struct RotaryKnobSliderTest : ::testing::Test {
     juce::Image strip = vantrel::test::resourceImage(VantrelResources::knob128_png, VantrelResources::knob128_pngSize);
     juce::Component panel;
     RecordingKnob knob;
+    ZelvoUI::PopupBubbleHandler& bubbles = knob.getBubbleHandler();
 
     RotaryKnobSliderTest()
     {
@@ -56,11 +58,11 @@ struct RotaryKnobSliderTest : ::testing::Test {
                              [&](juce::Graphics& g) { g.drawImage(strip, 0, 0, 128, 128, 0, index * 128, 128, 128); });
     }
 
-    void pressAndRelease()
+    // An event handed out as the framework does: to the knob, then to its bubble listener.
+    void deliver(void (juce::MouseListener::*handler)(const juce::MouseEvent&), const juce::MouseEvent& event)
     {
-        const juce::Point<float> centre(64.0f, 64.0f);
-        knob.mouseDown(mouseEvent(knob, centre, juce::ModifierKeys::leftButtonModifier, centre));
-        knob.mouseUp(mouseEvent(knob, centre, {}, centre));
+        (knob.*handler)(event);
+        (bubbles.*handler)(event);
     }
 };
 
@@ -87,15 +89,16 @@ TEST_F(RotaryKnobSliderTest, ShowsTheFrameOfItsValue)
 
 TEST_F(RotaryKnobSliderTest, BubbleSitsBelowTheKnobAndFadesAbout2250MillisecondsAfterRelease)
 {
-    knob.setBubbleParent(&panel);
-    knob.setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, 12);
-    knob.setShowBubbles(true);
+    bubbles.setBubbleParent(&panel);
+    bubbles.setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, 12);
+    bubbles.setShowBubbles(true);
     knob.setTextValueSuffix(" dB");
     knob.setValue(0.5, juce::dontSendNotification);
 
+    vantrel::test::SimulatedMouse mouse(panel);
     const juce::Point<float> centre(64.0f, 64.0f);
-    knob.mouseDown(mouseEvent(knob, centre, juce::ModifierKeys::leftButtonModifier, centre));
-    auto* bubble = knob.getBubble();
+    mouse.press(knob, centre);
+    auto* bubble = bubbles.getBubble();
     ASSERT_NE(bubble, nullptr);
     EXPECT_EQ(bubble->getParentComponent(), &panel);
     EXPECT_EQ(bubble->getY(), 100 + 128 + 12);
@@ -105,12 +108,12 @@ TEST_F(RotaryKnobSliderTest, BubbleSitsBelowTheKnobAndFadesAbout2250Milliseconds
     EXPECT_LT(bubble->getFadeAlpha(), 0.0f) << "fully shown while held";
     vantrel::test::writeTestImage(renderComponent(panel), "knob-with-bubble");
 
-    knob.mouseUp(mouseEvent(knob, centre, {}, centre));
+    mouse.release(knob, centre);
     int elapsed = 0;
-    while (knob.getBubble() != nullptr && elapsed < 5000) {
+    while (bubbles.getBubble() != nullptr && elapsed < 5000) {
         if (elapsed == 1980)
-            EXPECT_LT(knob.getBubble()->getFadeAlpha(), 0.0f) << "still held";
-        knob.getBubble()->timerCallback();
+            EXPECT_LT(bubbles.getBubble()->getFadeAlpha(), 0.0f) << "still held";
+        bubbles.getBubble()->timerCallback();
         elapsed += ZelvoUI::PopupBubbleComponent::timerPeriodMs;
     }
     EXPECT_GE(elapsed, 2250);
@@ -119,24 +122,27 @@ TEST_F(RotaryKnobSliderTest, BubbleSitsBelowTheKnobAndFadesAbout2250Milliseconds
 
 TEST_F(RotaryKnobSliderTest, PointerGoesBackToWhereTheDragStarted)
 {
-    knob.setBubbleParent(&panel);
-    knob.setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, 12);
-    knob.setShowBubbles(true);
+    bubbles.setBubbleParent(&panel);
+    bubbles.setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, 12);
+    bubbles.setShowBubbles(true);
     knob.setValue(0.5, juce::dontSendNotification);
 
+    // Delivered by hand: through the window peer, a velocity drag would move the system's
+    // pointer, and a headless run has none.
     const juce::Point<float> start(64.0f, 64.0f);
     const auto held = juce::ModifierKeys::leftButtonModifier;
-    knob.mouseDown(mouseEvent(knob, start, held, start));
+    deliver(&juce::MouseListener::mouseDown, mouseEvent(knob, start, held, start));
     for (int step = 1; step <= 10; ++step)
-        knob.mouseDrag(mouseEvent(knob, start.translated(0.0f, -8.0f * static_cast<float>(step)), held, start));
+        deliver(&juce::MouseListener::mouseDrag,
+                mouseEvent(knob, start.translated(0.0f, -8.0f * static_cast<float>(step)), held, start));
     EXPECT_GT(knob.getValue(), 0.5) << "dragging up turns the knob up";
-    ASSERT_NE(knob.getBubble(), nullptr);
-    EXPECT_EQ(knob.getBubble()->getText(), knob.getTextFromValue(knob.getValue()));
+    ASSERT_NE(bubbles.getBubble(), nullptr);
+    EXPECT_EQ(bubbles.getBubble()->getText(), knob.getTextFromValue(knob.getValue()));
 
-    knob.mouseUp(mouseEvent(knob, start.translated(0.0f, -80.0f), {}, start));
+    deliver(&juce::MouseListener::mouseUp, mouseEvent(knob, start.translated(0.0f, -80.0f), {}, start));
     ASSERT_EQ(knob.pointerMoves.size(), 1u);
     EXPECT_EQ(knob.pointerMoves.front(), knob.localPointToGlobal(start));
-    EXPECT_EQ(knob.getBubble()->getHoldTime(), 2000);
+    EXPECT_EQ(bubbles.getBubble()->getHoldTime(), 2000);
 }
 
 }  // namespace
