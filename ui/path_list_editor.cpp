@@ -21,8 +21,8 @@ PathListEditor::PathListEditor(const juce::String& title)
 
     titleLabel.setText(title, juce::dontSendNotification);
     titleLabel.setJustificationType(juce::Justification::centred);
-    titleLabel.setFont(juce::Font(14.0f, juce::Font::bold));
-    titleLabel.setColour(juce::Label::textColourId, juce::Colours::white);
+    titleLabel.setFont(ZelvoUI::Theme::get().titleFont());
+    titleLabel.setColour(juce::Label::textColourId, ZelvoUI::Theme::get().titleTextColour);
     titleLabel.setInterceptsMouseClicks(false, false);
     addAndMakeVisible(titleLabel);
 

@@ -61,8 +61,8 @@ PopupWindow::PopupWindow(const juce::String& title, std::function<void()> onClos
     if (showTitle) {
         titleLabel.setText(title, juce::dontSendNotification);
         titleLabel.setJustificationType(juce::Justification::centred);
-        titleLabel.setFont(juce::Font(14.0f, juce::Font::bold));
-        titleLabel.setColour(juce::Label::textColourId, juce::Colours::white);
+        titleLabel.setFont(Theme::get().titleFont());
+        titleLabel.setColour(juce::Label::textColourId, Theme::get().titleTextColour);
         // Clicks fall through to the window, so the title drags it too.
         titleLabel.setInterceptsMouseClicks(false, false);
         addAndMakeVisible(titleLabel);

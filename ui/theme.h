@@ -65,6 +65,10 @@ struct Theme {
     juce::Colour listSelectionColour {0xff00427e};
     juce::Colour scrollbarThumbOverColour {0xff404040};
     juce::Colour scrollbarThumbColour {0xff323232};
+    juce::Colour titleTextColour {0xffffffff};
+
+    // Titles of the popup windows and of the parts inside them.
+    juce::Font titleFont() const { return juce::Font(14.0f, juce::Font::bold); }
 
     // Interface scales the user can pick; the first and last bound the corner resizer.
     std::vector<float> scaleSteps {0.75f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f};
