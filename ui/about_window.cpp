@@ -37,23 +37,15 @@ int heightForWrappedText(const juce::Label& label, int width)
 
 }  // namespace
 
-AboutWindow::AboutWindow(std::function<void()> closeCallbackToUse, float scale)
-    : PopupWindow("About", closeCallbackToUse, true, true),
-      closeCallback(std::move(closeCallbackToUse)),
+AboutWindow::AboutWindow(std::function<void()> closeCallback, float scale)
+    : PopupWindow("About", std::move(closeCallback), true, true),
       desktopScale(scale)
 {
     const auto& theme = Theme::get();
     setContentSize(contentWidth, 340);
     setAlwaysOnTop(true);
 
-    okButton.setWantsKeyboardFocus(true);
-    okButton.setExplicitFocusOrder(1);
-    okButton.setMouseClickGrabsKeyboardFocus(false);
-    okButton.addShortcut(juce::KeyPress(juce::KeyPress::returnKey));
-    okButton.onClick = [this] {
-        if (closeCallback)
-            closeCallback();
-    };
+    setUpDefaultButton(okButton, juce::KeyPress::returnKey);
     okButton.changeWidthToFitText(getLookAndFeel().getAlertWindowButtonHeight());
     addContent(okButton);
 
@@ -98,8 +90,8 @@ void AboutWindow::setContentSize(int width, int height)
 
 void AboutWindow::userTriedToCloseWindow()
 {
-    if (closeCallback)
-        closeCallback();
+    if (onClose)
+        onClose();
 }
 
 float AboutWindow::getDesktopScaleFactor() const

@@ -26,7 +26,6 @@ private:
     juce::ImageComponent iconComponent;
     juce::ImageButton logoButton;
     juce::TextButton okButton {"Ok"};
-    std::function<void()> closeCallback;
     float desktopScale;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutWindow)

@@ -13,18 +13,10 @@ constexpr int gapBetweenEditors = 32;
 LibraryPathsWindow::LibraryPathsWindow(const juce::Array<juce::File>& namRoots, const juce::Array<juce::File>& irRoots,
                                        RootsCallback onNamRootsChanged, RootsCallback onIrRootsChanged,
                                        std::function<void()> onClose)
-    : ZelvoUI::PopupWindow("Library Folders", onClose, true, true),
-      closeCallback(std::move(onClose))
+    : ZelvoUI::PopupWindow("Library Folders", std::move(onClose), true, true)
 {
     okButton.setButtonText("Ok");
-    okButton.setWantsKeyboardFocus(true);
-    okButton.setExplicitFocusOrder(1);
-    okButton.setMouseClickGrabsKeyboardFocus(false);
-    okButton.addShortcut(juce::KeyPress(juce::KeyPress::returnKey));
-    okButton.onClick = [this] {
-        if (closeCallback)
-            closeCallback();
-    };
+    setUpDefaultButton(okButton, juce::KeyPress::returnKey);
 
     setResizable(true);
     setAlwaysOnTop(true);
@@ -49,8 +41,8 @@ LibraryPathsWindow::~LibraryPathsWindow() = default;
 
 void LibraryPathsWindow::userTriedToCloseWindow()
 {
-    if (closeCallback)
-        closeCallback();
+    if (onClose)
+        onClose();
 }
 
 void LibraryPathsWindow::resized()

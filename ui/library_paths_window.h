@@ -29,7 +29,6 @@ private:
     PathListEditor modelFolderEditor {"NAM Model Folders"};
     PathListEditor irFolderEditor {"IR Folders"};
     juce::TextButton okButton;
-    std::function<void()> closeCallback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LibraryPathsWindow)
 };

@@ -71,14 +71,7 @@ PopupWindow::PopupWindow(const juce::String& title, std::function<void()> onClos
     }
 
     if (showCloseButton) {
-        closeButton.setWantsKeyboardFocus(true);
-        closeButton.setExplicitFocusOrder(1);
-        closeButton.setMouseClickGrabsKeyboardFocus(false);
-        closeButton.addShortcut(juce::KeyPress(juce::KeyPress::escapeKey));
-        closeButton.onClick = [this] {
-            if (onClose)
-                onClose();
-        };
+        setUpDefaultButton(closeButton, juce::KeyPress::escapeKey);
         addAndMakeVisible(closeButton);
     }
 
@@ -178,6 +171,18 @@ int PopupWindow::getDesktopWindowStyleFlags() const
 juce::BorderSize<int> PopupWindow::getBorderThickness() const
 {
     return juce::BorderSize<int>(borderThickness);
+}
+
+void PopupWindow::setUpDefaultButton(juce::Button& button, int keyCode)
+{
+    button.setWantsKeyboardFocus(true);
+    button.setExplicitFocusOrder(1);
+    button.setMouseClickGrabsKeyboardFocus(false);
+    button.addShortcut(juce::KeyPress(keyCode));
+    button.onClick = [this] {
+        if (onClose)
+            onClose();
+    };
 }
 
 std::unique_ptr<DefaultPopupWindow> PopupWindow::LaunchOptions::create()

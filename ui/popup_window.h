@@ -67,6 +67,10 @@ protected:
     int getDesktopWindowStyleFlags() const override;
     virtual juce::BorderSize<int> getBorderThickness() const;
 
+    // Makes the button the window's keyboard default: first in the focus order, pressed by the
+    // key with this code without a click taking the focus, and closing the window through onClose.
+    void setUpDefaultButton(juce::Button& button, int keyCode);
+
     std::unique_ptr<juce::ResizableBorderComponent> resizeBorder;
     juce::ComponentBoundsConstrainer constrainer;
     ContentComponent contentHolder;

@@ -113,6 +113,7 @@ TEST_F(PopupWindowTest, CloseCrossHidesALaunchedWindow)
     auto* cross = findChild<ZelvoUI::PopupWindow::CloseButton>(*window);
     ASSERT_NE(cross, nullptr);
     EXPECT_EQ(boundsInWindow(*window, *cross), juce::Rectangle<int>(136 - 10 - 24, 14, 20, 20));
+    EXPECT_TRUE(cross->isRegisteredForShortcut(juce::KeyPress(juce::KeyPress::escapeKey)));
     EXPECT_TRUE(clickUntil(*cross, [&] { return !window->isVisible(); })) << "the cross hides the window";
 }
 
@@ -216,6 +217,7 @@ TEST_F(AboutWindowTest, StacksIconTextLogoAndOkButton)
     EXPECT_EQ(window.getContentWidth(), 440);
     EXPECT_EQ(window.getHeight(), ok->getBottom() + 12 + 24 + 36);
 
+    EXPECT_TRUE(ok->isRegisteredForShortcut(juce::KeyPress(juce::KeyPress::returnKey)));
     EXPECT_TRUE(clickUntil(*ok, [&] { return closes == 1; })) << "OK calls the owner's close";
     window.userTriedToCloseWindow();
     EXPECT_EQ(closes, 2);
