@@ -81,13 +81,6 @@ AboutWindow::AboutWindow(std::function<void()> closeCallback, float scale)
     setContentSize(contentWidth, okButton.getBottom() + buttonGap);
 }
 
-void AboutWindow::setContentSize(int width, int height)
-{
-    const int edge = cornerSize + margin;
-    setSize(width + 2 * edge, height + titleHeight + 2 * edge);
-    contentHolder.setBounds(edge, edge + titleHeight, width, height);
-}
-
 void AboutWindow::userTriedToCloseWindow()
 {
     if (onClose)

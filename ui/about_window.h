@@ -15,9 +15,6 @@ public:
     // the owner deletes the window in it. `scale` is the window's desktop scale factor.
     AboutWindow(std::function<void()> closeCallback, float scale);
 
-    // Sizes the window around a content area of the given size.
-    void setContentSize(int width, int height);
-
     void userTriedToCloseWindow() override;
     float getDesktopScaleFactor() const override;
 

@@ -53,11 +53,8 @@ void DefaultPopupWindow::childBoundsChanged(juce::Component* child)
 
 void DefaultPopupWindow::fitToContent()
 {
-    const int edge = cornerSize + margin;
-    const int contentWidth = content != nullptr ? content->getWidth() : 0;
-    const int contentHeight = content != nullptr ? content->getHeight() : 0;
-    setSize(contentWidth + 2 * edge, contentHeight + titleHeight + 2 * edge);
-    contentHolder.setBounds(edge, edge + titleHeight, contentWidth, contentHeight);
+    const auto size = content != nullptr ? content->getLocalBounds() : juce::Rectangle<int>();
+    setContentSize(size.getWidth(), size.getHeight());
 }
 
 }  // namespace ZelvoUI

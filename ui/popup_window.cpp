@@ -106,6 +106,13 @@ void PopupWindow::setResizeLimits(int minimumWidth, int minimumHeight, int maxim
     constrainer.setBoundsForComponent(this, getBounds().reduced(margin), false, false, false, false);
 }
 
+void PopupWindow::setContentSize(int width, int height)
+{
+    const int edge = cornerSize + margin;
+    setSize(width + 2 * edge, height + titleHeight + 2 * edge);
+    contentHolder.setBounds(edge, edge + titleHeight, width, height);
+}
+
 void PopupWindow::addContent(juce::Component& component, int zOrder)
 {
     contentHolder.addAndMakeVisible(component, zOrder);

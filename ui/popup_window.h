@@ -52,6 +52,8 @@ public:
     // Sets the size limits and fits the window's panel (its bounds less the margin) within them.
     void setResizeLimits(int minimumWidth, int minimumHeight, int maximumWidth, int maximumHeight);
 
+    // Sizes the window around a content area of the given size.
+    void setContentSize(int width, int height);
     void addContent(juce::Component& component, int zOrder = -1);
     int getContentWidth() const noexcept { return contentHolder.getWidth(); }
     juce::Rectangle<int> getContentLocalBounds() const noexcept { return contentHolder.getLocalBounds(); }
