@@ -21,11 +21,9 @@ public:
     juce::TextButton& getOkButton() { return okButton; }
 
     void userTriedToCloseWindow() override;
-    float getDesktopScaleFactor() const override { return desktopScale; }
     void resized() override;
 
 private:
-    const float desktopScale = 1.0f;  // the window ignores the desktop's global scale
     PathListEditor modelFolderEditor {"NAM Model Folders"};
     PathListEditor irFolderEditor {"IR Folders"};
     juce::TextButton okButton;

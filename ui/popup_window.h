@@ -60,10 +60,11 @@ public:
 
     std::function<void()> onClose;
 
+    float getDesktopScaleFactor() const override;
+
 protected:
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
-    float getDesktopScaleFactor() const override;
     void paint(juce::Graphics& g) override;
     void resized() override;
     int getDesktopWindowStyleFlags() const override;
