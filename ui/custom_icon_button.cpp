@@ -24,16 +24,8 @@ void CustomIconButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsHig
     if (!icon.isValid())
         return;
 
-    juce::Colour colour;
-    if (!isEnabled())
-        colour = theme.dimTextColour.withAlpha(0.3f);
-    else if (shouldDrawButtonAsDown)
-        colour = theme.selectionColour;
-    else if (shouldDrawButtonAsHighlighted)
-        colour = theme.crossHighlightColour;
-    else
-        colour = theme.dimTextColour;
-
-    g.setColour(colour);
+    g.setColour(theme.iconColour(
+        {.enabled = isEnabled(), .down = shouldDrawButtonAsDown, .highlighted = shouldDrawButtonAsHighlighted},
+        theme.dimTextColour));
     g.drawImageWithin(icon, 0, 0, getWidth(), getHeight(), iconPlacement, true);
 }

@@ -32,10 +32,9 @@ void PopupWindow::CloseButton::paintButton(juce::Graphics& g, bool shouldDrawBut
     cross.startNewSubPath(x2, y1);
     cross.lineTo(x1, y2);
 
-    const auto colour = shouldDrawButtonAsDown          ? theme.selectionColour
-                        : shouldDrawButtonAsHighlighted ? theme.crossHighlightColour
-                                                        : theme.crossColour;
-    g.setColour(colour.withMultipliedAlpha(isEnabled() ? 1.0f : 0.4f));
+    g.setColour(theme.iconColour(
+        {.enabled = isEnabled(), .down = shouldDrawButtonAsDown, .highlighted = shouldDrawButtonAsHighlighted},
+        theme.crossColour));
     g.strokePath(cross, juce::PathStrokeType(1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 

@@ -70,6 +70,17 @@ struct Theme {
     // Titles of the popup windows and of the parts inside them.
     juce::Font titleFont() const { return juce::Font(14.0f, juce::Font::bold); }
 
+    // What a button's single-colour icon shows, most telling first.
+    struct IconState {
+        bool enabled = true;
+        bool down = false;
+        bool highlighted = false;
+        bool active = false;  // a toolbar choice in force, such as the shown A/B state
+    };
+    // Disabled: the rest colour, faint; otherwise the colour of the first state that holds, or
+    // the rest colour.
+    juce::Colour iconColour(const IconState& state, juce::Colour restColour) const;
+
     // Interface scales the user can pick; the first and last bound the corner resizer.
     std::vector<float> scaleSteps {0.75f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f};
 

@@ -44,19 +44,11 @@ void ToolBarButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighli
     g.setColour(juce::Colours::black.withAlpha(0.6f));
     g.drawImage(iconStrip, 2, 2, width, height, 0, sourceY, side, side, true);
 
-    juce::Colour colour;
-    if (!isEnabled())
-        colour = theme.crossColour.withAlpha(0.3f);
-    else if (shouldDrawButtonAsDown)
-        colour = theme.selectionColour;
-    else if (shouldDrawButtonAsHighlighted)
-        colour = theme.crossHighlightColour;
-    else if (active)
-        colour = theme.stateColour;
-    else
-        colour = theme.crossColour;
-
-    g.setColour(colour);
+    g.setColour(theme.iconColour({.enabled = isEnabled(),
+                                  .down = shouldDrawButtonAsDown,
+                                  .highlighted = shouldDrawButtonAsHighlighted,
+                                  .active = active},
+                                 theme.crossColour));
     g.drawImage(iconStrip, 1, 1, width, height, 0, sourceY, side, side, true);
 }
 
