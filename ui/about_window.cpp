@@ -38,7 +38,7 @@ int heightForWrappedText(const juce::Label& label, int width)
 }  // namespace
 
 AboutWindow::AboutWindow(std::function<void()> closeCallback, float scale)
-    : PopupWindow("About", std::move(closeCallback), true, true),
+    : PopupWindow("About", std::move(closeCallback)),
       desktopScale(scale)
 {
     const auto& theme = Theme::get();

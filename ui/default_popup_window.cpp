@@ -16,7 +16,7 @@ bool anyWindowIsAlwaysOnTop()
 }  // namespace
 
 DefaultPopupWindow::DefaultPopupWindow(LaunchOptions& options)
-    : PopupWindow(options.title, nullptr, options.showTitle, options.showCloseButton)
+    : PopupWindow(options.title, nullptr, options)
 {
     // Hiding a modal window ends its modal state, which deletes a window launched asynchronously.
     onClose = [this] { setVisible(false); };

@@ -13,7 +13,7 @@ constexpr int gapBetweenEditors = 32;
 LibraryPathsWindow::LibraryPathsWindow(const juce::Array<juce::File>& namRoots, const juce::Array<juce::File>& irRoots,
                                        RootsCallback onNamRootsChanged, RootsCallback onIrRootsChanged,
                                        std::function<void()> onClose)
-    : ZelvoUI::PopupWindow("Library Folders", std::move(onClose), true, true)
+    : ZelvoUI::PopupWindow("Library Folders", std::move(onClose))
 {
     okButton.setButtonText("Ok");
     setUpDefaultButton(okButton, juce::KeyPress::returnKey);

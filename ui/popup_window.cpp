@@ -44,8 +44,7 @@ void PopupWindow::ContentComponent::childBoundsChanged(juce::Component*)
         parent->childBoundsChanged(this);
 }
 
-PopupWindow::PopupWindow(const juce::String& title, std::function<void()> onCloseCallback, bool showTitle,
-                         bool showCloseButton)
+PopupWindow::PopupWindow(const juce::String& title, std::function<void()> onCloseCallback, PopupFrameOptions frame)
     : juce::TopLevelWindow(title, false),
       onClose(std::move(onCloseCallback))
 {
@@ -57,7 +56,7 @@ PopupWindow::PopupWindow(const juce::String& title, std::function<void()> onClos
     // The whole top edge stays on screen so the window can always be dragged back.
     constrainer.setMinimumOnscreenAmounts(0x10000, 16, 24, 16);
 
-    if (showTitle) {
+    if (frame.showTitle) {
         titleLabel.setText(title, juce::dontSendNotification);
         titleLabel.setJustificationType(juce::Justification::centred);
         titleLabel.setFont(Theme::get().titleFont());
@@ -69,7 +68,7 @@ PopupWindow::PopupWindow(const juce::String& title, std::function<void()> onClos
         titleHeight = 0;
     }
 
-    if (showCloseButton) {
+    if (frame.showCloseButton) {
         setUpDefaultButton(closeButton, juce::KeyPress::escapeKey);
         addAndMakeVisible(closeButton);
     }

@@ -12,6 +12,12 @@ namespace ZelvoUI {
 
 class DefaultPopupWindow;
 
+// Which parts of its frame a popup window shows.
+struct PopupFrameOptions {
+    bool showTitle = true;
+    bool showCloseButton = true;
+};
+
 class PopupWindow : public juce::TopLevelWindow {
 public:
     // The close cross in the panel's top-right corner.
@@ -28,13 +34,11 @@ public:
     };
 
     // What a DefaultPopupWindow shows and how.
-    struct LaunchOptions {
+    struct LaunchOptions : PopupFrameOptions {
         juce::String title;
         // Deleted with the window when owned; a content that is not owned is left to its owner.
         juce::OptionalScopedPointer<juce::Component> content;
         juce::Component* componentToCentreAround = nullptr;
-        bool showTitle = true;
-        bool showCloseButton = true;
         bool resizable = true;
 
         // A new window built from these options (their content moves into it), not yet modal.
@@ -43,7 +47,7 @@ public:
         DefaultPopupWindow* launchAsync();
     };
 
-    PopupWindow(const juce::String& title, std::function<void()> onClose, bool showTitle, bool showCloseButton);
+    PopupWindow(const juce::String& title, std::function<void()> onClose, PopupFrameOptions frame = {});
     ~PopupWindow() override;
 
     void setResizable(bool shouldBeResizable);

@@ -139,7 +139,7 @@ TEST_F(PopupWindowTest, LaunchedWindowIsModalAndDeletedWhenClosed)
 
 TEST_F(PopupWindowTest, ResizeLimitsFitThePanelWithinThem)
 {
-    ZelvoUI::PopupWindow window("Library Folders", nullptr, true, true);
+    ZelvoUI::PopupWindow window("Library Folders", nullptr);
     window.setSize(460, 420);
 
     // The constrainer is applied to the panel, so the window ends one margin smaller on each side.
