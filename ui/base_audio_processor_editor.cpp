@@ -49,13 +49,13 @@ void BaseAudioProcessorEditor::initialize()
 
     const int toolbarHeight = Theme::get().toolbarHeight;
     mainComponent->setTransform(juce::AffineTransform::scale(mainComponentScale));
-    const int offset = isToolBarOverlaid() ? 0 : toolbarHeight;
-    // In the panel's own coordinates, so that after the transform it starts at offset.
-    mainComponent->setTopLeftPosition(0, offset * 3 / 2);
+    // Below the toolbar: in the panel's own coordinates, so that after the transform it starts at
+    // the toolbar's height.
+    mainComponent->setTopLeftPosition(0, toolbarHeight * 3 / 2);
     const auto panelBounds = mainComponent->getBoundsInParent();
     const int width = panelBounds.getWidth(), height = panelBounds.getHeight();
     setResizable(false, false);
-    contentComponent.setSize(width, offset + height);
+    contentComponent.setSize(width, toolbarHeight + height);
     toolBar->setBounds(0, 0, width, toolbarHeight);
 
     startTimer(editorTimerMs);
@@ -80,7 +80,7 @@ void BaseAudioProcessorEditor::initialize()
                                               [this](float newScale, bool store) { setScale(store, newScale); });
     contentComponent.addAndMakeVisible(*resizer);
     resizer->setAlwaysOnTop(true);
-    resizer->setBounds(width - resizerSize, offset + height - resizerSize, resizerSize, resizerSize);
+    resizer->setBounds(width - resizerSize, toolbarHeight + height - resizerSize, resizerSize, resizerSize);
 
     tooltipWindow = std::make_unique<juce::TooltipWindow>(this, tooltipDelayMs);
 

@@ -44,8 +44,6 @@ public:
 protected:
     virtual std::unique_ptr<BaseMainComponent> createMainComponent() = 0;
     virtual std::unique_ptr<BaseToolBar> createToolBar() = 0;
-    // True: the main panel starts at the top and the toolbar lies over it.
-    virtual bool isToolBarOverlaid() const { return true; }
     virtual void postInitialize() { }
 
     std::unique_ptr<BaseMainComponent> mainComponent;

@@ -25,7 +25,6 @@ public:
 protected:
     std::unique_ptr<ZelvoUI::BaseMainComponent> createMainComponent() override;
     std::unique_ptr<ZelvoUI::BaseToolBar> createToolBar() override;
-    bool isToolBarOverlaid() const override { return false; }
     void postInitialize() override;
 
 private:
