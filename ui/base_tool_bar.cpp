@@ -31,7 +31,7 @@ BaseToolBar::BaseToolBar(BaseAudioProcessor& processorToUse)
     menuButton.setImage(theme.toolbarImage);
     menuButton.setIconIndex(menuIcon);
     addAndMakeVisible(menuButton);
-    addChildComponent(cpuMeter);
+    addAndMakeVisible(cpuMeter);
     addAndMakeVisible(presetButton);
     addChildComponent(nameEditor);
 
@@ -125,9 +125,8 @@ void BaseToolBar::resized()
     constexpr int groupGap = 8;
 
     menuButton.setBounds(getWidth() - buttonWidth, top, buttonWidth, buttonHeight);
-    if (cpuMeter.isVisible())
-        cpuMeter.setBounds(menuButton.getX() - cpuMeterWidth - cpuMeterGap, top + (buttonHeight - cpuMeterHeight) / 2,
-                           cpuMeterWidth, cpuMeterHeight);
+    cpuMeter.setBounds(menuButton.getX() - cpuMeterWidth - cpuMeterGap, top + (buttonHeight - cpuMeterHeight) / 2,
+                       cpuMeterWidth, cpuMeterHeight);
 
     prevPresetButton.setBounds(0, top, buttonWidth, buttonHeight);
     nextPresetButton.setBounds(prevPresetButton.getRight(), top, buttonWidth, buttonHeight);
@@ -152,14 +151,7 @@ void BaseToolBar::mouseDown(const juce::MouseEvent&)
 
 void BaseToolBar::refreshCpuMeter()
 {
-    if (cpuMeter.isVisible())
-        cpuMeter.setLoad(processor.getCpuLoad(), processor.getCpuPeakLoad());
-}
-
-void BaseToolBar::setCpuMeterVisible(bool visible)
-{
-    cpuMeter.setVisible(visible);
-    resized();
+    cpuMeter.setLoad(processor.getCpuLoad(), processor.getCpuPeakLoad());
 }
 
 void BaseToolBar::showNotification(const juce::String& text, std::function<void()> onClick)

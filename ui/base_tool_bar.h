@@ -26,7 +26,7 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     // Polled by the editor's timer: repaints the meter when the load moved.
-    virtual void refreshCpuMeter();
+    void refreshCpuMeter();
 
     std::function<void(float)> onScaleChanged;
     std::function<void()> onAbout;
@@ -44,8 +44,6 @@ public:
     // A clickable note at the right end, left of the menu button; stays until hidden.
     void showNotification(const juce::String& text, std::function<void()> onClick);
     void hideNotification();
-
-    void setCpuMeterVisible(bool visible);
 
     // The menus as they would open now; their items carry their actions.
     juce::PopupMenu createPresetMenu();

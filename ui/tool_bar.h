@@ -1,9 +1,9 @@
 #pragma once
-// The product's toolbar: the shared toolbar with its CPU meter shown.
+// The product's toolbar: the shared toolbar as it stands.
 // Message thread only.
 #include "ui/base_tool_bar.h"
 
 class ToolBar : public ZelvoUI::BaseToolBar {
 public:
-    explicit ToolBar(BaseAudioProcessor& processor);
+    using ZelvoUI::BaseToolBar::BaseToolBar;
 };
