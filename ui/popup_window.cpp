@@ -155,7 +155,7 @@ void PopupWindow::resized()
 
     if (resizeBorder != nullptr) {
         resizeBorder->setVisible(true);
-        resizeBorder->setBorderThickness(getBorderThickness());
+        resizeBorder->setBorderThickness(juce::BorderSize<int>(borderThickness));
         resizeBorder->setBounds(margin, margin, width - 2 * margin, height - 2 * margin);
         resizeBorder->toBack();
     }
@@ -171,11 +171,6 @@ int PopupWindow::getDesktopWindowStyleFlags() const
     // The panel draws its own shadow inside the transparent margin.
     return (juce::TopLevelWindow::getDesktopWindowStyleFlags() & ~juce::ComponentPeer::windowHasDropShadow) |
            juce::ComponentPeer::windowHasCloseButton | juce::ComponentPeer::windowIsSemiTransparent;
-}
-
-juce::BorderSize<int> PopupWindow::getBorderThickness() const
-{
-    return juce::BorderSize<int>(borderThickness);
 }
 
 void PopupWindow::setUpDefaultButton(juce::Button& button, int keyCode)

@@ -72,7 +72,6 @@ protected:
     void paint(juce::Graphics& g) override;
     void resized() override;
     int getDesktopWindowStyleFlags() const override;
-    virtual juce::BorderSize<int> getBorderThickness() const;
 
     // Makes the button the window's keyboard default: first in the focus order, pressed by the
     // key with this code without a click taking the focus, and closing the window through onClose.
