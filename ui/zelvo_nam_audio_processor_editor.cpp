@@ -76,13 +76,8 @@ void ZelvoNAMAudioProcessorEditor::postInitialize()
     getMainComponent().onShowLibraryFolders = [this] { showLibraryPathsWindow(); };
 
     // Only the standalone program has a host for the audio settings.
-    if (auto* host = ZelvoUI::AudioSettingsDialogHost::getInstance()) {
+    if (auto* host = ZelvoUI::AudioSettingsDialogHost::getInstance())
         toolBar->setOnAudioSettings([host] { host->showAudioSettingsDialog(); });
-        host->setDialogCustomiser([](ZelvoUI::PopupWindow::LaunchOptions& options, juce::Component&) {
-            options.showTitle = true;
-            options.showCloseButton = true;
-        });
-    }
 
     namProcessor.setFileChangeCallback([this] { showCurrentFiles(); });
 }
