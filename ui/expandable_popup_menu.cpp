@@ -29,42 +29,9 @@ private:
 
 }  // namespace
 
-void ExpandablePopupMenu::addItem(const juce::String& text, std::function<void()> action)
-{
-    addItem(text, true, false, std::move(action));
-}
-
-void ExpandablePopupMenu::addItem(const juce::String& text, bool enabled, bool ticked, std::function<void()> action)
-{
-    Item item;
-    item.text = text;
-    item.itemID = -1;  // chosen through its action, but still selectable
-    item.isEnabled = enabled;
-    item.isTicked = ticked;
-    item.action = std::move(action);
-    addItem(std::move(item));
-}
-
 void ExpandablePopupMenu::addItem(Item item)
 {
     items.push_back(std::move(item));
-}
-
-void ExpandablePopupMenu::addSeparator()
-{
-    if (items.empty() || items.back().isSeparator)
-        return;
-    Item separator;
-    separator.isSeparator = true;
-    addItem(std::move(separator));
-}
-
-void ExpandablePopupMenu::addSectionHeader(const juce::String& title)
-{
-    Item header;
-    header.text = title;
-    header.isSectionHeader = true;
-    addItem(std::move(header));
 }
 
 void ExpandablePopupMenu::setItems(std::vector<Item> newItems)

@@ -26,12 +26,7 @@ public:
 
     struct HelperClasses;
 
-    void addItem(const juce::String& text, std::function<void()> action);
-    void addItem(const juce::String& text, bool enabled, bool ticked, std::function<void()> action);
     void addItem(Item item);
-    // Not added first or straight after another separator.
-    void addSeparator();
-    void addSectionHeader(const juce::String& title);
     void setItems(std::vector<Item> newItems);
 
     void setExpanded(ExpandedSet ids) { expanded = std::move(ids); }
