@@ -1,5 +1,6 @@
 #include "ui/asset_selector_button.h"
 
+#include "ui/drop_down_arrow.h"
 #include "ui/theme.h"
 
 void AssetSelectorButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
@@ -18,7 +19,7 @@ void AssetSelectorButton::paintButton(juce::Graphics& g, bool highlighted, bool 
     const int fontShare = juce::roundToInt(font.getHeight() * 0.6f);
     const int leftIndent = std::min(fontShare, 2 + cornerSize / (isConnectedOnLeft() ? 4 : 2));
     const int rightIndent = std::min(fontShare, 2 + cornerSize / (isConnectedOnRight() ? 4 : 2));
-    // The arrow takes a square at the right end.
+    // The text leaves the drop-down arrow its square at the right end.
     const int arrowSide = std::min(width, height);
     const int textWidth = width - leftIndent - rightIndent - arrowSide;
     if (textWidth > 0) {
@@ -28,12 +29,5 @@ void AssetSelectorButton::paintButton(juce::Graphics& g, bool highlighted, bool 
                          juce::Justification::centredLeft, 2);
     }
 
-    const float size = (float) height / 2.0f;
-    const float arrowTop = (float) (std::max(0, height - 4) / 2 + 2) - 0.25f * size;
-    const float centreX = (float) (width + std::max(0, arrowSide - 4) / 2 - arrowSide + 2);
-    juce::Path arrow;
-    arrow.addTriangle(centreX - 0.5f * size, arrowTop, centreX, arrowTop + 0.6f * size, centreX + 0.5f * size,
-                      arrowTop);
-    g.setColour(highlighted ? theme.textColour : theme.crossColour);
-    g.fillPath(arrow);
+    ZelvoUI::drawDropDownArrow(g, *this, highlighted);
 }

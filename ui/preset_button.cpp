@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/drop_down_arrow.h"
 #include "ui/theme.h"
 
 namespace ZelvoUI {
@@ -42,16 +43,7 @@ void PresetButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
         g.drawFittedText(getButtonText(), area, juce::Justification::centredLeft, 2, 1.0f);
     }
 
-    // Downward triangle at the right end.
-    const int height = getHeight();
-    const int side = std::min(getWidth(), height);
-    const float size = 0.5f * (float) height;
-    const float x = (float) (getWidth() - side + std::max(0, side - 4) / 2 + 2);
-    const float y = (float) (std::max(0, height - 4) / 2 + 2) - size / 4.0f;
-    juce::Path triangle;
-    triangle.addTriangle(x - size / 2.0f, y, x, y + 0.6f * size, x + size / 2.0f, y);
-    g.setColour(highlighted ? theme.textColour : theme.crossColour);
-    g.fillPath(triangle);
+    drawDropDownArrow(g, *this, highlighted);
 }
 
 }  // namespace ZelvoUI
