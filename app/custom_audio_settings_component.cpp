@@ -1,6 +1,6 @@
 #include "app/custom_audio_settings_component.h"
 
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 
 namespace ZelvoUI {
 

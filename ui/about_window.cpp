@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "online/download_address.h"
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 
 namespace ZelvoUI {
 

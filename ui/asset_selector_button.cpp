@@ -1,7 +1,7 @@
 #include "ui/asset_selector_button.h"
 
-#include "ui/drop_down_arrow.h"
-#include "ui/theme.h"
+#include "ui/look/drop_down_arrow.h"
+#include "ui/look/theme.h"
 
 void AssetSelectorButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {

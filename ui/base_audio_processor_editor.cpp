@@ -1,6 +1,6 @@
 #include "ui/base_audio_processor_editor.h"
 
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 #include "online/download_address.h"
 
 namespace ZelvoUI {

@@ -15,7 +15,7 @@
 #include "ui/base_main_component.h"
 #include "ui/base_tool_bar.h"
 #include "ui/custom_resizer.h"
-#include "ui/main_look_and_feel.h"
+#include "ui/look/main_look_and_feel.h"
 #include "ui/scoped_message_box.h"
 
 namespace ZelvoUI {

@@ -1,6 +1,6 @@
 #include "ui/base_tool_bar.h"
 
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 #include "ui/user_guide.h"
 
 namespace ZelvoUI {

@@ -1,6 +1,6 @@
 #include "ui/custom_icon_button.h"
 
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 
 CustomIconButton::CustomIconButton()
     : juce::Button("icon button")

@@ -1,6 +1,6 @@
 #include "ui/custom_static_icon.h"
 
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 
 void CustomStaticIcon::paint(juce::Graphics& g)
 {

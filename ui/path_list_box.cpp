@@ -1,6 +1,6 @@
 #include "ui/path_list_box.h"
 
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 
 PathListBox::PathListBox()
     : juce::ListBox({}, nullptr)

@@ -1,6 +1,6 @@
 #include "ui/path_list_editor.h"
 
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ui/popup_window.h"
 
 #include "ui/default_popup_window.h"
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 
 namespace ZelvoUI {
 

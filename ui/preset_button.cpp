@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ui/drop_down_arrow.h"
-#include "ui/theme.h"
+#include "ui/look/drop_down_arrow.h"
+#include "ui/look/theme.h"
 
 namespace ZelvoUI {
 namespace {

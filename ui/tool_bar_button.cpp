@@ -1,6 +1,6 @@
 #include "ui/tool_bar_button.h"
 
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 
 namespace ZelvoUI {
 

@@ -3,7 +3,7 @@
 #include "vantrel_resources.h"
 #include "ui/audio_settings_dialog_host.h"
 #include "ui/library_roots.h"
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 #include "ui/tool_bar.h"
 
 namespace {

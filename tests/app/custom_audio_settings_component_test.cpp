@@ -9,7 +9,7 @@
 #include "tests/app/scripted_audio_device_type.h"
 #include "tests/support/message_loop.h"
 #include "ui/default_popup_window.h"
-#include "ui/main_look_and_feel.h"
+#include "ui/look/main_look_and_feel.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "tests/ui/library_tree.h"
 #include "tests/ui/rendering.h"
 #include "ui/asset_selector.h"
-#include "ui/main_look_and_feel.h"
-#include "ui/theme.h"
+#include "ui/look/main_look_and_feel.h"
+#include "ui/look/theme.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "tests/ui/editor_fixture.h"
 #include "tests/ui/rendering.h"
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 #include "ui/tool_bar.h"
 #include "ui/tool_bar_button.h"
 

@@ -5,7 +5,7 @@
 
 #include "tests/ui/rendering.h"
 #include "ui/custom_icon_button.h"
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 
 namespace {
 

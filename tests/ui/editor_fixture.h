@@ -6,7 +6,7 @@
 #include "processor/zelvo_nam_audio_processor.h"
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/message_loop.h"
-#include "ui/main_look_and_feel.h"
+#include "ui/look/main_look_and_feel.h"
 
 namespace vantrel::test {
 

@@ -6,7 +6,7 @@
 #include "tests/ui/rendering.h"
 #include "tests/support/message_loop.h"
 #include "ui/library_paths_window.h"
-#include "ui/main_look_and_feel.h"
+#include "ui/look/main_look_and_feel.h"
 
 namespace {
 

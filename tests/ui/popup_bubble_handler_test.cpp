@@ -4,7 +4,7 @@
 
 #include "tests/ui/rendering.h"
 #include "tests/ui/simulated_mouse.h"
-#include "ui/main_look_and_feel.h"
+#include "ui/look/main_look_and_feel.h"
 #include "ui/toggle_button.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "tests/ui/rendering.h"
 #include "ui/default_popup_window.h"
 #include "ui/about_window.h"
-#include "ui/main_look_and_feel.h"
-#include "ui/theme.h"
+#include "ui/look/main_look_and_feel.h"
+#include "ui/look/theme.h"
 
 namespace {
 

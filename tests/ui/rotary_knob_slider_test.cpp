@@ -6,7 +6,7 @@
 
 #include "tests/ui/rendering.h"
 #include "tests/ui/simulated_mouse.h"
-#include "ui/main_look_and_feel.h"
+#include "ui/look/main_look_and_feel.h"
 #include "ui/rotary_knob_slider.h"
 
 namespace {

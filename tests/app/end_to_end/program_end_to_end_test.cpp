@@ -22,7 +22,7 @@
 #include "tests/nam/support/wavenet_model_builder.h"
 #include "tests/support/audio_files.h"
 #include "ui/library_roots.h"
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 #include "ui/zelvo_nam_audio_processor_editor.h"
 #include "wait_until.h"
 #include "x_session.h"

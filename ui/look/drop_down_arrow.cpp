@@ -1,8 +1,8 @@
-#include "ui/drop_down_arrow.h"
+#include "ui/look/drop_down_arrow.h"
 
 #include <algorithm>
 
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 
 namespace ZelvoUI {
 

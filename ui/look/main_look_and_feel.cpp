@@ -1,6 +1,6 @@
-#include "ui/main_look_and_feel.h"
+#include "ui/look/main_look_and_feel.h"
 
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 
 namespace ZelvoUI {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/rendering.h"
-#include "ui/main_look_and_feel.h"
-#include "ui/theme.h"
+#include "ui/look/main_look_and_feel.h"
+#include "ui/look/theme.h"
 
 namespace {
 
