@@ -11,12 +11,12 @@
 
 #include "online/version_checking.h"
 #include "processor/base_audio_processor.h"
-#include "ui/about_window.h"
 #include "ui/base_main_component.h"
 #include "ui/base_tool_bar.h"
 #include "ui/custom_resizer.h"
 #include "ui/look/main_look_and_feel.h"
-#include "ui/scoped_message_box.h"
+#include "ui/windows/about_window.h"
+#include "ui/windows/scoped_message_box.h"
 
 namespace ZelvoUI {
 

@@ -1,7 +1,7 @@
 #include "ui/base_tool_bar.h"
 
 #include "ui/look/theme.h"
-#include "ui/user_guide.h"
+#include "ui/windows/user_guide.h"
 
 namespace ZelvoUI {
 namespace {

@@ -1,7 +1,7 @@
 #include "ui/zelvo_nam_audio_processor_editor.h"
 
 #include "vantrel_resources.h"
-#include "ui/audio_settings_dialog_host.h"
+#include "ui/windows/audio_settings_dialog_host.h"
 #include "ui/library_roots.h"
 #include "ui/look/theme.h"
 #include "ui/tool_bar.h"

@@ -5,8 +5,8 @@
 // Message thread only.
 #include "processor/zelvo_nam_audio_processor.h"
 #include "ui/base_audio_processor_editor.h"
-#include "ui/library_paths_window.h"
 #include "ui/main_component.h"
+#include "ui/windows/library_paths_window.h"
 
 class ZelvoNAMAudioProcessorEditor : public ZelvoUI::BaseAudioProcessorEditor {
 public:

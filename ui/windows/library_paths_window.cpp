@@ -1,4 +1,4 @@
-#include "ui/library_paths_window.h"
+#include "ui/windows/library_paths_window.h"
 
 namespace {
 

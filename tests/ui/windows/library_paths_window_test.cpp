@@ -5,7 +5,7 @@
 #include "tests/ui/library_tree.h"
 #include "tests/ui/rendering.h"
 #include "tests/support/message_loop.h"
-#include "ui/library_paths_window.h"
+#include "ui/windows/library_paths_window.h"
 #include "ui/look/main_look_and_feel.h"
 
 namespace {

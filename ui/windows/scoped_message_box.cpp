@@ -1,4 +1,4 @@
-#include "ui/scoped_message_box.h"
+#include "ui/windows/scoped_message_box.h"
 
 namespace ZelvoUI {
 

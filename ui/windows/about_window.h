@@ -2,7 +2,7 @@
 // The product's About box: program name and version, the Theme's application icon and About
 // text, the maker's logo (a link to the maker's web page) and an "Ok" button.
 // Message thread only; allocates when built.
-#include "ui/popup_window.h"
+#include "ui/windows/popup_window.h"
 
 namespace ZelvoUI {
 

@@ -8,7 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "ui/path_list_box.h"
+#include "ui/windows/path_list_box.h"
 
 class PathListEditor : public juce::Component, public juce::ListBoxModel {
 public:

@@ -5,8 +5,8 @@
 // callback, which deletes the window. Message thread only; allocates.
 #include <functional>
 
-#include "ui/path_list_editor.h"
-#include "ui/popup_window.h"
+#include "ui/windows/path_list_editor.h"
+#include "ui/windows/popup_window.h"
 
 class LibraryPathsWindow : public ZelvoUI::PopupWindow {
 public:

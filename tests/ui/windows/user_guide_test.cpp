@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temporary_folder.h"
-#include "ui/user_guide.h"
+#include "ui/windows/user_guide.h"
 
 namespace {
 

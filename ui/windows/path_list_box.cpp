@@ -1,4 +1,4 @@
-#include "ui/path_list_box.h"
+#include "ui/windows/path_list_box.h"
 
 #include "ui/look/theme.h"
 

@@ -2,7 +2,7 @@
 // A popup window that shows a caller's content component, sized around it; launched through
 // PopupWindow::LaunchOptions. It follows its content's size and deletes owned content with itself.
 // Message thread only; allocates when built.
-#include "ui/popup_window.h"
+#include "ui/windows/popup_window.h"
 
 namespace ZelvoUI {
 

@@ -5,7 +5,7 @@
 // Message thread only.
 #include <functional>
 
-#include "ui/popup_window.h"
+#include "ui/windows/popup_window.h"
 
 namespace ZelvoUI {
 

@@ -1,4 +1,4 @@
-#include "ui/default_popup_window.h"
+#include "ui/windows/default_popup_window.h"
 
 namespace ZelvoUI {
 

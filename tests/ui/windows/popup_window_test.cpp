@@ -9,8 +9,8 @@
 #include "online/download_address.h"
 #include "tests/support/message_loop.h"
 #include "tests/ui/rendering.h"
-#include "ui/default_popup_window.h"
-#include "ui/about_window.h"
+#include "ui/windows/default_popup_window.h"
+#include "ui/windows/about_window.h"
 #include "ui/look/main_look_and_feel.h"
 #include "ui/look/theme.h"
 

@@ -1,7 +1,7 @@
-#include "ui/popup_window.h"
+#include "ui/windows/popup_window.h"
 
-#include "ui/default_popup_window.h"
 #include "ui/look/theme.h"
+#include "ui/windows/default_popup_window.h"
 
 namespace ZelvoUI {
 

@@ -1,4 +1,4 @@
-#include "ui/user_guide.h"
+#include "ui/windows/user_guide.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

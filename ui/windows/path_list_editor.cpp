@@ -1,4 +1,4 @@
-#include "ui/path_list_editor.h"
+#include "ui/windows/path_list_editor.h"
 
 #include "ui/look/theme.h"
 
