@@ -14,7 +14,7 @@
 
 #include "ui/asset_scanner.h"
 #include "ui/asset_selector_button.h"
-#include "ui/expandable_popup_menu.h"
+#include "ui/menus/expandable_popup_menu.h"
 
 class AssetSelector : public juce::Component {
 public:

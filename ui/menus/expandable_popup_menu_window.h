@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/expandable_popup_menu.h"
+#include "ui/menus/expandable_popup_menu.h"
 
 struct ExpandablePopupMenu::HelperClasses {
     class MenuWindow;

@@ -1,4 +1,4 @@
-#include "ui/expandable_popup_menu_window.h"
+#include "ui/menus/expandable_popup_menu_window.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 
 #include "tests/support/message_loop.h"
 #include "tests/ui/rendering.h"
-#include "ui/expandable_popup_menu_window.h"
 #include "ui/look/main_look_and_feel.h"
+#include "ui/menus/expandable_popup_menu_window.h"
 
 namespace {
 

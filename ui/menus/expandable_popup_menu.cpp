@@ -1,6 +1,6 @@
-#include "ui/expandable_popup_menu.h"
+#include "ui/menus/expandable_popup_menu.h"
 
-#include "ui/expandable_popup_menu_window.h"
+#include "ui/menus/expandable_popup_menu_window.h"
 
 namespace {
 
