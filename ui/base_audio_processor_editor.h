@@ -13,7 +13,7 @@
 #include "processor/base_audio_processor.h"
 #include "ui/base_main_component.h"
 #include "ui/base_tool_bar.h"
-#include "ui/custom_resizer.h"
+#include "ui/controls/custom_resizer.h"
 #include "ui/look/main_look_and_feel.h"
 #include "ui/windows/about_window.h"
 #include "ui/windows/scoped_message_box.h"

@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "processor/base_audio_processor.h"
-#include "ui/cpu_meter_bar.h"
-#include "ui/preset_button.h"
-#include "ui/tool_bar_button.h"
+#include "ui/controls/cpu_meter_bar.h"
+#include "ui/controls/preset_button.h"
+#include "ui/controls/tool_bar_button.h"
 
 namespace ZelvoUI {
 

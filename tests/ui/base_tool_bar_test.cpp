@@ -4,9 +4,9 @@
 
 #include "tests/ui/editor_fixture.h"
 #include "tests/ui/rendering.h"
+#include "ui/controls/tool_bar_button.h"
 #include "ui/look/theme.h"
 #include "ui/tool_bar.h"
-#include "ui/tool_bar_button.h"
 
 namespace {
 

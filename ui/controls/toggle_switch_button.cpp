@@ -1,4 +1,4 @@
-#include "ui/toggle_switch_button.h"
+#include "ui/controls/toggle_switch_button.h"
 
 namespace ZelvoUI {
 

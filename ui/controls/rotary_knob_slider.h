@@ -4,7 +4,7 @@
 // Message thread only; allocates only the bubble while one is shown.
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "ui/popup_bubble_handler.h"
+#include "ui/controls/popup_bubble_handler.h"
 
 namespace ZelvoUI {
 

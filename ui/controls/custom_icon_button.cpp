@@ -1,4 +1,4 @@
-#include "ui/custom_icon_button.h"
+#include "ui/controls/custom_icon_button.h"
 
 #include "ui/look/theme.h"
 

@@ -4,8 +4,8 @@
 #include <vantrel_resources.h>
 
 #include "tests/ui/rendering.h"
+#include "ui/controls/tool_bar_button.h"
 #include "ui/look/theme.h"
-#include "ui/tool_bar_button.h"
 
 namespace {
 

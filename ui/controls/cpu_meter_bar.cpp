@@ -1,4 +1,4 @@
-#include "ui/cpu_meter_bar.h"
+#include "ui/controls/cpu_meter_bar.h"
 
 #include <algorithm>
 #include <cmath>

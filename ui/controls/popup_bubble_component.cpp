@@ -1,4 +1,4 @@
-#include "ui/popup_bubble_component.h"
+#include "ui/controls/popup_bubble_component.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "tests/support/message_loop.h"
 #include "tests/ui/library_tree.h"
 #include "tests/ui/rendering.h"
-#include "ui/asset_selector.h"
+#include "ui/controls/asset_selector.h"
 #include "ui/look/main_look_and_feel.h"
 #include "ui/look/theme.h"
 

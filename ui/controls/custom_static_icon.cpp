@@ -1,4 +1,4 @@
-#include "ui/custom_static_icon.h"
+#include "ui/controls/custom_static_icon.h"
 
 #include "ui/look/theme.h"
 

@@ -4,7 +4,7 @@
 #include <vantrel_resources.h>
 
 #include "tests/ui/rendering.h"
-#include "ui/toggle_switch_button_container.h"
+#include "ui/controls/toggle_switch_button_container.h"
 
 namespace {
 

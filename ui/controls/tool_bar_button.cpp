@@ -1,4 +1,4 @@
-#include "ui/tool_bar_button.h"
+#include "ui/controls/tool_bar_button.h"
 
 #include "ui/look/theme.h"
 

@@ -1,4 +1,4 @@
-#include "ui/asset_selector_button.h"
+#include "ui/controls/asset_selector_button.h"
 
 #include "ui/look/drop_down_arrow.h"
 #include "ui/look/theme.h"

@@ -1,4 +1,4 @@
-#include "ui/preset_button.h"
+#include "ui/controls/preset_button.h"
 
 #include <algorithm>
 

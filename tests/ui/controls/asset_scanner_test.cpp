@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "tests/ui/library_tree.h"
-#include "ui/asset_scanner.h"
+#include "ui/controls/asset_scanner.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "ui/asset_scanner.h"
-#include "ui/asset_selector_button.h"
+#include "ui/controls/asset_scanner.h"
+#include "ui/controls/asset_selector_button.h"
 #include "ui/menus/expandable_popup_menu.h"
 
 class AssetSelector : public juce::Component {

@@ -1,4 +1,4 @@
-#include "ui/custom_resizer.h"
+#include "ui/controls/custom_resizer.h"
 
 #include <algorithm>
 #include <cmath>

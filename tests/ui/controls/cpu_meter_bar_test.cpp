@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "tests/ui/rendering.h"
-#include "ui/cpu_meter_bar.h"
+#include "ui/controls/cpu_meter_bar.h"
 
 namespace {
 

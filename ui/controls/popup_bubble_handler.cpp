@@ -1,4 +1,4 @@
-#include "ui/popup_bubble_handler.h"
+#include "ui/controls/popup_bubble_handler.h"
 
 namespace ZelvoUI {
 

@@ -1,7 +1,7 @@
 #pragma once
 // An on/off switch drawn from a filmstrip: one frame while pressed, one when on, frame 0
 // otherwise. Message thread only; allocates nothing of its own after construction.
-#include "ui/toggle_button.h"
+#include "ui/controls/toggle_button.h"
 
 namespace ZelvoUI {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/popup_bubble_component.h"
+#include "ui/controls/popup_bubble_component.h"
 
 namespace ZelvoUI {
 

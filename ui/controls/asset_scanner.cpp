@@ -1,4 +1,4 @@
-#include "ui/asset_scanner.h"
+#include "ui/controls/asset_scanner.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "ui/asset_selector.h"
+#include "ui/controls/asset_selector.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 
 #include "tests/ui/rendering.h"
 #include "tests/ui/simulated_mouse.h"
+#include "ui/controls/toggle_button.h"
 #include "ui/look/main_look_and_feel.h"
-#include "ui/toggle_button.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/rotary_knob_slider.h"
+#include "ui/controls/rotary_knob_slider.h"
 
 #include <cmath>
 

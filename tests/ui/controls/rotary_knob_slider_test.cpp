@@ -6,8 +6,8 @@
 
 #include "tests/ui/rendering.h"
 #include "tests/ui/simulated_mouse.h"
+#include "ui/controls/rotary_knob_slider.h"
 #include "ui/look/main_look_and_feel.h"
-#include "ui/rotary_knob_slider.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vantrel_resources.h>
 
 #include "tests/ui/rendering.h"
-#include "ui/custom_icon_button.h"
+#include "ui/controls/custom_icon_button.h"
 #include "ui/look/theme.h"
 
 namespace {

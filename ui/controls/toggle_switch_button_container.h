@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "ui/toggle_switch_button.h"
+#include "ui/controls/toggle_switch_button.h"
 
 namespace ZelvoUI {
 

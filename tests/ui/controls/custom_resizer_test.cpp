@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ui/custom_resizer.h"
+#include "ui/controls/custom_resizer.h"
 
 namespace {
 

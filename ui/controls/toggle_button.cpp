@@ -1,4 +1,4 @@
-#include "ui/toggle_button.h"
+#include "ui/controls/toggle_button.h"
 
 namespace ZelvoUI {
 

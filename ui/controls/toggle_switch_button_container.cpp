@@ -1,4 +1,4 @@
-#include "ui/toggle_switch_button_container.h"
+#include "ui/controls/toggle_switch_button_container.h"
 
 namespace ZelvoUI {
 
