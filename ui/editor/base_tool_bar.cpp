@@ -1,4 +1,4 @@
-#include "ui/base_tool_bar.h"
+#include "ui/editor/base_tool_bar.h"
 
 #include "ui/look/theme.h"
 #include "ui/windows/user_guide.h"

@@ -1,7 +1,7 @@
 // Library folder lists in the settings: one full path per line, a missing list stored as empty.
 #include <gtest/gtest.h>
 
-#include "ui/library_roots.h"
+#include "ui/editor/library_roots.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "online/version_checking.h"
 #include "processor/base_audio_processor.h"
-#include "ui/base_main_component.h"
-#include "ui/base_tool_bar.h"
 #include "ui/controls/custom_resizer.h"
+#include "ui/editor/base_main_component.h"
+#include "ui/editor/base_tool_bar.h"
 #include "ui/look/main_look_and_feel.h"
 #include "ui/windows/about_window.h"
 #include "ui/windows/scoped_message_box.h"

@@ -1,4 +1,4 @@
-#include "ui/library_roots.h"
+#include "ui/editor/library_roots.h"
 
 namespace ZelvoUI::LibraryRoots {
 

@@ -1,4 +1,4 @@
-#include "ui/base_audio_processor_editor.h"
+#include "ui/editor/base_audio_processor_editor.h"
 
 #include "ui/look/theme.h"
 #include "online/download_address.h"

@@ -2,11 +2,11 @@
 // the A/B marks, and the items of the preset and main menus.
 #include <gtest/gtest.h>
 
-#include "tests/ui/editor_fixture.h"
+#include "tests/ui/editor/editor_fixture.h"
 #include "tests/ui/rendering.h"
 #include "ui/controls/tool_bar_button.h"
+#include "ui/editor/tool_bar.h"
 #include "ui/look/theme.h"
-#include "ui/tool_bar.h"
 
 namespace {
 

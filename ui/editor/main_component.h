@@ -9,12 +9,12 @@
 #include <functional>
 
 #include "processor/zelvo_nam_audio_processor.h"
-#include "ui/base_main_component.h"
 #include "ui/controls/asset_selector.h"
 #include "ui/controls/custom_icon_button.h"
 #include "ui/controls/custom_static_icon.h"
 #include "ui/controls/rotary_knob_slider.h"
 #include "ui/controls/toggle_switch_button_container.h"
+#include "ui/editor/base_main_component.h"
 
 class MainComponent : public ZelvoUI::BaseMainComponent {
 public:

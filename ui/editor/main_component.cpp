@@ -1,6 +1,6 @@
-#include "ui/main_component.h"
+#include "ui/editor/main_component.h"
 
-#include "ui/library_roots.h"
+#include "ui/editor/library_roots.h"
 #include "vantrel_resources.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // parameters, and a chosen model reaching the processor with the preset marked changed.
 #include <gtest/gtest.h>
 
-#include "tests/ui/editor_fixture.h"
+#include "tests/ui/editor/editor_fixture.h"
 #include "tests/ui/rendering.h"
-#include "ui/main_component.h"
+#include "ui/editor/main_component.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // selectors kept in step with the files the processor holds.
 // Message thread only.
 #include "processor/zelvo_nam_audio_processor.h"
-#include "ui/base_audio_processor_editor.h"
-#include "ui/main_component.h"
+#include "ui/editor/base_audio_processor_editor.h"
+#include "ui/editor/main_component.h"
 #include "ui/windows/library_paths_window.h"
 
 class ZelvoNAMAudioProcessorEditor : public ZelvoUI::BaseAudioProcessorEditor {

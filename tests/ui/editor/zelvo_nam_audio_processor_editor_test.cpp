@@ -3,9 +3,9 @@
 // dialogs on the desktop need a display: the end-to-end run covers those.)
 #include <gtest/gtest.h>
 
-#include "tests/ui/editor_fixture.h"
+#include "tests/ui/editor/editor_fixture.h"
 #include "tests/ui/rendering.h"
-#include "ui/zelvo_nam_audio_processor_editor.h"
+#include "ui/editor/zelvo_nam_audio_processor_editor.h"
 
 namespace {
 

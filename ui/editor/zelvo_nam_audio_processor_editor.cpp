@@ -1,10 +1,10 @@
-#include "ui/zelvo_nam_audio_processor_editor.h"
+#include "ui/editor/zelvo_nam_audio_processor_editor.h"
 
 #include "vantrel_resources.h"
 #include "ui/windows/audio_settings_dialog_host.h"
-#include "ui/library_roots.h"
+#include "ui/editor/library_roots.h"
 #include "ui/look/theme.h"
-#include "ui/tool_bar.h"
+#include "ui/editor/tool_bar.h"
 
 namespace {
 
