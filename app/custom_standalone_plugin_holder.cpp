@@ -1,7 +1,7 @@
 #include "app/custom_standalone_plugin_holder.h"
 
 #include "app/audio_settings/custom_audio_settings_component.h"
-#include "ui/default_popup_window.h"
+#include "ui/windows/default_popup_window.h"
 #include "app/element_record.h"
 #include "app/stand_alone_record.h"
 #include "processor/base_audio_processor.h"

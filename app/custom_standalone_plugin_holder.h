@@ -11,7 +11,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include "ui/audio_settings_dialog_host.h"
+#include "ui/windows/audio_settings_dialog_host.h"
 
 class CustomStandalonePluginHolder : public juce::AudioIODeviceCallback,
                                      public ZelvoUI::AudioSettingsDialogHost,

@@ -1,6 +1,6 @@
 #include "app/zelvo_nam_standalone_app.h"
 
-#include "ui/zelvo_nam_audio_processor_editor.h"
+#include "ui/editor/zelvo_nam_audio_processor_editor.h"
 
 void ZelvoNAMStandaloneApp::initialise(const juce::String&)
 {

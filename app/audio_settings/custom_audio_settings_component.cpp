@@ -1,6 +1,6 @@
 #include "app/audio_settings/custom_audio_settings_component.h"
 
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 
 namespace ZelvoUI {
 

@@ -1,6 +1,6 @@
 #include "app/audio_settings/custom_channel_selector_list_box.h"
 
-#include "ui/theme.h"
+#include "ui/look/theme.h"
 
 namespace ZelvoUI {
 namespace {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "ui/asset_scanner.h"
-#include "ui/asset_selector.h"
+#include "ui/controls/asset_scanner.h"
+#include "ui/controls/asset_selector.h"
 
 namespace {
 

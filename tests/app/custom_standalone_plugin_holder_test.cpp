@@ -10,7 +10,7 @@
 #include "processor/parameter_table.h"
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/message_loop.h"
-#include "ui/default_popup_window.h"
+#include "ui/windows/default_popup_window.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "app/audio_settings/custom_channel_selector_list_box.h"
 #include "tests/app/audio_settings/scripted_audio_device_type.h"
 #include "tests/support/message_loop.h"
-#include "ui/default_popup_window.h"
-#include "ui/main_look_and_feel.h"
+#include "ui/look/main_look_and_feel.h"
+#include "ui/windows/default_popup_window.h"
 
 namespace {
 

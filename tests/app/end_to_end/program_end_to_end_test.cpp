@@ -22,9 +22,9 @@
 #include "test_desktop.h"
 #include "tests/nam/support/wavenet_model_builder.h"
 #include "tests/support/audio_files.h"
-#include "ui/library_roots.h"
-#include "ui/theme.h"
-#include "ui/zelvo_nam_audio_processor_editor.h"
+#include "ui/editor/library_roots.h"
+#include "ui/editor/zelvo_nam_audio_processor_editor.h"
+#include "ui/look/theme.h"
 #include "wait_until.h"
 #include "x_session.h"
 

@@ -1,0 +1,251 @@
+// The toolbar: its layout, the preset name and which preset buttons work, naming a new preset,
+// the A/B marks, and the items of the preset and main menus.
+#include <gtest/gtest.h>
+
+#include "tests/ui/editor/editor_fixture.h"
+#include "tests/ui/rendering.h"
+#include "ui/controls/tool_bar_button.h"
+#include "ui/editor/tool_bar.h"
+#include "ui/look/theme.h"
+
+namespace {
+
+struct ToolBarTest : vantrel::test::EditorFixture {
+    ZelvoUI::MainLookAndFeel lookAndFeel;
+    ToolBar toolBar {processor};
+    PresetsLibrary& library = processor.getPresetsLibrary();
+
+    juce::StringArray presetErrors;
+
+    ToolBarTest()
+    {
+        toolBar.onPresetError = [this](const juce::MessageBoxOptions& options) {
+            presetErrors.add(options.getMessage());
+        };
+        toolBar.setLookAndFeel(&lookAndFeel);
+        toolBar.setBounds(0, 0, 800, 24);
+    }
+    ~ToolBarTest() override { toolBar.setLookAndFeel(nullptr); }
+
+    template <typename Type = juce::Component> Type& child(const char* id)
+    {
+        auto* found = dynamic_cast<Type*>(toolBar.findChildWithID(id));
+        EXPECT_NE(found, nullptr) << id;
+        return *found;
+    }
+
+    juce::String presetText() { return child<juce::Button>("preset").getButtonText(); }
+    juce::TextEditor& nameEditor() { return child<juce::TextEditor>("presetName"); }
+
+    // The text editor reports Return and Escape asynchronously.
+    void pressInNameEditor(int key)
+    {
+        nameEditor().keyPressed(juce::KeyPress(key));
+        deliverMessages();
+    }
+
+    // Every item of a menu in order, with sub-menus flattened after their own item.
+    static std::vector<juce::PopupMenu::Item> items(const juce::PopupMenu& menu)
+    {
+        std::vector<juce::PopupMenu::Item> found;
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+            found.push_back(it.getItem());
+            if (it.getItem().subMenu != nullptr)
+                for (auto& item : items(*it.getItem().subMenu))
+                    found.push_back(std::move(item));
+        }
+        return found;
+    }
+
+    static const juce::PopupMenu::Item* find(const std::vector<juce::PopupMenu::Item>& list, const juce::String& text)
+    {
+        for (const auto& item : list)
+            if (item.text == text)
+                return &item;
+        return nullptr;
+    }
+};
+
+TEST_F(ToolBarTest, LaysOutAcrossTheEditorWidth)
+{
+    const std::pair<const char*, juce::Rectangle<int>> expected[] = {
+        {"previous", {0, 1, 22, 22}},     {"next", {22, 1, 22, 22}},      {"preset", {44, 1, 220, 22}},
+        {"presetName", {44, 1, 220, 22}}, {"save", {272, 1, 22, 22}},     {"saveAs", {294, 1, 22, 22}},
+        {"delete", {316, 1, 22, 22}},     {"stateA", {346, 1, 22, 22}},   {"copy", {368, 1, 22, 22}},
+        {"stateB", {390, 1, 22, 22}},     {"cpuMeter", {738, 6, 32, 12}}, {"menu", {778, 1, 22, 22}},
+    };
+    for (const auto& [id, bounds] : expected)
+        EXPECT_EQ(child(id).getBounds(), bounds) << id;
+    EXPECT_TRUE(child("cpuMeter").isVisible());
+    vantrel::test::writeTestImage(vantrel::test::renderComponent(toolBar), "toolbar");
+}
+
+TEST_F(ToolBarTest, PresetNameMarksChangesAndSaveDeleteWorkOnlyOnUserPresets)
+{
+    EXPECT_EQ(presetText(), "default");
+    EXPECT_FALSE(child<juce::Button>("save").isEnabled());
+    EXPECT_FALSE(child<juce::Button>("delete").isEnabled());
+    EXPECT_TRUE(child<juce::Button>("saveAs").isEnabled());
+
+    setPlain("bass", 5.0f);
+    EXPECT_EQ(presetText(), "default *");
+
+    const int id = library.addUserPreset("Crunch", processor.getParameterTree()->copyState(), {}).id;
+    library.loadPreset(id, true);
+    EXPECT_EQ(presetText(), "Crunch");
+    EXPECT_TRUE(child<juce::Button>("save").isEnabled());
+    EXPECT_TRUE(child<juce::Button>("delete").isEnabled());
+
+    setPlain("treble", -3.0f);
+    EXPECT_EQ(presetText(), "Crunch *");
+    child<juce::Button>("save").triggerClick();
+    vantrel::test::EditorFixture::deliverMessages();
+    EXPECT_EQ(presetText(), "Crunch") << "saving clears the mark";
+
+    library.loadPreset(0, true);
+    EXPECT_EQ(presetText(), "default");
+    EXPECT_FALSE(child<juce::Button>("save").isEnabled());
+}
+
+TEST_F(ToolBarTest, NamingANewPresetCreatesAndLoadsItEvenWithAnEmptyName)
+{
+    auto& presetButton = child("preset");
+    child<juce::Button>("saveAs").triggerClick();
+    deliverMessages();
+    EXPECT_TRUE(nameEditor().isVisible());
+    EXPECT_FALSE(presetButton.isVisible());
+    EXPECT_EQ(nameEditor().getText(), "New preset");
+
+    pressInNameEditor(juce::KeyPress::escapeKey);
+    EXPECT_FALSE(nameEditor().isVisible());
+    EXPECT_TRUE(presetButton.isVisible());
+    EXPECT_TRUE(library.getUserList().empty()) << "Escape saves nothing";
+
+    child<juce::Button>("saveAs").triggerClick();
+    deliverMessages();
+    ASSERT_TRUE(nameEditor().isVisible());
+    nameEditor().setText({});
+    pressInNameEditor(juce::KeyPress::returnKey);
+    EXPECT_FALSE(nameEditor().isVisible());
+    ASSERT_EQ(library.getUserList().size(), 1u);
+    EXPECT_EQ(library.getUserList().front().name, "");
+    EXPECT_TRUE(library.isUserPreset());
+    EXPECT_EQ(presetText(), "");
+}
+
+TEST_F(ToolBarTest, AFailedSaveKeepsTheMarkAndSaysSo)
+{
+    library.loadPreset(library.addUserPreset("Crunch", processor.getParameterTree()->copyState(), {}).id, true);
+    setPlain("treble", -3.0f);
+    const auto file = library.getPresetsFolder().getChildFile("Crunch.preset");
+    ASSERT_TRUE(file.deleteFile());
+    ASSERT_TRUE(file.createDirectory()) << "a folder in the file's place makes the write fail";
+
+    child<juce::Button>("save").triggerClick();
+    deliverMessages();
+    EXPECT_EQ(presetText(), "Crunch *");
+    ASSERT_EQ(presetErrors.size(), 1);
+    EXPECT_TRUE(presetErrors[0].contains("could not be written"));
+}
+
+TEST_F(ToolBarTest, SaveAsRefusesANameWhoseFileHoldsAnotherPreset)
+{
+    library.loadPreset(library.addUserPreset("a/b", processor.getParameterTree()->copyState(), {}).id, true);
+    for (const char* name : {"ab", "a:b"}) {
+        child<juce::Button>("saveAs").triggerClick();
+        deliverMessages();
+        nameEditor().setText(name);
+        pressInNameEditor(juce::KeyPress::returnKey);
+        ASSERT_FALSE(presetErrors.isEmpty()) << name;
+        EXPECT_TRUE(presetErrors.strings.getLast().contains("\"a/b\" is already stored as \"ab.preset\"")) << name;
+        presetErrors.clear();
+        ASSERT_EQ(library.getUserList().size(), 1u) << name;
+        EXPECT_EQ(library.getUserList().front().name, "a/b");
+    }
+}
+
+TEST_F(ToolBarTest, StateButtonsMarkTheShownStateAndTurnTheCopyArrow)
+{
+    auto& stateA = child<ZelvoUI::ToolBarButton>("stateA");
+    auto& stateB = child<ZelvoUI::ToolBarButton>("stateB");
+    auto& copy = child<juce::Button>("copy");
+    EXPECT_TRUE(stateA.isActive());
+    EXPECT_FALSE(stateB.isActive());
+    EXPECT_EQ(copy.getTooltip(), "Copy A to B");
+
+    stateB.triggerClick();
+    deliverMessages();
+    EXPECT_EQ(library.getCurrentSlot(), PresetsLibrary::slotB);
+    EXPECT_FALSE(stateA.isActive());
+    EXPECT_TRUE(stateB.isActive());
+    EXPECT_EQ(copy.getTooltip(), "Copy B to A");
+
+    stateA.triggerClick();
+    deliverMessages();
+    EXPECT_EQ(library.getCurrentSlot(), PresetsLibrary::slotA);
+    EXPECT_TRUE(stateA.isActive());
+    EXPECT_EQ(copy.getTooltip(), "Copy A to B");
+}
+
+TEST_F(ToolBarTest, PresetMenuListsUserPresetsUnderUserThenTheFactoryList)
+{
+    const auto state = processor.getParameterTree()->copyState();
+    const int clean = library.addUserPreset("Clean", state, {}).id;
+    library.addUserPreset("Lead", state, {});
+
+    const auto menu = items(toolBar.createPresetMenu());
+    ASSERT_EQ(menu.size(), 5u);
+    EXPECT_EQ(menu[0].text, "User");
+    EXPECT_EQ(menu[1].text, "Clean");
+    EXPECT_EQ(menu[2].text, "Lead");
+    EXPECT_TRUE(menu[3].isSeparator);
+    EXPECT_EQ(menu[4].text, "default");
+
+    menu[1].action();
+    EXPECT_EQ(library.getCurrentPresetId(), clean);
+    EXPECT_EQ(presetText(), "Clean");
+}
+
+TEST_F(ToolBarTest, MainMenuTicksOnlyAnExactScaleAndReportsItsChoices)
+{
+    float chosenScale = 0.0f;
+    bool bubbles = false, checked = false, about = false;
+    toolBar.onScaleChanged = [&](float scale) { chosenScale = scale; };
+    toolBar.onShowBubblesChanged = [&](bool show) { bubbles = show; };
+    toolBar.onCheckForUpdates = [&] { checked = true; };
+    toolBar.onAbout = [&] { about = true; };
+
+    toolBar.setCurrentScale(1.25f);
+    auto menu = items(toolBar.createMainMenu());
+    // Outside the standalone program the menu starts with the interface section.
+    ASSERT_FALSE(menu.empty());
+    EXPECT_TRUE(menu[0].isSectionHeader);
+    EXPECT_EQ(menu[0].text, "Interface");
+    juce::StringArray ticked;
+    for (const auto& item : menu)
+        if (item.isTicked)
+            ticked.add(item.text);
+    EXPECT_EQ(ticked, juce::StringArray({"125%"}));
+    for (const char* text : {"75%", "100%", "150%", "175%", "200%", "Show bubbles", "User guide", "About"})
+        EXPECT_NE(find(menu, text), nullptr) << text;
+
+    find(menu, "125%")->action();
+    EXPECT_EQ(chosenScale, 1.25f);
+    find(menu, "Show bubbles")->action();
+    EXPECT_TRUE(bubbles);
+    find(menu, "Check for updates...")->action();
+    EXPECT_TRUE(checked);
+    find(menu, "About")->action();
+    EXPECT_TRUE(about);
+
+    // Between steps, as after a resizer drag: nothing ticked. A running check disables its entry.
+    toolBar.setCurrentScale(1.3f);
+    toolBar.setUpdateCheckInProgress(true);
+    menu = items(toolBar.createMainMenu());
+    for (const auto& item : menu)
+        EXPECT_FALSE(item.isTicked && item.text.endsWith("%")) << item.text;
+    EXPECT_TRUE(find(menu, "Show bubbles")->isTicked) << "the bubbles choice was inverted";
+    EXPECT_FALSE(find(menu, "Check for updates...")->isEnabled);
+}
+
+}  // namespace

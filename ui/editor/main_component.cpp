@@ -1,0 +1,182 @@
+#include "ui/editor/main_component.h"
+
+#include "ui/editor/library_roots.h"
+#include "vantrel_resources.h"
+
+namespace {
+
+constexpr int panelWidth = 1200;
+constexpr int panelHeight = 500;
+constexpr int knobRowY = 136;
+constexpr int knobSize = 128;
+constexpr int switchSize = 64;
+constexpr int selectorRowHeight = 30;
+// Room left of the selectors for the library button and the icons.
+constexpr int selectorLeftMargin = 466;
+constexpr int selectorCentreOffset = 400;
+constexpr int modelRowFromBottom = 150;
+constexpr int irRowFromBottom = 60;
+constexpr int iconsRightEdge = 392;
+constexpr int libraryButtonCentreX = 100;
+constexpr float selectorMenuScale = 1.25f;
+constexpr int bubbleDistance = 12;
+
+// Knob centres along the row.
+constexpr int inputX = 212, thresholdX = 410, bassX = 608, middleX = 740, trebleX = 872, outputX = 1070;
+
+juce::Rectangle<int> centredOn(int width, int height, int centreX, int centreY)
+{
+    return juce::Rectangle<int>(width, height).withCentre({centreX, centreY});
+}
+
+}  // namespace
+
+MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
+    : processor(processorToUse),
+      inputAttachment(*processor.getParameterTree(), "input", inputKnob),
+      outputAttachment(*processor.getParameterTree(), "output", outputKnob),
+      thresholdAttachment(*processor.getParameterTree(), "threshold", thresholdKnob),
+      bassAttachment(*processor.getParameterTree(), "bass", bassKnob),
+      middleAttachment(*processor.getParameterTree(), "middle", middleKnob),
+      trebleAttachment(*processor.getParameterTree(), "treble", trebleKnob),
+      noiseGateAttachment(*processor.getParameterTree(), "noiseGateActive", noiseGateSwitch.getSwitch()),
+      toneAttachment(*processor.getParameterTree(), "eqActive", toneSwitch.getSwitch()),
+      irAttachment(*processor.getParameterTree(), "irActive", irSwitch.getSwitch())
+{
+    const auto backgroundImage =
+        juce::ImageCache::getFromMemory(VantrelResources::background_jpg, VantrelResources::background_jpgSize);
+    background.setImage(backgroundImage);
+    background.setBounds(backgroundImage.getBounds());
+    addAndMakeVisible(background);
+
+    const auto knobImage =
+        juce::ImageCache::getFromMemory(VantrelResources::knob128_png, VantrelResources::knob128_pngSize);
+    const std::pair<ZelvoUI::RotaryKnobSlider*, const char*> knobs[] = {
+        {&inputKnob, " dB"}, {&outputKnob, " dB"}, {&thresholdKnob, " dB"},
+        {&bassKnob, "dB"},   {&middleKnob, "dB"},  {&trebleKnob, "dB"},
+    };
+    for (auto [knob, suffix] : knobs) {
+        knob->setKnobImage(knobImage);
+        knob->setTextValueSuffix(suffix);
+        addAndMakeVisible(knob);
+    }
+
+    const auto switchImage =
+        juce::ImageCache::getFromMemory(VantrelResources::switch_png, VantrelResources::switch_pngSize);
+    for (auto* container : {&noiseGateSwitch, &toneSwitch, &irSwitch}) {
+        container->setSwitchImage(switchImage, 2, 0, 1);
+        addAndMakeVisible(container);
+    }
+
+    const auto iconStrip =
+        juce::ImageCache::getFromMemory(VantrelResources::ampicons_png, VantrelResources::ampicons_pngSize);
+    const int iconHeight = iconStrip.getHeight() / 2;
+    ampIcon.setImage(iconStrip.getClippedImage({0, 0, iconStrip.getWidth(), iconHeight}),
+                     juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize);
+    cabinetIcon.setImage(iconStrip.getClippedImage({0, iconHeight, iconStrip.getWidth(), iconHeight}),
+                         juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize);
+    addAndMakeVisible(ampIcon);
+    addAndMakeVisible(cabinetIcon);
+    addAndMakeVisible(modelAssetSelector);
+    addAndMakeVisible(irAssetSelector);
+
+    modelAssetSelector.setMenuScale(selectorMenuScale);
+    irAssetSelector.setMenuScale(selectorMenuScale);
+
+    auto& settings = *processor.getSettings();
+    // The preset is marked modified before the load starts, so a failed load still counts.
+    modelAssetSelector.onAssetSelected = [this](const juce::File& file) {
+        processor.getPresetsLibrary().setModified(true);
+        processor.setRequestedModelFile(file.getFullPathName());
+    };
+    modelAssetSelector.setLibrary(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::modelKey), "*.nam",
+                                  juce::File(processor.getRequestedModelPath()));
+    irAssetSelector.onAssetSelected = [this](const juce::File& file) {
+        processor.getPresetsLibrary().setModified(true);
+        processor.setRequestedIRFile(file.getFullPathName());
+    };
+    irAssetSelector.setLibrary(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::impulseResponseKey),
+                               "*.wav", juce::File(processor.getRequestedIRPath()));
+
+    libraryFoldersButton.setImage(
+        juce::ImageCache::getFromMemory(VantrelResources::settings_icon_png, VantrelResources::settings_icon_pngSize),
+        juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize);
+    libraryFoldersButton.setTooltip("Library folders...");
+    libraryFoldersButton.onClick = [this] {
+        if (onShowLibraryFolders)
+            onShowLibraryFolders();
+    };
+    addAndMakeVisible(libraryFoldersButton);
+
+    for (auto* knob : {&inputKnob, &outputKnob, &thresholdKnob, &bassKnob, &middleKnob, &trebleKnob})
+        knob->getBubbleHandler().setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, bubbleDistance);
+    for (auto* container : {&noiseGateSwitch, &toneSwitch, &irSwitch}) {
+        auto& button = container->getSwitch();
+        button.getBubbleHandler().setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, bubbleDistance);
+        button.onClick = [&button] { button.setBubbleText(button.getToggleState() ? "On" : "Off"); };
+        button.onClick();
+    }
+
+    setSize(panelWidth, panelHeight);
+}
+
+MainComponent::~MainComponent() = default;
+
+void MainComponent::setShowBubbles(bool show)
+{
+    for (auto* knob : {&inputKnob, &thresholdKnob, &bassKnob, &middleKnob, &trebleKnob, &outputKnob})
+        knob->getBubbleHandler().setShowBubbles(show);
+    for (auto* container : {&noiseGateSwitch, &toneSwitch, &irSwitch})
+        container->getSwitch().getBubbleHandler().setShowBubbles(show);
+}
+
+void MainComponent::setLibraryRoots(const juce::Array<juce::File>& namRoots, const juce::Array<juce::File>& irRoots)
+{
+    modelAssetSelector.setLibrary(namRoots, "*.nam", {});
+    irAssetSelector.setLibrary(irRoots, "*.wav", {});
+}
+
+void MainComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(0xff222222));
+}
+
+void MainComponent::resized()
+{
+    const std::pair<ZelvoUI::RotaryKnobSlider*, int> knobs[] = {
+        {&inputKnob, inputX},   {&thresholdKnob, thresholdX}, {&bassKnob, bassX},
+        {&middleKnob, middleX}, {&trebleKnob, trebleX},       {&outputKnob, outputX},
+    };
+    for (auto [knob, x] : knobs)
+        knob->setBounds(centredOn(knobSize, knobSize, x, knobRowY));
+
+    // Each switch sits halfway between the knobs it separates.
+    noiseGateSwitch.setBounds(centredOn(switchSize, switchSize, (inputX + thresholdX) / 2, knobRowY));
+    toneSwitch.setBounds(centredOn(switchSize, switchSize, (thresholdX + bassX) / 2, knobRowY));
+    irSwitch.setBounds(centredOn(switchSize, switchSize, (trebleX + outputX) / 2, knobRowY));
+
+    const int selectorWidth = getWidth() - selectorLeftMargin;
+    const int selectorX = selectorWidth / 2 + selectorCentreOffset;
+    const int modelRowY = getHeight() - modelRowFromBottom, irRowY = getHeight() - irRowFromBottom;
+    for (auto* selector : {&modelAssetSelector, &irAssetSelector}) {
+        // The row height decides the selector's height, so it is set after the width.
+        selector->setSize(selectorWidth, selectorRowHeight);
+        selector->setRowHeight(selectorRowHeight);
+    }
+    modelAssetSelector.setCentrePosition(selectorX, modelRowY);
+    irAssetSelector.setCentrePosition(selectorX, irRowY);
+
+    // Icons and the library button grow by the same even margin, so their images sit alike.
+    const auto iconImageSize = ampIcon.getImage().getBounds();
+    const int margin = (modelAssetSelector.getHeight() - iconImageSize.getHeight()) / 2 * 2;
+    const int iconWidth = iconImageSize.getWidth() + margin, iconHeight = iconImageSize.getHeight() + margin;
+    const int iconX = iconsRightEdge - iconWidth / 2;
+    ampIcon.setBounds(centredOn(iconWidth, iconHeight, iconX, modelRowY));
+    cabinetIcon.setBounds(centredOn(iconWidth, iconHeight, iconX, irRowY));
+
+    const auto buttonImageSize =
+        juce::ImageCache::getFromMemory(VantrelResources::settings_icon_png, VantrelResources::settings_icon_pngSize)
+            .getBounds();
+    libraryFoldersButton.setBounds(centredOn(buttonImageSize.getWidth() + margin, buttonImageSize.getHeight() + margin,
+                                             libraryButtonCentreX, irRowY));
+}

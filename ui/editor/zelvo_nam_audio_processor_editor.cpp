@@ -1,0 +1,124 @@
+#include "ui/editor/zelvo_nam_audio_processor_editor.h"
+
+#include "vantrel_resources.h"
+#include "ui/windows/audio_settings_dialog_host.h"
+#include "ui/editor/library_roots.h"
+#include "ui/look/theme.h"
+#include "ui/editor/tool_bar.h"
+
+namespace {
+
+constexpr int appIconSize = 128;
+
+const char* const attribution =
+    "Amplifier models run on the product's own engine for the .nam model format. See the included license "
+    "files for third-party notices.\n\nModel engine v1.0.0\n";
+
+juce::Image renderAppIcon()
+{
+    juce::Image icon(juce::Image::ARGB, appIconSize, appIconSize, true);
+    if (auto drawing = juce::Drawable::createFromImageData(VantrelResources::appiconlarge_svg,
+                                                           VantrelResources::appiconlarge_svgSize)) {
+        juce::Graphics g(icon);
+        drawing->drawWithin(g, icon.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+    }
+    return icon;
+}
+
+}  // namespace
+
+ZelvoNAMAudioProcessorEditor::ZelvoNAMAudioProcessorEditor(ZelvoNAMAudioProcessor& processorToUse)
+    : ZelvoUI::BaseAudioProcessorEditor(processorToUse),
+      namProcessor(processorToUse)
+{
+    setBranding();
+    setSize(400, 300);
+}
+
+ZelvoNAMAudioProcessorEditor::~ZelvoNAMAudioProcessorEditor()
+{
+    namProcessor.setFileChangeCallback(nullptr);
+    libraryPathsWindow = nullptr;
+}
+
+juce::AudioProcessorEditor* ZelvoNAMAudioProcessorEditor::create(ZelvoNAMAudioProcessor& processor)
+{
+    auto editor = std::make_unique<ZelvoNAMAudioProcessorEditor>(processor);
+    editor->initialize();
+    return editor.release();
+}
+
+void ZelvoNAMAudioProcessorEditor::setBranding()
+{
+    auto& theme = ZelvoUI::Theme::get();
+    theme.aboutText = attribution;
+    theme.logoImage = juce::ImageCache::getFromMemory(VantrelResources::logo192_png, VantrelResources::logo192_pngSize);
+    theme.accentColour = juce::Colour(0xffcc7f20);
+    theme.darkAccentColour = juce::Colour(0xff9c6f08);
+    theme.appIconImage = renderAppIcon();
+    theme.toolbarImage =
+        juce::ImageCache::getFromMemory(VantrelResources::toolbar_png, VantrelResources::toolbar_pngSize);
+    theme.backgroundColour = juce::Colour(0xff080808);
+}
+
+std::unique_ptr<ZelvoUI::BaseMainComponent> ZelvoNAMAudioProcessorEditor::createMainComponent()
+{
+    return std::make_unique<MainComponent>(namProcessor);
+}
+
+std::unique_ptr<ZelvoUI::BaseToolBar> ZelvoNAMAudioProcessorEditor::createToolBar()
+{
+    return std::make_unique<ToolBar>(namProcessor);
+}
+
+void ZelvoNAMAudioProcessorEditor::postInitialize()
+{
+    getMainComponent().onShowLibraryFolders = [this] { showLibraryPathsWindow(); };
+
+    // Only the standalone program has a host for the audio settings.
+    if (auto* host = ZelvoUI::AudioSettingsDialogHost::getInstance())
+        toolBar->setOnAudioSettings([host] { host->showAudioSettingsDialog(); });
+
+    namProcessor.setFileChangeCallback([this] { showCurrentFiles(); });
+}
+
+void ZelvoNAMAudioProcessorEditor::showCurrentFiles()
+{
+    const juce::File model(namProcessor.getRequestedModelPath());
+    if (model.existsAsFile())
+        getMainComponent().modelSelector().setCurrentFile(model);
+    const juce::File impulseResponse(namProcessor.getRequestedIRPath());
+    if (impulseResponse.existsAsFile())
+        getMainComponent().irSelector().setCurrentFile(impulseResponse);
+}
+
+void ZelvoNAMAudioProcessorEditor::refreshLibraryRoots()
+{
+    auto& settings = *processor.getSettings();
+    getMainComponent().setLibraryRoots(
+        ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::modelKey),
+        ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::impulseResponseKey));
+}
+
+void ZelvoNAMAudioProcessorEditor::showLibraryPathsWindow()
+{
+    if (libraryPathsWindow != nullptr)
+        return;
+
+    auto& settings = *processor.getSettings();
+    using namespace ZelvoUI;
+    libraryPathsWindow = std::make_unique<LibraryPathsWindow>(
+        LibraryRoots::read(settings, LibraryRoots::modelKey),
+        LibraryRoots::read(settings, LibraryRoots::impulseResponseKey),
+        [this, &settings](const juce::Array<juce::File>& folders) {
+            LibraryRoots::write(settings, LibraryRoots::modelKey, folders);
+            refreshLibraryRoots();
+        },
+        [this, &settings](const juce::Array<juce::File>& folders) {
+            LibraryRoots::write(settings, LibraryRoots::impulseResponseKey, folders);
+            refreshLibraryRoots();
+        },
+        [this] { libraryPathsWindow = nullptr; });
+    libraryPathsWindow->centreAroundComponent(this, libraryPathsWindow->getWidth(), libraryPathsWindow->getHeight());
+    libraryPathsWindow->setVisible(true);
+}

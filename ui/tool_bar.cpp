@@ -1,7 +1,0 @@
-#include "ui/tool_bar.h"
-
-ToolBar::ToolBar(BaseAudioProcessor& processor)
-    : ZelvoUI::BaseToolBar(processor)
-{
-    setCpuMeterVisible(true);
-}
