@@ -1,5 +1,6 @@
 #include "ui/editor/main_component.h"
 
+#include "processor/parameter_table.h"
 #include "ui/editor/library_roots.h"
 #include "vantrel_resources.h"
 
@@ -33,15 +34,15 @@ juce::Rectangle<int> centredOn(int width, int height, int centreX, int centreY)
 
 MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
     : processor(processorToUse),
-      inputAttachment(*processor.getParameterTree(), "input", inputKnob),
-      outputAttachment(*processor.getParameterTree(), "output", outputKnob),
-      thresholdAttachment(*processor.getParameterTree(), "threshold", thresholdKnob),
-      bassAttachment(*processor.getParameterTree(), "bass", bassKnob),
-      middleAttachment(*processor.getParameterTree(), "middle", middleKnob),
-      trebleAttachment(*processor.getParameterTree(), "treble", trebleKnob),
-      noiseGateAttachment(*processor.getParameterTree(), "noiseGateActive", noiseGateSwitch.getSwitch()),
-      toneAttachment(*processor.getParameterTree(), "eqActive", toneSwitch.getSwitch()),
-      irAttachment(*processor.getParameterTree(), "irActive", irSwitch.getSwitch())
+      inputAttachment(*processor.getParameterTree(), ParameterIds::input, inputKnob),
+      outputAttachment(*processor.getParameterTree(), ParameterIds::output, outputKnob),
+      thresholdAttachment(*processor.getParameterTree(), ParameterIds::threshold, thresholdKnob),
+      bassAttachment(*processor.getParameterTree(), ParameterIds::bass, bassKnob),
+      middleAttachment(*processor.getParameterTree(), ParameterIds::middle, middleKnob),
+      trebleAttachment(*processor.getParameterTree(), ParameterIds::treble, trebleKnob),
+      noiseGateAttachment(*processor.getParameterTree(), ParameterIds::noiseGateActive, noiseGateSwitch.getSwitch()),
+      toneAttachment(*processor.getParameterTree(), ParameterIds::eqActive, toneSwitch.getSwitch()),
+      irAttachment(*processor.getParameterTree(), ParameterIds::irActive, irSwitch.getSwitch())
 {
     const auto backgroundImage =
         juce::ImageCache::getFromMemory(VantrelResources::background_jpg, VantrelResources::background_jpgSize);

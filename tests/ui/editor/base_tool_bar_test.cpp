@@ -2,6 +2,7 @@
 // the A/B marks, and the items of the preset and main menus.
 #include <gtest/gtest.h>
 
+#include "processor/parameter_table.h"
 #include "tests/ui/editor/editor_fixture.h"
 #include "tests/ui/rendering.h"
 #include "ui/controls/tool_bar_button.h"
@@ -87,7 +88,7 @@ TEST_F(ToolBarTest, PresetNameMarksChangesAndSaveDeleteWorkOnlyOnUserPresets)
     EXPECT_FALSE(child<juce::Button>("delete").isEnabled());
     EXPECT_TRUE(child<juce::Button>("saveAs").isEnabled());
 
-    setPlain("bass", 5.0f);
+    setPlain(ParameterIds::bass, 5.0f);
     EXPECT_EQ(presetText(), "default *");
 
     const int id = library.addUserPreset("Crunch", processor.getParameterTree()->copyState(), {}).id;
@@ -96,7 +97,7 @@ TEST_F(ToolBarTest, PresetNameMarksChangesAndSaveDeleteWorkOnlyOnUserPresets)
     EXPECT_TRUE(child<juce::Button>("save").isEnabled());
     EXPECT_TRUE(child<juce::Button>("delete").isEnabled());
 
-    setPlain("treble", -3.0f);
+    setPlain(ParameterIds::treble, -3.0f);
     EXPECT_EQ(presetText(), "Crunch *");
     child<juce::Button>("save").triggerClick();
     vantrel::test::EditorFixture::deliverMessages();
@@ -136,7 +137,7 @@ TEST_F(ToolBarTest, NamingANewPresetCreatesAndLoadsItEvenWithAnEmptyName)
 TEST_F(ToolBarTest, AFailedSaveKeepsTheMarkAndSaysSo)
 {
     library.loadPreset(library.addUserPreset("Crunch", processor.getParameterTree()->copyState(), {}).id, true);
-    setPlain("treble", -3.0f);
+    setPlain(ParameterIds::treble, -3.0f);
     const auto file = library.getPresetsFolder().getChildFile("Crunch.preset");
     ASSERT_TRUE(file.deleteFile());
     ASSERT_TRUE(file.createDirectory()) << "a folder in the file's place makes the write fail";

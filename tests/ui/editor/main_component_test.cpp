@@ -2,6 +2,7 @@
 // parameters, and a chosen model reaching the processor with the preset marked changed.
 #include <gtest/gtest.h>
 
+#include "processor/parameter_table.h"
 #include "tests/ui/editor/editor_fixture.h"
 #include "tests/ui/rendering.h"
 #include "ui/editor/main_component.h"
@@ -68,7 +69,7 @@ TEST_F(MainComponentTest, PlacesEveryControlOnItsCentre)
 
 TEST_F(MainComponentTest, BubblesShowValuesWithTheirUnitsAndSwitchStates)
 {
-    setPlain("noiseGateActive", 0.0f);
+    setPlain(ParameterIds::noiseGateActive, 0.0f);
     open();
     const auto knobs = children<ZelvoUI::RotaryKnobSlider>();
     ASSERT_EQ(knobs.size(), 6u);
@@ -85,10 +86,10 @@ TEST_F(MainComponentTest, BubblesShowValuesWithTheirUnitsAndSwitchStates)
 
     switches[0]->getSwitch().triggerClick();
     deliverMessages();
-    EXPECT_TRUE(processor.getParameterTree()->getRawParameterValue("noiseGateActive")->load() > 0.5f);
+    EXPECT_TRUE(processor.getParameterTree()->getRawParameterValue(ParameterIds::noiseGateActive)->load() > 0.5f);
     EXPECT_EQ(switches[0]->getSwitch().getBubbleText(), "On");
 
-    setPlain("bass", 4.5f);
+    setPlain(ParameterIds::bass, 4.5f);
     deliverMessages();
     EXPECT_EQ(knobs[3]->getBubbleText(), "4.5dB");
 }
