@@ -1,7 +1,9 @@
 #pragma once
 // The product's persistent key/value store: a property set backed by one file, written a
-// short while after each change and on destruction. Reads key/value-stream, compressed
-// key/value-stream, XML and JSON files; always writes JSON. Several instances may share the
+// short while after each change and on destruction. Always writes JSON; the key/value-stream,
+// compressed key/value-stream and XML readers migrate settings files written by the framework's
+// own property files (a store moved from another program, or one edited by hand), which the next
+// save rewrites as JSON. Several instances may share the
 // file: a save reads it again and writes back only the keys this store changed (set or removed)
 // since it loaded or last saved, so it never undoes another instance's settings.
 // Message thread only (the save timer fires there). Saving is guarded by a mutex, and an
@@ -20,7 +22,6 @@ public:
         juce::String applicationName;
         juce::String filenameSuffix;
         juce::String folderName;
-        juce::String osxLibrarySubFolder;  // kept for stored option records; no effect on Linux
         bool commonToAllUsers = false;
         bool ignoreCaseOfKeyNames = false;
         bool doNotSave = false;
