@@ -3,7 +3,7 @@
 // For example:
 //     #include "nam/lstm/lstm.h"
 //     parsers.emplace("LSTM", &nam::lstm::parse_config);
-// where parse_config has the ConfigParser signature of nam/model_config.h.
+// where parse_config has the ConfigParser signature of nam/model/model_config.h.
 // The engine is a static library, so a self-registering object inside an
 // architecture's own file would be dropped by the linker; this list is not.
 #include "nam/builtin_architectures.h"

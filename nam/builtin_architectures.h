@@ -1,6 +1,6 @@
 #pragma once
 // The architectures the engine knows without anyone registering them.
-#include "nam/model_config.h"
+#include "nam/model/model_config.h"
 
 #include <string>
 #include <unordered_map>

@@ -3,10 +3,10 @@
 // matrices, rows = channels, columns = frames, column-major; inputs are taken
 // as views (any block whose rows are adjacent in memory) and never copied.
 // Each block owns its weights and its output storage. Audio thread: process
-// calls follow the block contract of nam::DSP (dsp.h): num_frames at most the
+// calls follow the block contract of nam::DSP (model/dsp.h): num_frames at most the
 // size given to SetMaxBufferSize, and then no allocation, free, throw or wait.
 #include "nam/activations.h"
-#include "nam/weights.h"
+#include "nam/model/weights.h"
 
 #include <Eigen/Dense>
 

@@ -4,8 +4,8 @@
 // and the entry points the processor and the composite models call.
 // Any thread, off the audio path: loading reads files and allocates. Every
 // entry point throws on failure and never returns a half-built model.
-#include "nam/dsp.h"
-#include "nam/model_config.h"
+#include "nam/model/dsp.h"
+#include "nam/model/model_config.h"
 
 #include <nlohmann/json.hpp>
 

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <vector>
 
-#include "nam/slimmable_model.h"
-#include "nam/dsp.h"
+#include "nam/model/slimmable_model.h"
+#include "nam/model/dsp.h"
 
 namespace nam::container {
 

@@ -12,7 +12,7 @@
 #include "nam/activations.h"
 #include "nam/conv.h"
 #include "nam/convnet/batch_norm.h"
-#include "nam/dsp.h"
+#include "nam/model/dsp.h"
 
 namespace nam::convnet {
 

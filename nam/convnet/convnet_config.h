@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "nam/activations.h"
-#include "nam/model_config.h"
+#include "nam/model/model_config.h"
 
 namespace nam::convnet {
 

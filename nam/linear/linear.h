@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "nam/dsp.h"
 #include "nam/linear/linear_implementation.h"
+#include "nam/model/dsp.h"
 #include "nam/partitioned_convolver.h"
 
 namespace nam {

@@ -4,8 +4,8 @@
 // Audio thread: process() allocates nothing (everything is sized at construction).
 #include <vector>
 
-#include "nam/dsp.h"
 #include "nam/lstm/lstm_cell.h"
+#include "nam/model/dsp.h"
 
 namespace nam::lstm {
 

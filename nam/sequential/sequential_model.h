@@ -3,11 +3,11 @@
 // without its own prewarm and then prewarms the whole chain once. It declares its first child's
 // inputs and its last child's outputs, and every boundary between children must agree, so what it
 // declares is always what it passes on. Audio thread: process() follows the block contract of
-// nam::DSP (dsp.h), as every child does.
+// nam::DSP (model/dsp.h), as every child does.
 #include <memory>
 #include <vector>
 
-#include "nam/dsp.h"
+#include "nam/model/dsp.h"
 
 namespace nam::sequential {
 

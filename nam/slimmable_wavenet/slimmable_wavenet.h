@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "nam/slimmable_model.h"
-#include "nam/dsp.h"
-#include "nam/hand_over.h"
+#include "nam/model/slimmable_model.h"
+#include "nam/model/dsp.h"
+#include "nam/model/hand_over.h"
 #include "nam/wavenet/params.h"
 
 namespace nam::slimmable_wavenet {

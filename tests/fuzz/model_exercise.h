@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "nam/slimmable_model.h"
+#include "nam/model/slimmable_model.h"
 #include "nam/loader.h"
 #include "tests/fuzz/model_generator.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The parsed configuration of one architecture, and the parser type that the
 // loader's registry maps architecture names to.
-#include "nam/dsp.h"
+#include "nam/model/dsp.h"
 
 #include <nlohmann/json.hpp>
 

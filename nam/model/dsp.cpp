@@ -1,4 +1,4 @@
-#include "nam/dsp.h"
+#include "nam/model/dsp.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 // Checks the hand-over with the publishing side acting between the two stores of take(), where a
 // preempted audio thread would let it act.
-#include "nam/hand_over.h"
+#include "nam/model/hand_over.h"
 
 #include <gtest/gtest.h>
 

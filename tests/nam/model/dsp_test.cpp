@@ -1,5 +1,5 @@
 // Checks the model base (channels, reset, prewarm, metadata) and the sliding input history.
-#include "nam/dsp.h"
+#include "nam/model/dsp.h"
 
 #include <gtest/gtest.h>
 
