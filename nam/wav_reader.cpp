@@ -19,8 +19,8 @@ namespace {
 constexpr uint64_t kMaxFileSize = uint64_t {256} << 20;
 // Rates an impulse response may be recorded at. Far below them, resampling to the processing rate
 // turns each stored frame into thousands (a 2 Hz file, 24 000 taps per frame at 48 kHz).
-constexpr uint32_t kMinSampleRate = 8000;
-constexpr uint32_t kMaxSampleRate = 768000;
+constexpr uint32_t kMinImpulseResponseRate = 8000;
+constexpr uint32_t kMaxImpulseResponseRate = 768000;
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
@@ -173,9 +173,9 @@ private:
         if (sample_rate == 0 || block_align != channels * (bits_per_sample / 8) ||
             static_cast<uint64_t>(block_align) * sample_rate != byte_rate)
             fail("invalid sample rate or block alignment");
-        if (sample_rate < kMinSampleRate || sample_rate > kMaxSampleRate)
-            fail("supported sample rates are " + std::to_string(kMinSampleRate) + " to " +
-                 std::to_string(kMaxSampleRate) + " Hz");
+        if (sample_rate < kMinImpulseResponseRate || sample_rate > kMaxImpulseResponseRate)
+            fail("supported sample rates are " + std::to_string(kMinImpulseResponseRate) + " to " +
+                 std::to_string(kMaxImpulseResponseRate) + " Hz");
 
         format = Format {channels, sample_rate, block_align, bits_per_sample, effective_format};
         format_seen = true;
