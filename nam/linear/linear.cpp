@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "nam/config_values.h"
+#include "nam/loading/config_values.h"
 #include "nam/partition_plan.h"
 #include "nam/linear/resample.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "nam/slimmable_wavenet/channel_slicing.h"
 #include "nam/wavenet/wavenet.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "nam/config_values.h"
+#include "nam/loading/config_values.h"
 
 namespace nam::wavenet {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "nam/model/slimmable_model.h"
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "tests/fuzz/model_generator.h"
 
 namespace vantrel::fuzz {

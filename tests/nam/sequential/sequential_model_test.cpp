@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "nam/linear/linear.h"
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "nam/sequential/sequential_model.h"
 #include "tests/support/allocation_counter.h"
 

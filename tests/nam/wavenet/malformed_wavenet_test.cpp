@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "nam/activations.h"
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "nam/wavenet/fused_layer.h"
 #include "tests/nam/support/block_runner.h"
 #include "tests/nam/support/wavenet_model_builder.h"

@@ -1,5 +1,5 @@
 // Checks the WAV impulse-response reader on generated files, one per problem, and on real ones.
-#include "nam/wav_reader.h"
+#include "nam/loading/wav_reader.h"
 #include "tests/support/fifo.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/wav_bytes.h"

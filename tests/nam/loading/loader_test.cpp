@@ -1,6 +1,6 @@
 // Checks .nam validation and decoding, version rules, the parser registry and the build entry points.
-#include "nam/loader.h"
-#include "nam/config_values.h"
+#include "nam/loading/loader.h"
+#include "nam/loading/config_values.h"
 #include "tests/support/error_message.h"
 #include "tests/support/fifo.h"
 #include "tests/support/temporary_folder.h"

@@ -1,9 +1,9 @@
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 
-#include "nam/builtin_architectures.h"
-#include "nam/config_values.h"
-#include "nam/regular_file.h"
-#include "nam/wav_reader.h"
+#include "nam/loading/builtin_architectures.h"
+#include "nam/loading/config_values.h"
+#include "nam/loading/regular_file.h"
+#include "nam/loading/wav_reader.h"
 
 #include <algorithm>
 #include <cctype>

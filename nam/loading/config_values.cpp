@@ -1,4 +1,4 @@
-#include "nam/config_values.h"
+#include "nam/loading/config_values.h"
 
 #include <cmath>
 #include <stdexcept>

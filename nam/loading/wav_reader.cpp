@@ -1,4 +1,4 @@
-#include "nam/wav_reader.h"
+#include "nam/loading/wav_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "nam/regular_file.h"
+#include "nam/loading/regular_file.h"
 
 namespace nam {
 

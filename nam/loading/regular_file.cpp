@@ -1,4 +1,4 @@
-#include "nam/regular_file.h"
+#include "nam/loading/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

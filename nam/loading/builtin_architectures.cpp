@@ -6,10 +6,10 @@
 // where parse_config has the ConfigParser signature of nam/model/model_config.h.
 // The engine is a static library, so a self-registering object inside an
 // architecture's own file would be dropped by the linker; this list is not.
-#include "nam/builtin_architectures.h"
 #include "nam/container/container_config.h"
 #include "nam/convnet/convnet_config.h"
 #include "nam/linear/linear_config.h"
+#include "nam/loading/builtin_architectures.h"
 #include "nam/lstm/lstm_config.h"
 #include "nam/sequential/sequential_config.h"
 #include "nam/wavenet/parser.h"
