@@ -9,9 +9,9 @@
 
 #include <Eigen/Dense>
 
-#include "nam/activations.h"
-#include "nam/conv.h"
 #include "nam/convnet/batch_norm.h"
+#include "nam/layers/activations.h"
+#include "nam/layers/conv.h"
 #include "nam/model/dsp.h"
 
 namespace nam::convnet {

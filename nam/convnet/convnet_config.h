@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "nam/activations.h"
+#include "nam/layers/activations.h"
 #include "nam/model/model_config.h"
 
 namespace nam::convnet {

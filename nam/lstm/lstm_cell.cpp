@@ -9,7 +9,7 @@
 #include <immintrin.h>
 #endif
 
-#include "nam/activations.h"
+#include "nam/layers/activations.h"
 #include "nam/vector_math.h"
 #include "nam/wide_kernels.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "nam/activations.h"
+#include "nam/layers/activations.h"
 #include "nam/lstm/lstm.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/noise.h"

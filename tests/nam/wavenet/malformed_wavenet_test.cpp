@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "nam/activations.h"
+#include "nam/layers/activations.h"
 #include "nam/loading/loader.h"
 #include "nam/wavenet/fused_layer.h"
 #include "tests/nam/support/block_runner.h"

@@ -1,4 +1,4 @@
-#include "nam/activations.h"
+#include "nam/layers/activations.h"
 
 #include "nam/vector_math.h"
 

@@ -1,4 +1,4 @@
-#include "nam/conv.h"
+#include "nam/layers/conv.h"
 
 #include "nam/conv_kernels_avx512.h"
 #include "nam/wide_kernels.h"

@@ -5,7 +5,7 @@
 // Each block owns its weights and its output storage. Audio thread: process
 // calls follow the block contract of nam::DSP (model/dsp.h): num_frames at most the
 // size given to SetMaxBufferSize, and then no allocation, free, throw or wait.
-#include "nam/activations.h"
+#include "nam/layers/activations.h"
 #include "nam/model/weights.h"
 
 #include <Eigen/Dense>

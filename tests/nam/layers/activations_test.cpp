@@ -1,5 +1,5 @@
 // Checks the activation functions, their config parsing and the shared registry with its switches.
-#include "nam/activations.h"
+#include "nam/layers/activations.h"
 #include "tests/support/allocation_counter.h"
 
 #include <gtest/gtest.h>

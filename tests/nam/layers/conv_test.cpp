@@ -1,6 +1,6 @@
 // Checks the convolution blocks against plain-loop double-precision references
 // built straight from the weight order, fed in blocks of varying size.
-#include "nam/conv.h"
+#include "nam/layers/conv.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/noise.h"
 
