@@ -5,7 +5,7 @@
 #include <span>
 #include <stdexcept>
 
-#include "nam/catmull_rom.h"
+#include "nam/kernels/catmull_rom.h"
 
 namespace {
 // 48 000 × 10^(-18/20): -18 dB at 48 kHz, and the same loudness at other rates.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "nam/a2/a2_layer_avx512.h"
-#include "nam/wide_kernels.h"
+#include "nam/kernels/wide_kernels.h"
 
 namespace nam::wavenet {
 namespace {

@@ -1,6 +1,6 @@
 #include "nam/layers/activations.h"
 
-#include "nam/vector_math.h"
+#include "nam/kernels/vector_math.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "nam/layers/conv.h"
 
-#include "nam/conv_kernels_avx512.h"
-#include "nam/wide_kernels.h"
+#include "nam/kernels/conv_kernels_avx512.h"
+#include "nam/kernels/wide_kernels.h"
 
 #include <algorithm>
 #include <cassert>

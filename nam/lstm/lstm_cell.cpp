@@ -9,9 +9,9 @@
 #include <immintrin.h>
 #endif
 
+#include "nam/kernels/vector_math.h"
+#include "nam/kernels/wide_kernels.h"
 #include "nam/layers/activations.h"
-#include "nam/vector_math.h"
-#include "nam/wide_kernels.h"
 
 namespace nam::lstm {
 

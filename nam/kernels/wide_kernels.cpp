@@ -1,4 +1,4 @@
-#include "nam/wide_kernels.h"
+#include "nam/kernels/wide_kernels.h"
 
 #include <atomic>
 

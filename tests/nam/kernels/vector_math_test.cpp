@@ -1,5 +1,5 @@
 // Checks the vectorisable exp and tanh against the platform's expf and tanhf, in ulp.
-#include "nam/vector_math.h"
+#include "nam/kernels/vector_math.h"
 
 #include <gtest/gtest.h>
 

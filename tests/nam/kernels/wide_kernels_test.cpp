@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "nam/kernels/wide_kernels.h"
 #include "nam/loading/loader.h"
 #include "nam/lstm/lstm.h"
-#include "nam/wide_kernels.h"
 #include "tests/nam/support/block_runner.h"
 #include "tests/nam/support/wavenet_model_builder.h"
 

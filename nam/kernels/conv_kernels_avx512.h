@@ -1,7 +1,7 @@
 #pragma once
 // AVX-512 versions of the convolution blocks' inner loops (products, depthwise
-// taps, column sums), compiled in a translation unit of their own; conv.cpp and
-// the WaveNet layer pick them when a block is built and the processor has them.
+// taps, column sums), compiled in a translation unit of their own; layers/conv.cpp
+// and the WaveNet layer pick them when a block is built and the processor has them.
 // Only raw pointers cross this interface, so no Eigen code is compiled for
 // AVX-512. Matrices are column-major: frames (or weight columns) are `stride`
 // floats apart. Audio thread: nothing here allocates.

@@ -2,7 +2,7 @@
 // Branch-free single-precision exp and tanh that the compiler can turn into
 // SIMD code inside element loops (the platform's expf/tanhf are opaque calls,
 // which keeps every activation loop scalar). Measured against std::exp and
-// std::tanh over every float: see tests/nam/vector_math_test.cpp.
+// std::tanh over every float: see tests/nam/kernels/vector_math_test.cpp.
 #include <bit>
 #include <cstdint>
 #include <cmath>

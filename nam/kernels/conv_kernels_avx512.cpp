@@ -1,7 +1,7 @@
 // The convolution blocks' loops for AVX-512: 16 output rows per register, rows
 // past the matrix masked off (odd channel counts need no padding), and a block
 // of frames sharing each weight load.
-#include "nam/conv_kernels_avx512.h"
+#include "nam/kernels/conv_kernels_avx512.h"
 
 #include <immintrin.h>
 
