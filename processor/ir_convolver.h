@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "nam/partitioned_convolver.h"
+#include "nam/convolution/partitioned_convolver.h"
 
 class IRConvolver {
 public:

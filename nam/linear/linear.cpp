@@ -9,7 +9,7 @@
 #include <string>
 
 #include "nam/loading/config_values.h"
-#include "nam/partition_plan.h"
+#include "nam/convolution/partition_plan.h"
 #include "nam/linear/resample.h"
 
 namespace nam {

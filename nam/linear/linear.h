@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "nam/convolution/partitioned_convolver.h"
 #include "nam/linear/linear_implementation.h"
 #include "nam/model/dsp.h"
-#include "nam/partitioned_convolver.h"
 
 namespace nam {
 

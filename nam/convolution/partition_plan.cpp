@@ -1,4 +1,4 @@
-#include "nam/partition_plan.h"
+#include "nam/convolution/partition_plan.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "nam/spectral_multiply_add_avx512.h"
+#include "nam/convolution/spectral_multiply_add_avx512.h"
 
 #include <immintrin.h>
 

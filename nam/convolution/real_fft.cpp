@@ -1,4 +1,4 @@
-#include "nam/real_fft.h"
+#include "nam/convolution/real_fft.h"
 
 #include <fftw3.h>
 

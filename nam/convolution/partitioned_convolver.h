@@ -12,9 +12,9 @@
 #include <span>
 #include <vector>
 
+#include "nam/convolution/partition_plan.h"
+#include "nam/convolution/real_fft.h"
 #include "nam/kernels/wide_kernels.h"
-#include "nam/partition_plan.h"
-#include "nam/real_fft.h"
 
 namespace nam::linear {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "nam/partitioned_convolver.h"
+#include "nam/convolution/partitioned_convolver.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/noise.h"
 

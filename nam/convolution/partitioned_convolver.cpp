@@ -1,8 +1,8 @@
-#include "nam/partitioned_convolver.h"
+#include "nam/convolution/partitioned_convolver.h"
 
 #include <Eigen/Core>
 
-#include "nam/spectral_multiply_add_avx512.h"
+#include "nam/convolution/spectral_multiply_add_avx512.h"
 
 #include <algorithm>
 #include <cstring>
