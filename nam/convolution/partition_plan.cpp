@@ -9,13 +9,13 @@ namespace nam::linear {
 namespace {
 
 constexpr std::array<PartitionTableRow, 7> kPartitionTable {{
-    {1024, LinearImplementation::Direct, 128, 256},
-    {2048, LinearImplementation::PartitionedFft, 128, 512},
-    {4096, LinearImplementation::PartitionedFft, 128, 1024},
-    {8192, LinearImplementation::PartitionedFft, 128, 2048},
-    {48000, LinearImplementation::PartitionedFft, 64, 4096},
-    {240000, LinearImplementation::PartitionedFft, 64, 8192},
-    {std::numeric_limits<std::int32_t>::max(), LinearImplementation::PartitionedFft, 64, 8192},
+    {1024, 128, 256},
+    {2048, 128, 512},
+    {4096, 128, 1024},
+    {8192, 128, 2048},
+    {48000, 64, 4096},
+    {240000, 64, 8192},
+    {std::numeric_limits<std::int32_t>::max(), 64, 8192},
 }};
 
 // The first stage starts right after the head with the head's block size; keeping it short

@@ -4,14 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "nam/linear/linear_implementation.h"
-
 namespace nam::linear {
 
 // One row of the length table: the first row whose max_length is >= the response length applies.
 struct PartitionTableRow {
     std::int64_t max_length;
-    LinearImplementation auto_choice;  // what "auto" picks for lengths in this row
     int head_taps;
     int largest_block;
 };

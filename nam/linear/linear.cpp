@@ -8,9 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "nam/loading/config_values.h"
-#include "nam/convolution/partition_plan.h"
 #include "nam/linear/resample.h"
+#include "nam/loading/config_values.h"
 
 namespace nam {
 
@@ -25,6 +24,8 @@ constexpr std::int64_t kHistoryLimit = std::int64_t {1} << 31;
 // dropped.
 constexpr int kMaxResampledLength = static_cast<int>(kMaxReceptiveField);
 constexpr std::int64_t kHistoryBlocks = 32;
+// "auto" convolves responses of up to this many taps directly, longer ones in partitions.
+constexpr int kMaxAutoDirectTaps = 1024;
 
 bool is_positive_rate(double rate)
 {
@@ -35,7 +36,7 @@ LinearImplementation choose_implementation(LinearImplementation requested, int l
 {
     if (requested != LinearImplementation::Auto)
         return requested;
-    return linear::partition_table_row(length).auto_choice;
+    return length <= kMaxAutoDirectTaps ? LinearImplementation::Direct : LinearImplementation::PartitionedFft;
 }
 
 std::vector<std::vector<float>> reversed(const std::vector<std::vector<float>>& responses)

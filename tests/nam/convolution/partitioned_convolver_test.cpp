@@ -77,8 +77,6 @@ TEST(PartitionPlan, MatchesTheLengthTable)
         EXPECT_EQ(plan.head_length, c.head) << c.length;
         EXPECT_EQ(plan.stages, c.stages) << c.length;
     }
-    EXPECT_EQ(partition_table_row(1024).auto_choice, LinearImplementation::Direct);
-    EXPECT_EQ(partition_table_row(1025).auto_choice, LinearImplementation::PartitionedFft);
     EXPECT_EQ(partition_table_row(300000).largest_block, 8192);
 }
 
