@@ -44,7 +44,7 @@ private:
     double targetSampleRate;
     int maxBlockSize;
     std::vector<float> weights;
-    std::unique_ptr<nam::linear::PartitionedConvolver> convolver;  // absent without taps
+    std::unique_ptr<nam::convolution::PartitionedConvolver> convolver;  // absent without taps
     std::vector<std::vector<float>> outputs;
     std::vector<float*> outputPointers;
 };

@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 
-namespace nam::linear {
+namespace nam::convolution {
 
 namespace {
 
@@ -64,4 +64,4 @@ PartitionPlan make_partition_plan(int length)
     return plan;
 }
 
-}  // namespace nam::linear
+}  // namespace nam::convolution

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace nam::linear {
+namespace nam::convolution {
 
 // One row of the length table: the first row whose max_length is >= the response length applies.
 struct PartitionTableRow {
@@ -33,4 +33,4 @@ struct PartitionPlan {
 // Plan for a response of `length` taps (length >= 0).
 PartitionPlan make_partition_plan(int length);
 
-}  // namespace nam::linear
+}  // namespace nam::convolution

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace nam::linear {
+namespace nam::convolution {
 
 namespace {
 
@@ -252,4 +252,4 @@ void PartitionedConvolver::finish_block(Stage& stage)
     stage.pending = false;
 }
 
-}  // namespace nam::linear
+}  // namespace nam::convolution

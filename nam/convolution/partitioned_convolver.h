@@ -16,7 +16,7 @@
 #include "nam/convolution/real_fft.h"
 #include "nam/kernels/wide_kernels.h"
 
-namespace nam::linear {
+namespace nam::convolution {
 
 class PartitionedConvolver {
 public:
@@ -86,4 +86,4 @@ private:
     std::int64_t sample_counter = 0;
 };
 
-}  // namespace nam::linear
+}  // namespace nam::convolution

@@ -8,7 +8,7 @@
 #include <new>
 #include <stdexcept>
 
-namespace nam::linear {
+namespace nam::convolution {
 
 struct RealFft::Plans {
     fftwf_plan forward = nullptr;
@@ -99,4 +99,4 @@ void RealFft::inverse(const float* real, const float* imaginary, float* samples)
     std::memcpy(samples, time, static_cast<std::size_t>(fft_size) * sizeof(float));
 }
 
-}  // namespace nam::linear
+}  // namespace nam::convolution

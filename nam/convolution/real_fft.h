@@ -5,7 +5,7 @@
 // used by one thread at a time; instances of the same size share their plans.
 #include <memory>
 
-namespace nam::linear {
+namespace nam::convolution {
 
 class RealFft {
 public:
@@ -35,4 +35,4 @@ private:
     std::unique_ptr<float, AlignedFree> spectrum_scratch;  // interleaved complex bins
 };
 
-}  // namespace nam::linear
+}  // namespace nam::convolution

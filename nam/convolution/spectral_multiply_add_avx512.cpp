@@ -2,7 +2,7 @@
 
 #include <immintrin.h>
 
-namespace nam::linear {
+namespace nam::convolution {
 
 void spectral_multiply_add_avx512(float* accumulator_real, float* accumulator_imaginary, const float* signal_real,
                                   const float* signal_imaginary, const float* response_real,
@@ -25,4 +25,4 @@ void spectral_multiply_add_avx512(float* accumulator_real, float* accumulator_im
     }
 }
 
-}  // namespace nam::linear
+}  // namespace nam::convolution

@@ -132,11 +132,11 @@ void Linear::configure(std::vector<std::vector<float>> responses, int maxBufferS
         throw std::length_error("Linear input buffer is too large");
 
     const LinearImplementation implementation = choose_implementation(requested_implementation, length);
-    std::vector<std::unique_ptr<linear::PartitionedConvolver>> new_convolvers;
+    std::vector<std::unique_ptr<convolution::PartitionedConvolver>> new_convolvers;
     if (implementation == LinearImplementation::PartitionedFft)
         for (const Lane& lane : lanes)
-            new_convolvers.push_back(
-                std::make_unique<linear::PartitionedConvolver>(responses[lane.response], maxBufferSize, wide_spectra));
+            new_convolvers.push_back(std::make_unique<convolution::PartitionedConvolver>(responses[lane.response],
+                                                                                         maxBufferSize, wide_spectra));
     std::vector<std::vector<float>> new_reversed = reversed(responses);
 
     irs = std::move(responses);

@@ -51,7 +51,7 @@ private:
     bool wide_spectra;
     std::vector<Lane> lanes;
     // One convolver per lane while the partitioned path is active, else empty.
-    std::vector<std::unique_ptr<linear::PartitionedConvolver>> convolvers;
+    std::vector<std::unique_ptr<convolution::PartitionedConvolver>> convolvers;
 };
 
 }  // namespace nam

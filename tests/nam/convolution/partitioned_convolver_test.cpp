@@ -10,7 +10,7 @@
 #include "tests/support/allocation_counter.h"
 #include "tests/support/noise.h"
 
-namespace nam::linear {
+namespace nam::convolution {
 namespace {
 
 using vantrel::test::gaussianNoise;
@@ -142,4 +142,4 @@ TEST(PartitionedConvolver, ProcessingAllocatesNothing)
 }
 
 }  // namespace
-}  // namespace nam::linear
+}  // namespace nam::convolution
