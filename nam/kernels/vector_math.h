@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cmath>
 
+#include "nam/kernels/exp_polynomial.h"
+
 namespace nam::vector_math {
 
 // e^x for finite x. Inputs beyond the float range saturate: below -87.3 the
@@ -14,22 +16,18 @@ namespace nam::vector_math {
 // NaN stays NaN.
 inline float exp(float x)
 {
-    constexpr float upper = 88.3762626647949f;
-    constexpr float lower = -87.3365447504f;
-    x = x > upper ? upper : x;
-    x = x < lower ? lower : x;
-    // x = k ln2 + r with |r| <= ln2 / 2; ln2 in two parts keeps r exact.
-    // Adding and removing 1.5 * 2^23 rounds to the nearest integer without a call.
-    constexpr float rounding_shift = 12582912.0f;
-    const float k = std::fma(x, 1.44269504088896341f, rounding_shift) - rounding_shift;
-    float r = std::fma(k, -0.693359375f, x);
-    r = std::fma(k, 2.12194440e-4f, r);
-    float p = 1.9875691500e-4f;
-    p = std::fma(p, r, 1.3981999507e-3f);
-    p = std::fma(p, r, 8.3334519073e-3f);
-    p = std::fma(p, r, 4.1665795894e-2f);
-    p = std::fma(p, r, 1.6666665459e-1f);
-    p = std::fma(p, r, 5.0000001201e-1f);
+    using namespace exp_polynomial;
+    x = x > kHighestInput ? kHighestInput : x;
+    x = x < kLowestInput ? kLowestInput : x;
+    const float k = std::fma(x, kInverseLn2, kRoundingShift) - kRoundingShift;
+    float r = std::fma(k, -kLn2High, x);
+    r = std::fma(k, -kLn2Low, r);
+    float p = kCoefficient7;
+    p = std::fma(p, r, kCoefficient6);
+    p = std::fma(p, r, kCoefficient5);
+    p = std::fma(p, r, kCoefficient4);
+    p = std::fma(p, r, kCoefficient3);
+    p = std::fma(p, r, kCoefficient2);
     p = std::fma(p, r * r, r) + 1.0f;
     // NaN input gives NaN in p; k must still be a number for the cast to int to be defined.
     const float whole_k = k == k ? k : 0.0f;
