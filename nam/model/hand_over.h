@@ -16,9 +16,10 @@
 namespace nam {
 
 // What take() does between its two stores: nothing. A test passes a policy that acts as the
-// publishing side there, the moment a preempted audio thread would give it.
+// publishing side there, the moment a preempted audio thread would give it; take() is noexcept, so
+// a policy must not throw.
 struct NoPauseInTake {
-    template <typename Handing> static void between_stores(Handing&) { }
+    template <typename Handing> static void between_stores(Handing&) noexcept { }
 };
 
 template <typename T, typename PauseInTake = NoPauseInTake> class HandOver {
@@ -55,7 +56,7 @@ public:
 
     // Audio thread: moves to the newest published object when there is one and the object it
     // replaces can be parked; returns the current object.
-    T* take()
+    T* take() noexcept
     {
         if (retired.load(std::memory_order_acquire) != nullptr)
             return playing;
@@ -70,7 +71,7 @@ public:
         return playing;
     }
 
-    T* current() const { return playing; }
+    T* current() const noexcept { return playing; }
 
 private:
     std::atomic<T*> pending {nullptr};
