@@ -84,7 +84,7 @@ PartitionedConvolver::PartitionedConvolver(std::span<const float> impulse_respon
     reset();
 }
 
-void PartitionedConvolver::reset()
+void PartitionedConvolver::reset() noexcept
 {
     std::fill(input_history.begin(), input_history.end(), 0.0f);
     std::fill(output_ring.begin(), output_ring.end(), 0.0f);
@@ -105,12 +105,12 @@ void PartitionedConvolver::reset()
     }
 }
 
-void PartitionedConvolver::process(const float* input, float* output, int frames)
+void PartitionedConvolver::process(const float* input, float* output, int frames) noexcept
 {
     run(input, output, frames, false);
 }
 
-void PartitionedConvolver::process_adding(const float* input, float* output, int frames)
+void PartitionedConvolver::process_adding(const float* input, float* output, int frames) noexcept
 {
     run(input, output, frames, true);
 }

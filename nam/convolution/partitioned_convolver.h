@@ -28,11 +28,11 @@ public:
 
     // output[t] = sum over j of impulse_response[j] * input[t - j], with input before the first
     // call (or before reset()) taken as silence. input and output must not overlap.
-    void process(const float* input, float* output, int frames);
+    void process(const float* input, float* output, int frames) noexcept;
     // Same convolution, added to what output already holds.
-    void process_adding(const float* input, float* output, int frames);
+    void process_adding(const float* input, float* output, int frames) noexcept;
     // Forgets all input history, as if newly built.
-    void reset();
+    void reset() noexcept;
 
     const PartitionPlan& plan() const { return partitioning; }
     int length() const { return response_length; }

@@ -72,7 +72,7 @@ RealFft::~RealFft() = default;
 RealFft::RealFft(RealFft&&) noexcept = default;
 RealFft& RealFft::operator=(RealFft&&) noexcept = default;
 
-void RealFft::forward(const float* samples, float* real, float* imaginary)
+void RealFft::forward(const float* samples, float* real, float* imaginary) noexcept
 {
     float* time = time_scratch.get();
     float* spectrum = spectrum_scratch.get();
@@ -85,7 +85,7 @@ void RealFft::forward(const float* samples, float* real, float* imaginary)
     }
 }
 
-void RealFft::inverse(const float* real, const float* imaginary, float* samples)
+void RealFft::inverse(const float* real, const float* imaginary, float* samples) noexcept
 {
     float* time = time_scratch.get();
     float* spectrum = spectrum_scratch.get();

@@ -18,9 +18,9 @@ public:
     int bins() const { return fft_size / 2 + 1; }
 
     // Unscaled forward transform of `size()` samples into `bins()` real and imaginary parts.
-    void forward(const float* samples, float* real, float* imaginary);
+    void forward(const float* samples, float* real, float* imaginary) noexcept;
     // Inverse transform of `bins()` bins into `size()` samples, unscaled (a round trip multiplies by size()).
-    void inverse(const float* real, const float* imaginary, float* samples);
+    void inverse(const float* real, const float* imaginary, float* samples) noexcept;
 
     struct Plans;  // made once per size, shared by every instance of that size
 
