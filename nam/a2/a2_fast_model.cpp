@@ -277,7 +277,7 @@ template <int C> void A2FastModel<C>::run_layer(Layer& layer, const float* x, in
         run_layer_taps<15>(layer, x, num_frames);
 }
 
-template <int C> void A2FastModel<C>::process(const float* const* input, float* const* output, int num_frames)
+template <int C> void A2FastModel<C>::process(const float* const* input, float* const* output, int num_frames) noexcept
 {
     assert(num_frames <= max_buffer_size);
     const float* x = input[0];

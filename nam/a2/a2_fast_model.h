@@ -27,7 +27,7 @@ public:
     A2FastModel(const std::vector<float>& weights, double expected_sample_rate);
 
     void prewarm() override;
-    void process(const float* const* input, float* const* output, int num_frames) override;
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override;
     int PrewarmSamples() override;
     void SetMaxBufferSize(int maxBufferSize) override;
 

@@ -27,7 +27,7 @@ public:
     ContainerModel(std::vector<Submodel> submodels, double sample_rate);
 
     void prewarm() override;
-    void process(const float* const* input, float* const* output, int num_frames) override;
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override;
     int PrewarmSamples() override;
     void Reset(double sampleRate, int maxBufferSize) override;
     // Sizes the active submodel (a WaveNet sizes its condition model this way).

@@ -34,7 +34,7 @@ public:
             const activations::ActivationConfig& activation, const std::vector<float>& weights,
             double expected_sample_rate, int groups = 1);
 
-    void process(const float* const* input, float* const* output, int num_frames) override;
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override;
     int PrewarmSamples() override { return prewarm_samples; }
     void SetMaxBufferSize(int maxBufferSize) override;
 

@@ -149,7 +149,7 @@ void Linear::configure(std::vector<std::vector<float>> responses, int maxBufferS
         channel.reserve(static_cast<std::size_t>(maxBufferSize));
 }
 
-void Linear::process(const float* const* input, float* const* output, int num_frames)
+void Linear::process(const float* const* input, float* const* output, int num_frames) noexcept
 {
     if (num_frames <= 0)
         return;

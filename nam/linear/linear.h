@@ -21,7 +21,7 @@ public:
     Linear(int in_channels, int out_channels, int receptive_field, bool bias, const std::vector<float>& weights,
            linear::LinearImplementation implementation, double expected_sample_rate);
 
-    void process(const float* const* input, float* const* output, int num_frames) override;
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override;
     bool ResamplesInternally() const override;
     void Reset(double sampleRate, int maxBufferSize) override;
     void SetMaxBufferSize(int maxBufferSize) override;

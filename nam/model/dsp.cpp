@@ -58,7 +58,7 @@ void DSP::prewarm()
         process(input_pointers.data(), output_pointers.data(), block);
 }
 
-void DSP::process(const float* const* input, float* const* output, int num_frames)
+void DSP::process(const float* const* input, float* const* output, int num_frames) noexcept
 {
     const int shared = std::min(in_channels, out_channels);
     for (int c = 0; c < shared; ++c)

@@ -33,9 +33,9 @@ bool thread_prewarm_on_reset_default();
 // SetMaxBufferSize), which must have run first; a caller with a longer block
 // splits it into pieces of at most that size. Within the contract, process()
 // allocates nothing, frees nothing, throws nothing and waits for nothing, so it
-// is safe on the audio thread. Breaking it is a programming error, checked by
-// assertions in debug builds only. Reset and SetMaxBufferSize allocate and may
-// throw: they belong off the audio thread.
+// is safe on the audio thread; it is noexcept in every model. Breaking it is a
+// programming error, checked by assertions in debug builds only. Reset and
+// SetMaxBufferSize allocate and may throw: they belong off the audio thread.
 class DSP {
 public:
     DSP(int in_channels, int out_channels, double expected_sample_rate);
@@ -48,7 +48,7 @@ public:
     virtual void prewarm();
     // Input and output must not overlap; num_frames follows the block contract
     // above. The base copies the shared channels and zeroes the remaining outputs.
-    virtual void process(const float* const* input, float* const* output, int num_frames);
+    virtual void process(const float* const* input, float* const* output, int num_frames) noexcept;
     virtual bool ResamplesInternally() const { return false; }
     virtual int PrewarmSamples() { return 0; }
     // Stores the host's rate, sizes storage, then prewarms when prewarm_on_reset is set.

@@ -18,7 +18,7 @@ public:
     SequentialModel(std::vector<std::unique_ptr<DSP>> models, double sample_rate);
 
     void prewarm() override;
-    void process(const float* const* input, float* const* output, int num_frames) override;
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override;
     int PrewarmSamples() override;
     void Reset(double sampleRate, int maxBufferSize) override;
     void SetPrewarmOnReset(bool flag) override;

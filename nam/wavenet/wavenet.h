@@ -29,7 +29,7 @@ public:
     // After the first prewarm has run audio, later ones refill the histories
     // from the stored snapshots instead.
     void prewarm() override;
-    void process(const float* const* input, float* const* output, int num_frames) override;
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override;
     int PrewarmSamples() override { return prewarm_samples; }
     void SetPrewarmOnReset(bool flag) override;
     void SetMaxBufferSize(int maxBufferSize) override;

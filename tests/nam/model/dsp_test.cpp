@@ -20,7 +20,7 @@ public:
     { }
 
     int PrewarmSamples() override { return prewarm_samples; }
-    void process(const float* const* input, float* const* output, int num_frames) override
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override
     {
         blocks.push_back(num_frames);
         nam::DSP::process(input, output, num_frames);
@@ -158,7 +158,7 @@ public:
         : nam::Buffer(1, 1, delay, 48000.0)
     { }
 
-    void process(const float* const* input, float* const* output, int num_frames) override
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override
     {
         update_buffers(input, num_frames);
         for (int t = 0; t < num_frames; ++t)

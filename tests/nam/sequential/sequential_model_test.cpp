@@ -23,7 +23,7 @@ public:
           prewarm_length(prewarmSamples),
           fail_on_reset(fail_reset)
     { }
-    void process(const float* const* input, float* const* output, int num_frames) override
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override
     {
         frames_processed += num_frames;
         for (int c = 0; c < out_channels; ++c)
