@@ -19,7 +19,7 @@
 #include <string>
 #include <utility>
 
-#include "nam/hand_over.h"
+#include "nam/model/hand_over.h"
 #include "processor/background_loader.h"
 
 struct PlaybackSettings {

@@ -5,7 +5,7 @@
 #include <span>
 #include <stdexcept>
 
-#include "nam/catmull_rom.h"
+#include "nam/kernels/catmull_rom.h"
 
 namespace {
 // 48 000 × 10^(-18/20): -18 dB at 48 kHz, and the same loudness at other rates.
@@ -67,7 +67,8 @@ IRConvolver::IRConvolver(std::vector<float> raw, double rawRate, double targetRa
     for (size_t i = 0; i < length; ++i)
         weights[i] = static_cast<float>(gain * resampled[i]);
     if (!weights.empty())
-        convolver = std::make_unique<nam::linear::PartitionedConvolver>(std::span<const float>(weights), maxBlockSize);
+        convolver =
+            std::make_unique<nam::convolution::PartitionedConvolver>(std::span<const float>(weights), maxBlockSize);
 
     outputs.assign(static_cast<size_t>(std::max(1, numChannels)),
                    std::vector<float>(static_cast<size_t>(maxBlockSize)));

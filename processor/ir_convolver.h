@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "nam/partitioned_convolver.h"
+#include "nam/convolution/partitioned_convolver.h"
 
 class IRConvolver {
 public:
@@ -44,7 +44,7 @@ private:
     double targetSampleRate;
     int maxBlockSize;
     std::vector<float> weights;
-    std::unique_ptr<nam::linear::PartitionedConvolver> convolver;  // absent without taps
+    std::unique_ptr<nam::convolution::PartitionedConvolver> convolver;  // absent without taps
     std::vector<std::vector<float>> outputs;
     std::vector<float*> outputPointers;
 };

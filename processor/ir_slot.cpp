@@ -2,7 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "nam/regular_file.h"
+#include "nam/loading/regular_file.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 
 namespace {
 

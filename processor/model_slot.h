@@ -3,7 +3,7 @@
 // engine, checks that the processor can feed it, and resets it for the playback settings
 // (with the engine's prewarm) before it is swapped in. Threads as for AssetSlot: files are
 // parsed and models built and reset on the background loader only.
-#include "nam/dsp.h"
+#include "nam/model/dsp.h"
 #include "processor/asset_slot.h"
 
 class ModelSlot : public AssetSlot<nam::DSP> {

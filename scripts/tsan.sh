@@ -12,7 +12,7 @@ CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD" cmake -S . -B "$build" -G Ni
 tests=(
   nam/vantrel_nam_container_tests
   nam/vantrel_nam_slimmable_wavenet_tests
-  nam/vantrel_nam_tests
+  nam/vantrel_nam_model_tests
   processor/vantrel_processor_tests
   ui/vantrel_ui_tests
 )

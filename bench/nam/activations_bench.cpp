@@ -1,5 +1,5 @@
 // Per-element cost of the activations on a typical layer signal (16 channels x 512 frames).
-#include "nam/activations.h"
+#include "nam/layers/activations.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "nam/wide_kernels.h"
+#include "nam/kernels/wide_kernels.h"
 
 namespace {
 

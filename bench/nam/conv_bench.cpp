@@ -1,6 +1,6 @@
 // Cost of the convolution blocks at the sizes of a typical WaveNet layer, per block of frames,
 // with the kernels the processor allows (baseline:0) and forced to AVX2 (baseline:1).
-#include "nam/conv.h"
+#include "nam/layers/conv.h"
 
 #include <benchmark/benchmark.h>
 

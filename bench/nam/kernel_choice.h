@@ -1,7 +1,7 @@
 #pragma once
 // Models built while one of these lives get the baseline (AVX2) kernels when
 // asked, so a benchmark measures both paths in the same run.
-#include "nam/wide_kernels.h"
+#include "nam/kernels/wide_kernels.h"
 
 namespace vantrel::bench {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "nam/dsp.h"
+#include "nam/model/dsp.h"
 
 namespace vantrel::bench {
 

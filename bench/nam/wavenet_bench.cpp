@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/nam/kernel_choice.h"
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "nam/wavenet/config.h"
 #include "tests/nam/support/wavenet_model_builder.h"
 

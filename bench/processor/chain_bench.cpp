@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "processor/ir_convolver.h"
 #include "processor/parameter_table.h"
 #include "processor/zelvo_nam_audio_processor.h"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "nam/model_config.h"
+#include "nam/model/model_config.h"
 #include "nam/a2/a2_shape.h"
 
 namespace nam::wavenet {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "nam/a2/a2_layer_avx512.h"
-#include "nam/wide_kernels.h"
+#include "nam/kernels/wide_kernels.h"
 
 namespace nam::wavenet {
 namespace {
@@ -277,7 +277,7 @@ template <int C> void A2FastModel<C>::run_layer(Layer& layer, const float* x, in
         run_layer_taps<15>(layer, x, num_frames);
 }
 
-template <int C> void A2FastModel<C>::process(const float* const* input, float* const* output, int num_frames)
+template <int C> void A2FastModel<C>::process(const float* const* input, float* const* output, int num_frames) noexcept
 {
     assert(num_frames <= max_buffer_size);
     const float* x = input[0];

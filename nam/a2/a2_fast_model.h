@@ -2,13 +2,13 @@
 // The fixed A2 WaveNet layout (one array of 23 LeakyReLU layers, a 16-tap head)
 // with its residual width C fixed at compile time. Same weights, same output as
 // the generic WaveNet built from the same file, up to float rounding.
-// Audio thread: process() follows the block contract of nam::DSP (dsp.h).
+// Audio thread: process() follows the block contract of nam::DSP (model/dsp.h).
 #include <array>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
 
-#include "nam/dsp.h"
+#include "nam/model/dsp.h"
 #include "nam/a2/a2_layout.h"
 
 namespace nam::wavenet {
@@ -27,7 +27,7 @@ public:
     A2FastModel(const std::vector<float>& weights, double expected_sample_rate);
 
     void prewarm() override;
-    void process(const float* const* input, float* const* output, int num_frames) override;
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override;
     int PrewarmSamples() override;
     void SetMaxBufferSize(int maxBufferSize) override;
 

@@ -1,5 +1,5 @@
 #include "nam/a2/a2_shape.h"
-#include "nam/config_values.h"
+#include "nam/loading/config_values.h"
 #include "nam/a2/a2_layout.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "nam/container/container_model.h"
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 
 namespace nam::container {
 

@@ -54,7 +54,7 @@ void ContainerModel::prewarm()
     submodels[GetActiveIndex()].model->prewarm();
 }
 
-void ContainerModel::process(const float* const* input, float* const* output, int num_frames)
+void ContainerModel::process(const float* const* input, float* const* output, int num_frames) noexcept
 {
     // Announce the submodel, then check it is still the active one: a switch that published
     // another index in between is seen here, and one that starts later sees the announcement.

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <vector>
 
-#include "nam/slimmable_model.h"
-#include "nam/dsp.h"
+#include "nam/model/slimmable_model.h"
+#include "nam/model/dsp.h"
 
 namespace nam::container {
 
@@ -27,7 +27,7 @@ public:
     ContainerModel(std::vector<Submodel> submodels, double sample_rate);
 
     void prewarm() override;
-    void process(const float* const* input, float* const* output, int num_frames) override;
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override;
     int PrewarmSamples() override;
     void Reset(double sampleRate, int maxBufferSize) override;
     // Sizes the active submodel (a WaveNet sizes its condition model this way).

@@ -3,7 +3,7 @@
 // y = scale * x + loc. Audio thread: apply() allocates nothing.
 #include <Eigen/Dense>
 
-#include "nam/weights.h"
+#include "nam/model/weights.h"
 
 namespace nam::convnet {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "nam/config_values.h"
+#include "nam/loading/config_values.h"
 
 namespace nam::convnet {
 
@@ -110,7 +110,7 @@ void ConvNet::SetMaxBufferSize(int maxBufferSize)
         channel.reserve(static_cast<std::size_t>(maxBufferSize));
 }
 
-void ConvNet::process(const float* const* input, float* const* output, int num_frames)
+void ConvNet::process(const float* const* input, float* const* output, int num_frames) noexcept
 {
     if (num_frames <= 0)
         return;

@@ -9,10 +9,10 @@
 
 #include <Eigen/Dense>
 
-#include "nam/activations.h"
-#include "nam/conv.h"
 #include "nam/convnet/batch_norm.h"
-#include "nam/dsp.h"
+#include "nam/layers/activations.h"
+#include "nam/layers/conv.h"
+#include "nam/model/dsp.h"
 
 namespace nam::convnet {
 
@@ -34,7 +34,7 @@ public:
             const activations::ActivationConfig& activation, const std::vector<float>& weights,
             double expected_sample_rate, int groups = 1);
 
-    void process(const float* const* input, float* const* output, int num_frames) override;
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override;
     int PrewarmSamples() override { return prewarm_samples; }
     void SetMaxBufferSize(int maxBufferSize) override;
 

@@ -1,7 +1,7 @@
 #include "nam/convnet/convnet_config.h"
 
-#include "nam/config_values.h"
 #include "nam/convnet/convnet.h"
+#include "nam/loading/config_values.h"
 
 namespace nam::convnet {
 

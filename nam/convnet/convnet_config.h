@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "nam/activations.h"
-#include "nam/model_config.h"
+#include "nam/layers/activations.h"
+#include "nam/model/model_config.h"
 
 namespace nam::convnet {
 

@@ -8,9 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "nam/config_values.h"
-#include "nam/partition_plan.h"
 #include "nam/linear/resample.h"
+#include "nam/loading/config_values.h"
 
 namespace nam {
 
@@ -25,6 +24,8 @@ constexpr std::int64_t kHistoryLimit = std::int64_t {1} << 31;
 // dropped.
 constexpr int kMaxResampledLength = static_cast<int>(kMaxReceptiveField);
 constexpr std::int64_t kHistoryBlocks = 32;
+// "auto" convolves responses of up to this many taps directly, longer ones in partitions.
+constexpr int kMaxAutoDirectTaps = 1024;
 
 bool is_positive_rate(double rate)
 {
@@ -35,7 +36,7 @@ LinearImplementation choose_implementation(LinearImplementation requested, int l
 {
     if (requested != LinearImplementation::Auto)
         return requested;
-    return linear::partition_table_row(length).auto_choice;
+    return length <= kMaxAutoDirectTaps ? LinearImplementation::Direct : LinearImplementation::PartitionedFft;
 }
 
 std::vector<std::vector<float>> reversed(const std::vector<std::vector<float>>& responses)
@@ -131,11 +132,11 @@ void Linear::configure(std::vector<std::vector<float>> responses, int maxBufferS
         throw std::length_error("Linear input buffer is too large");
 
     const LinearImplementation implementation = choose_implementation(requested_implementation, length);
-    std::vector<std::unique_ptr<linear::PartitionedConvolver>> new_convolvers;
+    std::vector<std::unique_ptr<convolution::PartitionedConvolver>> new_convolvers;
     if (implementation == LinearImplementation::PartitionedFft)
         for (const Lane& lane : lanes)
-            new_convolvers.push_back(
-                std::make_unique<linear::PartitionedConvolver>(responses[lane.response], maxBufferSize, wide_spectra));
+            new_convolvers.push_back(std::make_unique<convolution::PartitionedConvolver>(responses[lane.response],
+                                                                                         maxBufferSize, wide_spectra));
     std::vector<std::vector<float>> new_reversed = reversed(responses);
 
     irs = std::move(responses);
@@ -148,7 +149,7 @@ void Linear::configure(std::vector<std::vector<float>> responses, int maxBufferS
         channel.reserve(static_cast<std::size_t>(maxBufferSize));
 }
 
-void Linear::process(const float* const* input, float* const* output, int num_frames)
+void Linear::process(const float* const* input, float* const* output, int num_frames) noexcept
 {
     if (num_frames <= 0)
         return;

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "nam/dsp.h"
+#include "nam/convolution/partitioned_convolver.h"
 #include "nam/linear/linear_implementation.h"
-#include "nam/partitioned_convolver.h"
+#include "nam/model/dsp.h"
 
 namespace nam {
 
@@ -21,7 +21,7 @@ public:
     Linear(int in_channels, int out_channels, int receptive_field, bool bias, const std::vector<float>& weights,
            linear::LinearImplementation implementation, double expected_sample_rate);
 
-    void process(const float* const* input, float* const* output, int num_frames) override;
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override;
     bool ResamplesInternally() const override;
     void Reset(double sampleRate, int maxBufferSize) override;
     void SetMaxBufferSize(int maxBufferSize) override;
@@ -51,7 +51,7 @@ private:
     bool wide_spectra;
     std::vector<Lane> lanes;
     // One convolver per lane while the partitioned path is active, else empty.
-    std::vector<std::unique_ptr<linear::PartitionedConvolver>> convolvers;
+    std::vector<std::unique_ptr<convolution::PartitionedConvolver>> convolvers;
 };
 
 }  // namespace nam

@@ -1,7 +1,7 @@
 #include "nam/linear/linear_config.h"
 
-#include "nam/config_values.h"
 #include "nam/linear/linear.h"
+#include "nam/loading/config_values.h"
 
 namespace nam::linear {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "nam/linear/linear_implementation.h"
-#include "nam/model_config.h"
+#include "nam/model/model_config.h"
 
 namespace nam::linear {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "nam/catmull_rom.h"
+#include "nam/kernels/catmull_rom.h"
 
 namespace nam::linear {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "nam/config_values.h"
+#include "nam/loading/config_values.h"
 
 namespace nam::lstm {
 
@@ -68,7 +68,7 @@ int LSTM::PrewarmSamples()
     return samples >= 1.0 ? static_cast<int>(samples) : 1;
 }
 
-void LSTM::process(const float* const* input, float* const* output, int num_frames)
+void LSTM::process(const float* const* input, float* const* output, int num_frames) noexcept
 {
     for (int offset = 0; offset < num_frames; offset += kChunkFrames)
         process_chunk(input, output, offset, std::min(kChunkFrames, num_frames - offset));

@@ -4,8 +4,8 @@
 // Audio thread: process() allocates nothing (everything is sized at construction).
 #include <vector>
 
-#include "nam/dsp.h"
 #include "nam/lstm/lstm_cell.h"
+#include "nam/model/dsp.h"
 
 namespace nam::lstm {
 
@@ -21,7 +21,7 @@ public:
     LSTM(int in_channels, int out_channels, int num_layers, int input_size, int hidden_size,
          const std::vector<float>& weights, double expected_sample_rate);
 
-    void process(const float* const* input, float* const* output, int num_frames) override;
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override;
     // Half a second at the training rate, 1 when the rate is unknown.
     int PrewarmSamples() override;
 

@@ -9,9 +9,10 @@
 #include <immintrin.h>
 #endif
 
-#include "nam/activations.h"
-#include "nam/vector_math.h"
-#include "nam/wide_kernels.h"
+#include "nam/kernels/exp_polynomial.h"
+#include "nam/kernels/vector_math.h"
+#include "nam/kernels/wide_kernels.h"
+#include "nam/layers/activations.h"
 
 namespace nam::lstm {
 
@@ -108,24 +109,25 @@ inline void sigmoid_in_place(float* __restrict values, int count)
 #if defined(__AVX2__) && defined(__FMA__)
 #define VANTREL_LSTM_REGISTER_STEP 1
 
-// 1 / (1 + e^-x) for eight values. e^-x is vector_math::exp's reduction and polynomial (to within
-// rounding), with the negation folded into the constants and the polynomial evaluated in pairs so
-// fewer steps wait on each other. Checked against a double-precision sigmoid over [-100, 100] in
+// 1 / (1 + e^-x) for eight values. e^-x is vector_math::exp's reduction and polynomial
+// (exp_polynomial.h; to within rounding), with the negation folded into the constants and the
+// polynomial evaluated in pairs so fewer steps wait on each other. Checked against a double-precision sigmoid over [-100, 100] in
 // steps of 1/4096: at most 9e-8 off (tanh taken as 2 sigmoid(2x) - 1 therefore at most 1.8e-7).
 inline __m256 sigmoid8(__m256 x)
 {
-    // -x within exp's range, so x within [-88.376, 87.336].
-    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-88.3762626647949f)), _mm256_set1_ps(87.3365447504f));
-    const __m256 shift = _mm256_set1_ps(12582912.0f);
+    using namespace exp_polynomial;
+    // -x within exp's range.
+    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-kHighestInput)), _mm256_set1_ps(-kLowestInput));
+    const __m256 shift = _mm256_set1_ps(kRoundingShift);
     // k = round(-x / ln2); u = x + k ln2 = -r with |r| <= ln2 / 2.
-    const __m256 k = _mm256_sub_ps(_mm256_fmadd_ps(x, _mm256_set1_ps(-1.44269504088896341f), shift), shift);
-    __m256 u = _mm256_fmadd_ps(k, _mm256_set1_ps(0.693359375f), x);
-    u = _mm256_fmadd_ps(k, _mm256_set1_ps(-2.12194440e-4f), u);
-    // e^r = 1 + r + r^2 (c5 + c4 r + c3 r^2 + c2 r^3 + c1 r^4 + c0 r^5) at r = -u.
+    const __m256 k = _mm256_sub_ps(_mm256_fmadd_ps(x, _mm256_set1_ps(-kInverseLn2), shift), shift);
+    __m256 u = _mm256_fmadd_ps(k, _mm256_set1_ps(kLn2High), x);
+    u = _mm256_fmadd_ps(k, _mm256_set1_ps(kLn2Low), u);
+    // e^r = 1 + r + r^2 (c2 + c3 r + c4 r^2 + c5 r^3 + c6 r^4 + c7 r^5) at r = -u, in pairs of terms.
     const __m256 u2 = _mm256_mul_ps(u, u);
-    const __m256 low = _mm256_fnmadd_ps(_mm256_set1_ps(1.6666665459e-1f), u, _mm256_set1_ps(5.0000001201e-1f));
-    const __m256 middle = _mm256_fnmadd_ps(_mm256_set1_ps(8.3334519073e-3f), u, _mm256_set1_ps(4.1665795894e-2f));
-    const __m256 high = _mm256_fnmadd_ps(_mm256_set1_ps(1.9875691500e-4f), u, _mm256_set1_ps(1.3981999507e-3f));
+    const __m256 low = _mm256_fnmadd_ps(_mm256_set1_ps(kCoefficient3), u, _mm256_set1_ps(kCoefficient2));
+    const __m256 middle = _mm256_fnmadd_ps(_mm256_set1_ps(kCoefficient5), u, _mm256_set1_ps(kCoefficient4));
+    const __m256 high = _mm256_fnmadd_ps(_mm256_set1_ps(kCoefficient7), u, _mm256_set1_ps(kCoefficient6));
     const __m256 p = _mm256_fmadd_ps(_mm256_fmadd_ps(high, u2, middle), u2, low);
     const __m256 e = _mm256_add_ps(_mm256_fmadd_ps(p, u2, _mm256_sub_ps(_mm256_setzero_ps(), u)), _mm256_set1_ps(1.0f));
     const __m256i exponent = _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(k), _mm256_set1_epi32(127)), 23);

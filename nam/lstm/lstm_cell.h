@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "nam/lstm/lstm_step_avx512.h"
-#include "nam/weights.h"
+#include "nam/model/weights.h"
 
 namespace nam::lstm {
 

@@ -1,6 +1,6 @@
 #include "nam/lstm/lstm_config.h"
 
-#include "nam/config_values.h"
+#include "nam/loading/config_values.h"
 #include "nam/lstm/lstm.h"
 
 namespace nam::lstm {

@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include "nam/kernels/exp_polynomial.h"
+
 // GCC 12's own intrinsics pass an undefined register as the unused merge
 // source and then warn about it.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -14,15 +16,16 @@ namespace {
 // reduction and polynomial, with the negation folded into the constants.
 inline __m512 sigmoid16_avx512(__m512 x)
 {
-    x = _mm512_min_ps(_mm512_max_ps(x, _mm512_set1_ps(-88.3762626647949f)), _mm512_set1_ps(87.3365447504f));
-    const __m512 shift = _mm512_set1_ps(12582912.0f);
-    const __m512 k = _mm512_sub_ps(_mm512_fmadd_ps(x, _mm512_set1_ps(-1.44269504088896341f), shift), shift);
-    __m512 u = _mm512_fmadd_ps(k, _mm512_set1_ps(0.693359375f), x);
-    u = _mm512_fmadd_ps(k, _mm512_set1_ps(-2.12194440e-4f), u);
+    using namespace exp_polynomial;
+    x = _mm512_min_ps(_mm512_max_ps(x, _mm512_set1_ps(-kHighestInput)), _mm512_set1_ps(-kLowestInput));
+    const __m512 shift = _mm512_set1_ps(kRoundingShift);
+    const __m512 k = _mm512_sub_ps(_mm512_fmadd_ps(x, _mm512_set1_ps(-kInverseLn2), shift), shift);
+    __m512 u = _mm512_fmadd_ps(k, _mm512_set1_ps(kLn2High), x);
+    u = _mm512_fmadd_ps(k, _mm512_set1_ps(kLn2Low), u);
     const __m512 u2 = _mm512_mul_ps(u, u);
-    const __m512 low = _mm512_fnmadd_ps(_mm512_set1_ps(1.6666665459e-1f), u, _mm512_set1_ps(5.0000001201e-1f));
-    const __m512 middle = _mm512_fnmadd_ps(_mm512_set1_ps(8.3334519073e-3f), u, _mm512_set1_ps(4.1665795894e-2f));
-    const __m512 high = _mm512_fnmadd_ps(_mm512_set1_ps(1.9875691500e-4f), u, _mm512_set1_ps(1.3981999507e-3f));
+    const __m512 low = _mm512_fnmadd_ps(_mm512_set1_ps(kCoefficient3), u, _mm512_set1_ps(kCoefficient2));
+    const __m512 middle = _mm512_fnmadd_ps(_mm512_set1_ps(kCoefficient5), u, _mm512_set1_ps(kCoefficient4));
+    const __m512 high = _mm512_fnmadd_ps(_mm512_set1_ps(kCoefficient7), u, _mm512_set1_ps(kCoefficient6));
     const __m512 p = _mm512_fmadd_ps(_mm512_fmadd_ps(high, u2, middle), u2, low);
     const __m512 e = _mm512_add_ps(_mm512_fmadd_ps(p, u2, _mm512_sub_ps(_mm512_setzero_ps(), u)), _mm512_set1_ps(1.0f));
     const __m512i exponent = _mm512_slli_epi32(_mm512_add_epi32(_mm512_cvtps_epi32(k), _mm512_set1_epi32(127)), 23);

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "nam/sequential/sequential_model.h"
 
 namespace nam::sequential {

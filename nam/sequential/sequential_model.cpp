@@ -83,7 +83,7 @@ void SequentialModel::size_intermediate_buffers(int maxBufferSize)
     }
 }
 
-void SequentialModel::process(const float* const* input, float* const* output, int num_frames)
+void SequentialModel::process(const float* const* input, float* const* output, int num_frames) noexcept
 {
     // The children were sized for max_buffer_size frames, and so was every boundary buffer.
     assert(num_frames >= 0 && num_frames <= max_buffer_size);

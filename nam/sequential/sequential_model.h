@@ -3,11 +3,11 @@
 // without its own prewarm and then prewarms the whole chain once. It declares its first child's
 // inputs and its last child's outputs, and every boundary between children must agree, so what it
 // declares is always what it passes on. Audio thread: process() follows the block contract of
-// nam::DSP (dsp.h), as every child does.
+// nam::DSP (model/dsp.h), as every child does.
 #include <memory>
 #include <vector>
 
-#include "nam/dsp.h"
+#include "nam/model/dsp.h"
 
 namespace nam::sequential {
 
@@ -18,7 +18,7 @@ public:
     SequentialModel(std::vector<std::unique_ptr<DSP>> models, double sample_rate);
 
     void prewarm() override;
-    void process(const float* const* input, float* const* output, int num_frames) override;
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override;
     int PrewarmSamples() override;
     void Reset(double sampleRate, int maxBufferSize) override;
     void SetPrewarmOnReset(bool flag) override;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "nam/slimmable_wavenet/channel_slicing.h"
 #include "nam/wavenet/wavenet.h"
 
@@ -101,7 +101,7 @@ std::unique_ptr<StagedSlimModel> SlimmableWavenet::build(const std::vector<int>&
     return std::make_unique<StagedSlimModel>(StagedSlimModel {std::move(model), channels});
 }
 
-void SlimmableWavenet::process(const float* const* input, float* const* output, int num_frames)
+void SlimmableWavenet::process(const float* const* input, float* const* output, int num_frames) noexcept
 {
     models.take()->model->process(input, output, num_frames);
 }

@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "nam/slimmable_model.h"
-#include "nam/dsp.h"
-#include "nam/hand_over.h"
+#include "nam/model/slimmable_model.h"
+#include "nam/model/dsp.h"
+#include "nam/model/hand_over.h"
 #include "nam/wavenet/params.h"
 
 namespace nam::slimmable_wavenet {
@@ -35,7 +35,7 @@ public:
     ~SlimmableWavenet() override;
 
     void prewarm() override;
-    void process(const float* const* input, float* const* output, int num_frames) override;
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override;
     int PrewarmSamples() override { return 0; }
     void Reset(double sampleRate, int maxBufferSize) override;
     // Sizes the running model and a staged one; not concurrently with process(), as Reset.

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "nam/config_values.h"
+#include "nam/loading/config_values.h"
 #include "nam/slimmable_wavenet/slimmable_wavenet.h"
 #include "nam/wavenet/config.h"
 

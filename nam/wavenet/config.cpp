@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "nam/config_values.h"
-#include "nam/loader.h"
+#include "nam/loading/config_values.h"
+#include "nam/loading/loader.h"
 #include "nam/wavenet/wavenet.h"
 
 namespace nam::wavenet {

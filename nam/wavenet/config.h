@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "nam/dsp.h"
-#include "nam/model_config.h"
+#include "nam/model/dsp.h"
+#include "nam/model/model_config.h"
 #include "nam/wavenet/params.h"
 
 namespace nam::wavenet {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "nam/kernels/wide_kernels.h"
 #include "nam/wavenet/fused_layer_kernels.h"
-#include "nam/wide_kernels.h"
 
 namespace nam::wavenet {
 namespace {

@@ -10,8 +10,8 @@
 
 #include <Eigen/Dense>
 
-#include "nam/activations.h"
-#include "nam/conv.h"
+#include "nam/layers/activations.h"
+#include "nam/layers/conv.h"
 
 namespace nam::wavenet {
 

@@ -1,9 +1,9 @@
 // The fused layer's kernels for AVX-512: whole 16-float registers where the
 // rows fill them, two frames per register for eight rows, and the 32
 // registers for longer blocks of frames.
-#include "nam/frame_pairs_avx512.h"
+#include "nam/kernels/frame_pairs_avx512.h"
+#include "nam/kernels/wide_kernels.h"
 #include "nam/wavenet/fused_layer_kernels.h"
-#include "nam/wide_kernels.h"
 
 // GCC 12's own permute intrinsic passes an undefined register as the unused
 // merge source and then warns about it.

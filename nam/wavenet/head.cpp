@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "nam/config_values.h"
+#include "nam/loading/config_values.h"
 
 namespace nam::wavenet {
 

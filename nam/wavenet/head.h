@@ -6,8 +6,8 @@
 
 #include <Eigen/Dense>
 
-#include "nam/activations.h"
-#include "nam/conv.h"
+#include "nam/layers/activations.h"
+#include "nam/layers/conv.h"
 #include "nam/wavenet/params.h"
 #include "nam/wavenet/weight_cursor.h"
 

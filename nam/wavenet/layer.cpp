@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "nam/conv_kernels_avx512.h"
-#include "nam/wide_kernels.h"
+#include "nam/kernels/conv_kernels_avx512.h"
+#include "nam/kernels/wide_kernels.h"
 
 namespace nam::wavenet {
 namespace {

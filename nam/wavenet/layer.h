@@ -9,8 +9,8 @@
 
 #include <Eigen/Dense>
 
-#include "nam/activations.h"
-#include "nam/conv.h"
+#include "nam/layers/activations.h"
+#include "nam/layers/conv.h"
 #include "nam/wavenet/fused_layer.h"
 #include "nam/wavenet/params.h"
 #include "nam/wavenet/weight_cursor.h"

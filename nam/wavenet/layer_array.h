@@ -6,7 +6,7 @@
 
 #include <Eigen/Dense>
 
-#include "nam/conv.h"
+#include "nam/layers/conv.h"
 #include "nam/wavenet/layer.h"
 #include "nam/wavenet/params.h"
 #include "nam/wavenet/weight_cursor.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "nam/activations.h"
+#include "nam/layers/activations.h"
 
 namespace nam::wavenet {
 

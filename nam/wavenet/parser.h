@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "nam/model_config.h"
+#include "nam/model/model_config.h"
 
 namespace nam::wavenet {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "nam/config_values.h"
+#include "nam/loading/config_values.h"
 
 namespace nam::wavenet {
 namespace {
@@ -243,7 +243,7 @@ void WaveNet::SetConditionArray(int num_frames)
             condition_matrix(static_cast<Eigen::Index>(c), t) = condition_outputs[c][t];
 }
 
-void WaveNet::process(const float* const* input, float* const* output, int num_frames)
+void WaveNet::process(const float* const* input, float* const* output, int num_frames) noexcept
 {
     // Storage is sized once; a longer block would write past it.
     assert(num_frames <= max_buffer_size);

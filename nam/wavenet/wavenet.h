@@ -2,14 +2,14 @@
 // The WaveNet amp model: layer arrays, an optional conditioning model, an
 // optional post-stack head and a final scale. Rows = channels, columns =
 // frames, column-major.
-// Audio thread: process() follows the block contract of nam::DSP (dsp.h).
+// Audio thread: process() follows the block contract of nam::DSP (model/dsp.h).
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include <Eigen/Dense>
 
-#include "nam/dsp.h"
+#include "nam/model/dsp.h"
 #include "nam/wavenet/head.h"
 #include "nam/wavenet/layer_array.h"
 #include "nam/wavenet/params.h"
@@ -29,7 +29,7 @@ public:
     // After the first prewarm has run audio, later ones refill the histories
     // from the stored snapshots instead.
     void prewarm() override;
-    void process(const float* const* input, float* const* output, int num_frames) override;
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override;
     int PrewarmSamples() override { return prewarm_samples; }
     void SetPrewarmOnReset(bool flag) override;
     void SetMaxBufferSize(int maxBufferSize) override;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nam/weights.h"
+#include "nam/model/weights.h"
 
 namespace nam::wavenet {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "nam/slimmable_model.h"
-#include "nam/loader.h"
+#include "nam/model/slimmable_model.h"
+#include "nam/loading/loader.h"
 #include "tests/fuzz/model_generator.h"
 
 namespace vantrel::fuzz {

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes through .nam validation and decoding; only the
 // engine's documented exceptions may come out.
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "tests/fuzz/fuzz_input_file.h"
 
 #include <iostream>

@@ -1,5 +1,5 @@
 // The fuzzers decode files but build no model, so their registry starts empty.
-#include "nam/builtin_architectures.h"
+#include "nam/loading/builtin_architectures.h"
 
 namespace nam {
 

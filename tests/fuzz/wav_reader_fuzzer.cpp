@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the WAV impulse-response reader; it must either
 // return samples that fit the reported shape or throw std::runtime_error.
-#include "nam/wav_reader.h"
+#include "nam/loading/wav_reader.h"
 #include "tests/fuzz/fuzz_input_file.h"
 
 #include <cstdlib>

@@ -14,7 +14,7 @@
 #include "nam/container/container_model.h"
 #include "nam/convnet/convnet.h"
 #include "nam/linear/linear.h"
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "nam/sequential/sequential_model.h"
 #include "tests/nam/support/block_runner.h"
 #include "tests/nam/support/wavenet_model_builder.h"

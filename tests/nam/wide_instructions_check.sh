@@ -2,12 +2,16 @@
 # Checks that AVX-512 instructions appear only in the wide kernels, so the same
 # binary runs on processors without them:
 #   - in the engine library, only the *_avx512.cpp objects hold any (and they do);
-#   - in a linked program, only functions whose names carry "avx512" hold any,
+#   - in each linked program, only functions whose names carry "avx512" hold any,
 #     which catches an inline function the linker merged from a wide object.
-# Usage: wide_instructions_check.sh <engine library .a> <linked program>
+# Usage: wide_instructions_check.sh <engine library .a> <linked program>...
 set -euo pipefail
+if [[ $# -lt 2 ]]; then
+    echo "usage: $0 <engine library .a> <linked program>..."
+    exit 2
+fi
 library=$1
-program=$2
+shift
 
 # Prints "object<TAB>function" for every AVX-512 instruction: an EVEX prefix
 # (0x62 after any address-size or segment prefix) or a mask register operand.
@@ -35,10 +39,12 @@ if [[ -n $outside ]]; then
     echo "$outside"
     status=1
 fi
-merged=$(list_wide "$program" | cut -f2 | grep -iv 'avx512' || true)
-if [[ -n $merged ]]; then
-    echo "AVX-512 instructions in functions of $program outside the wide kernels:"
-    echo "$merged"
-    status=1
-fi
+for program in "$@"; do
+    merged=$(list_wide "$program" | cut -f2 | grep -iv 'avx512' || true)
+    if [[ -n $merged ]]; then
+        echo "AVX-512 instructions in functions of $program outside the wide kernels:"
+        echo "$merged"
+        status=1
+    fi
+done
 exit $status

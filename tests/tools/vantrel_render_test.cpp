@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/audio_files.h"
 #include "tools/offline_renderer.h"

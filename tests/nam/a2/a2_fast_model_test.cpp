@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "nam/a2/a2_fast_config.h"
 #include "nam/a2/a2_fast_model.h"
 #include "nam/wavenet/config.h"

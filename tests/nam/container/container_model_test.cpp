@@ -11,7 +11,7 @@
 
 #include "nam/container/container_model.h"
 #include "nam/linear/linear.h"
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "tests/support/allocation_counter.h"
 
 namespace nam::container {

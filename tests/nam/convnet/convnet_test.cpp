@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "nam/convnet/convnet.h"
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/noise.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "nam/convnet/convnet.h"
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/error_message.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "nam/linear/linear.h"
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/wav_bytes.h"
 

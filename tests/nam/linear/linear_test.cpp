@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "nam/config_values.h"
 #include "nam/linear/linear.h"
 #include "nam/linear/resample.h"
+#include "nam/loading/config_values.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/noise.h"
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "nam/lstm/lstm.h"
 
 namespace nam::lstm {

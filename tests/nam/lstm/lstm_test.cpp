@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "nam/activations.h"
+#include "nam/kernels/wide_kernels.h"
+#include "nam/layers/activations.h"
 #include "nam/lstm/lstm.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/noise.h"
@@ -93,12 +94,11 @@ private:
     std::vector<double> head_bias;
 };
 
-// Largest difference between the model and the reference over `frames` samples of noise,
-// processed in blocks of `block`.
-double worst_difference(int layers, int channels_in, int hidden, int channels_out, int frames, int block = 64)
+// Largest difference between the model with these weights and the reference over `frames` samples
+// of noise, processed in blocks of `block`.
+double worst_difference(const std::vector<float>& weights, int layers, int channels_in, int hidden, int channels_out,
+                        int frames, int block = 64)
 {
-    const std::vector<float> weights =
-        uniformNoise(lstm_weight_count(layers, channels_in, hidden, channels_out), 17u + hidden, 0.6f);
     LSTM model(channels_in, channels_out, layers, channels_in, hidden, weights, 48000.0);
     ReferenceLSTM reference(layers, channels_in, hidden, channels_out, weights);
     std::vector<std::vector<float>> inputs;
@@ -126,6 +126,13 @@ double worst_difference(int layers, int channels_in, int hidden, int channels_ou
     return worst;
 }
 
+double worst_difference(int layers, int channels_in, int hidden, int channels_out, int frames, int block = 64)
+{
+    const std::vector<float> weights =
+        uniformNoise(lstm_weight_count(layers, channels_in, hidden, channels_out), 17u + hidden, 0.6f);
+    return worst_difference(weights, layers, channels_in, hidden, channels_out, frames, block);
+}
+
 TEST(LSTM, MatchesTheDoublePrecisionReference)
 {
     struct Shape {
@@ -141,6 +148,40 @@ TEST(LSTM, MatchesTheDoublePrecisionReference)
     // Blocks that are not whole multiples of the model's internal chunk, through stacked layers.
     for (int block : {1, 150, 400})
         EXPECT_LT(worst_difference(3, 2, 12, 1, 400, block), 2e-5) << "block " << block;
+}
+
+TEST(LSTM, GatesFarBeyondTheExpRangeSaturateLikeTheReference)
+{
+    // One layer, one input: input weights up to 150 drive the gates (and the doubled candidate rows)
+    // well past the +-88 where e^x leaves the float range, in both directions; small recurrent and head
+    // weights keep the comparison from amplifying rounding.
+    constexpr int kFrames = 400;
+    // Models built while one lives get the baseline kernels unless `wide`; the next test gets them back.
+    struct KernelChoice {
+        explicit KernelChoice(bool wide) { nam::wide_kernels::allow(wide); }
+        ~KernelChoice() { nam::wide_kernels::allow(true); }
+    };
+    for (bool wide : {false, true}) {
+        const KernelChoice choice(wide);
+        // Hidden 5 takes the plain loop (the scalar exp), 8 the AVX2 register step, 16 the AVX-512
+        // step where the processor has it.
+        for (int hidden : {5, 8, 16}) {
+            const std::vector<float> input_weights = uniformNoise(4 * hidden, 70u + hidden, 150.0f);
+            const std::vector<float> recurrent = uniformNoise(4 * hidden * hidden, 80u + hidden, 0.1f);
+            std::vector<float> weights;
+            for (int row = 0; row < 4 * hidden; ++row) {
+                weights.push_back(input_weights[row]);
+                weights.insert(weights.end(), recurrent.begin() + row * hidden, recurrent.begin() + (row + 1) * hidden);
+            }
+            weights.resize(weights.size() + 4 * hidden + 2 * hidden, 0.0f);  // biases, initial h and c
+            const std::vector<float> head = uniformNoise(hidden, 90u + hidden, 0.5f);
+            weights.insert(weights.end(), head.begin(), head.end());
+            weights.push_back(0.0f);
+            ASSERT_EQ(static_cast<long>(weights.size()), lstm_weight_count(1, 1, hidden, 1));
+            EXPECT_LT(worst_difference(weights, 1, 1, hidden, 1, kFrames), 2e-5)
+                << "hidden " << hidden << (wide ? ", wide kernels allowed" : ", baseline");
+        }
+    }
 }
 
 TEST(LSTM, FastTanhSwitchStaysCloseToTheExactCell)

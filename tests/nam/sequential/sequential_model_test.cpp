@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "nam/linear/linear.h"
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "nam/sequential/sequential_model.h"
 #include "tests/support/allocation_counter.h"
 
@@ -23,7 +23,7 @@ public:
           prewarm_length(prewarmSamples),
           fail_on_reset(fail_reset)
     { }
-    void process(const float* const* input, float* const* output, int num_frames) override
+    void process(const float* const* input, float* const* output, int num_frames) noexcept override
     {
         frames_processed += num_frames;
         for (int c = 0; c < out_channels; ++c)

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "nam/slimmable_wavenet/channel_slicing.h"
 #include "nam/slimmable_wavenet/slimmable_wavenet.h"
 #include "tests/nam/support/block_runner.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "nam/slimmable_wavenet/slimmable_wavenet_config.h"
 #include "nam/wavenet/config.h"
 #include "nam/wavenet/wavenet.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "nam/activations.h"
-#include "nam/loader.h"
+#include "nam/layers/activations.h"
+#include "nam/loading/loader.h"
 #include "nam/wavenet/fused_layer.h"
 #include "tests/nam/support/block_runner.h"
 #include "tests/nam/support/wavenet_model_builder.h"

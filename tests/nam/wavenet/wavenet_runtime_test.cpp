@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "nam/wavenet/config.h"
 #include "nam/wavenet/wavenet.h"
 #include "tests/nam/support/block_runner.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nam/loader.h"
+#include "nam/loading/loader.h"
 #include "tests/nam/support/block_runner.h"
 #include "tests/nam/support/reference_wavenet.h"
 #include "tests/nam/support/wavenet_model_builder.h"
