@@ -62,13 +62,15 @@ help=$("$root/usr/bin/vantrel-render" --help) || fail "installed vantrel-render 
 grep -q "^usage: vantrel-render --model" <<<"$help" || fail "installed vantrel-render --help printed no usage"
 
 # The installed program without a display, in a home of its own whose settings point the update
-# check at loopback; it must still be running after three seconds and stop when asked.
+# check at loopback, and kept away from any JACK server of the machine's (none is started for
+# it); it must still be running after three seconds and stop when asked.
 home=$out/home
 mkdir -p "$home/.config/Zelvo engineering/Vantrel" "$out/runtime" "$out/tmp"
 chmod 700 "$out/runtime"
 echo '{"ServiceURL": "http://127.0.0.1:9", "InternetProbeURLs": "http://127.0.0.1:9"}' \
   > "$home/.config/Zelvo engineering/Vantrel/Vantrel.cfg"
 env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$out/runtime" TMPDIR="$out/tmp" \
+  JACK_DEFAULT_SERVER="vantrel-package-test-$$" JACK_NO_START_SERVER=1 \
   "$root/usr/bin/Vantrel" > "$out/program.log" 2>&1 &
 program=$!
 sleep 3
