@@ -59,6 +59,21 @@ TEST_F(EditorTest, OpensAtItsDesignSizeTimesTheStoredScale)
     EXPECT_EQ((double) storedScale(), 1.5);
 }
 
+TEST_F(EditorTest, AStoredScaleOutsideTheStepsIsBroughtIntoThem)
+{
+    // A hand-edited or damaged file must not leave the window too small to reach its menu.
+    const std::pair<juce::var, float> cases[] = {
+        {0.0, 0.75f}, {-2.0, 0.75f}, {0.5, 0.75f}, {1000.0, 2.0f}, {2.5, 2.0f}, {"big", 0.75f}, {1.3, 1.3f},
+    };
+    for (const auto& [stored, applied] : cases) {
+        processor.getSettings()->setValue("Scale", stored);
+        auto editor = open();
+        EXPECT_EQ(editor->getScale(), applied) << stored.toString();
+        EXPECT_EQ(editor->getWidth(), juce::roundToInt(800 * applied)) << stored.toString();
+        EXPECT_EQ((float) (double) storedScale(), applied) << stored.toString();
+    }
+}
+
 TEST_F(EditorTest, WholeEditorShowsThePanelBelowTheToolbar)
 {
     auto editor = open();
