@@ -147,10 +147,15 @@ std::pair<int, int> XSession::sizeOf(Window window)
     return {bounds.getWidth(), bounds.getHeight()};
 }
 
-void XSession::clickAt(juce::Point<int> position)
+void XSession::movePointerTo(juce::Point<int> position)
 {
     XTestFakeMotionEvent(display, -1, position.x, position.y, CurrentTime);
     XSync(display, False);
+}
+
+void XSession::clickAt(juce::Point<int> position)
+{
+    movePointerTo(position);
     // A person's click takes a moment; the program sees the pointer arrive before the press.
     std::this_thread::sleep_for(100ms);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);

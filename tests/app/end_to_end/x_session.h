@@ -31,6 +31,8 @@ public:
     std::pair<int, int> positionOf(Window window);
     std::pair<int, int> sizeOf(Window window);
 
+    // Moves the pointer there (root coordinates), without a click.
+    void movePointerTo(juce::Point<int> position);
     // Moves the pointer there and clicks the left button (root coordinates).
     void clickAt(juce::Point<int> position);
     // Presses and releases the key with this X key symbol.
