@@ -4,8 +4,8 @@
 // files, with previous and next arrows. Choices made by the user are reported through
 // onAssetSelected; setCurrentFile only shows a file.
 // Message thread only, and allocates. The roots are scanned on the selector's own background
-// thread: setLibrary returns at once and the new library shows (and a first asset may be
-// reported) once the scan is done; a newer setLibrary cancels an older scan.
+// thread: setLibrary returns at once, without waiting for an older scan, which it cancels; the
+// rows say "Scanning..." until the new library shows (and a first asset may be reported).
 #include <functional>
 #include <map>
 #include <vector>
@@ -33,6 +33,8 @@ public:
 
     // Called with the file whenever the user's choice selects one.
     std::function<void(const juce::File&)> onAssetSelected;
+    // Called when the user clicks a selector that found nothing to offer.
+    std::function<void()> onShowLibraryFolders;
 
     // Scans the roots for files matching pattern (such as "*.nam"), then shows currentFile, or
     // the selector's current file when currentFile is empty; when neither is in the library,
@@ -69,6 +71,9 @@ private:
     void step(int direction);
     void updateArrows(int assetCount);
     void showNothingFound();
+    void showScanning();
+    bool hasNothingToOffer() const;
+    void onFolderButtonPressed();
     void showFolderMenu();
     void onAssetButtonPressed();
     void showMenu(ExpandablePopupMenu& menu, juce::Component& target);
