@@ -508,13 +508,13 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
     }
 }
 
-// Rows among the given ones where the muted strip's orange-red text is drawn: (first, last),
-// or (-1, -1) when there are none.
-std::pair<int, int> rowsOfStripText(const juce::Image& picture, juce::Range<int> rows)
+// Rows of the area where the muted strip's orange-red text is drawn: (first, last), or (-1, -1)
+// when there are none.
+std::pair<int, int> rowsOfStripText(const juce::Image& picture, juce::Rectangle<int> area)
 {
     int first = -1, last = -1;
-    for (int y = std::max(0, rows.getStart()); y < std::min(picture.getHeight(), rows.getEnd()); ++y)
-        for (int x = 0; x < picture.getWidth(); ++x) {
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x) {
             const auto pixel = picture.getPixelAt(x, y);
             if (pixel.getRed() > 200 && pixel.getGreen() < 100 && pixel.getBlue() < 50) {
                 first = first < 0 ? y : first;
@@ -544,8 +544,8 @@ TEST_F(EditorEndToEnd, TheMutedStripLiesUnderTheToolbarAtTheInterfaceScale)
 
         // The strip spans 24 × 30 units from the toolbar's bottom; its text is centred in it.
         const int stripTop = (int) (24 * scale), stripHeight = (int) (30 * scale);
-        const auto [firstRow, lastRow] =
-            rowsOfStripText(picture, {stripTop - (int) (10 * scale), stripTop + stripHeight + (int) (20 * scale)});
+        const auto [firstRow, lastRow] = rowsOfStripText(
+            picture, {0, stripTop - (int) (10 * scale), picture.getWidth(), stripHeight + (int) (30 * scale)});
         ASSERT_GE(firstRow, 0) << "no strip text";
         EXPECT_NEAR((firstRow + lastRow) / 2.0, stripTop + stripHeight / 2.0, 3.0 * scale)
             << firstRow << "-" << lastRow;

@@ -37,12 +37,14 @@ public:
     void clickAt(juce::Point<int> position);
     // Presses and releases the key with this X key symbol.
     void pressKey(unsigned long keySymbol);
-    // What the window shows, over a grey desktop where the window is transparent.
+    // What the window shows, over a grey desktop where the window is transparent or off the screen.
     juce::Image photograph(Window window);
     // Sends WM_DELETE_WINDOW through WM_PROTOCOLS.
     void requestClose(Window window);
 
 private:
+    // The part of the window that lies on the screen, in the window's own coordinates.
+    juce::Rectangle<int> visiblePartOf(Window window);
     using WindowTest = std::function<bool(Window)>;
     std::optional<Window> waitForViewable(const WindowTest& matches, std::chrono::milliseconds timeout);
     std::optional<Window> findViewable(Window parent, const WindowTest& matches);
