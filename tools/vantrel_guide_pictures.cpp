@@ -172,9 +172,11 @@ void drawEditor(GuidePictures& pictures, ZelvoNAMAudioProcessorEditor& editor)
                   {inArea(findById(editor, "libraryFolders")), "Library folders"}});
 }
 
-void drawLibraryFolders(GuidePictures& pictures, const juce::File& library)
+void drawLibraryFolders(GuidePictures& pictures)
 {
-    LibraryPathsWindow window({library.getChildFile("Amps")}, {library.getChildFile("Cabinets")}, {}, {}, {});
+    // Folders as a player's would read; the window only shows them.
+    LibraryPathsWindow window({juce::File("/home/player/Music/Amps")}, {juce::File("/home/player/Music/Cabinets")},
+                              {}, {}, {});
     auto& models = window.getModelFolderEditor();
     auto& cabinets = window.getIrFolderEditor();
     const auto place = [&](const juce::Component& child) { return placeOf(window, child); };
@@ -262,7 +264,7 @@ int main(int argc, char* argv[])
             processor.getPresetsLibrary().setModified(false);
             // The secondary windows too while the editor lives: its look and feel is every window's.
             drawEditor(pictures, *editor);
-            drawLibraryFolders(pictures, home.getChildFile("Library"));
+            drawLibraryFolders(pictures);
             drawAudioSettings(pictures);
         }
         pictures.writeSizes();
