@@ -59,7 +59,7 @@ CabinetDesign cabinet4x12()
             .breakupHz = 3600.0,
             .breakupDb = 3.0,
             .rollOffHz = 4800.0,
-            .paths = {{0.0, 1.0}, {0.07, 0.85}, {0.15, 0.75}, {0.24, 0.65}, {1.3, -0.25}, {2.9, 0.2}}};
+            .paths = {{0.0, 1.0}, {0.04, 0.85}, {0.09, 0.75}, {0.13, 0.65}, {1.3, -0.25}, {2.9, 0.2}}};
 }
 
 CabinetDesign cabinetNamed(const std::string& name)
