@@ -36,13 +36,16 @@ double energy(const std::vector<float>& samples, std::size_t from = 0)
     return sum;
 }
 
-// Where a person can listen to what the test played.
-std::filesystem::path outputFolder()
+// Writes what the test played as <VANTREL_TEST_OUTPUT_DIR>/factory/<name>.wav for a person to
+// listen to (nothing when the variable is unset).
+void keepForListening(const std::string& name, const std::vector<float>& samples)
 {
     const char* root = std::getenv("VANTREL_TEST_OUTPUT_DIR");
-    const auto folder = std::filesystem::path(root != nullptr ? root : ".") / "factory";
+    if (root == nullptr)
+        return;
+    const auto folder = std::filesystem::path(root) / "factory";
     std::filesystem::create_directories(folder);
-    return folder;
+    writeMonoFloatWav(folder / (name + ".wav"), samples, kFactorySampleRate);
 }
 
 struct FactoryModel {
@@ -90,8 +93,8 @@ TEST_P(FactoryModelTest, FollowsItsReferenceAmpOnTheHeldOutDi)
     EXPECT_EQ(metadata["gear_type"], "amp");
     EXPECT_EQ(metadata["modeled_by"], "Vantrel");
 
-    writeMonoFloatWav(outputFolder() / (factory.voicing + "-reference.wav"), reference, kFactorySampleRate);
-    writeMonoFloatWav(outputFolder() / (factory.voicing + "-model.wav"), played, kFactorySampleRate);
+    keepForListening(factory.voicing + "-reference", reference);
+    keepForListening(factory.voicing + "-model", played);
 }
 
 INSTANTIATE_TEST_SUITE_P(Factory, FactoryModelTest,
