@@ -21,7 +21,9 @@ struct BiquadCoefficients {
 class Biquad {
 public:
     Biquad() = default;
-    explicit Biquad(const BiquadCoefficients& coefficients) : c(coefficients) {}
+    explicit Biquad(const BiquadCoefficients& coefficients)
+        : c(coefficients)
+    { }
 
     double process(double x) noexcept
     {

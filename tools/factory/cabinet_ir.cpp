@@ -82,8 +82,8 @@ std::vector<float> renderCabinet(const CabinetDesign& design, double sampleRate)
     std::vector<double> speaker(kCabinetLength);
     for (std::size_t n = 0; n < speaker.size(); ++n) {
         const double click = n == 0 ? 1.0 : 0.0;
-        speaker[n] = rollOffSecond.process(
-            rollOffFirst.process(breakup.process(presence.process(resonance.process(click)))));
+        speaker[n] =
+            rollOffSecond.process(rollOffFirst.process(breakup.process(presence.process(resonance.process(click)))));
     }
 
     // Every path is a delayed, scaled copy of it.

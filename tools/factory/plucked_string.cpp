@@ -28,8 +28,8 @@ void addPluckedNote(const PluckedNote& note, double sampleRate, Random& random, 
     if (start < 0 || start >= static_cast<long>(out.size()))
         return;
     const long held = std::lround(note.holdSeconds * sampleRate);
-    const long length = std::min(static_cast<long>(out.size()) - start,
-                                 held + std::lround(kDampedTailSeconds * sampleRate));
+    const long length =
+        std::min(static_cast<long>(out.size()) - start, held + std::lround(kDampedTailSeconds * sampleRate));
 
     // The loop's averaging filter delays by half a sample, so the line is that much shorter.
     const double period = sampleRate / note.frequency;

@@ -11,8 +11,8 @@ struct PluckedNote {
     double startSeconds = 0.0;
     double frequency = 110.0;
     double holdSeconds = 1.0;  // the string rings this long, then a finger damps it
-    double velocity = 0.5;     // 0 = softest pick, 1 = hardest: louder and brighter
-    bool palmMuted = false;    // short, dull decay
+    double velocity = 0.5;  // 0 = softest pick, 1 = hardest: louder and brighter
+    bool palmMuted = false;  // short, dull decay
 };
 
 // Adds the note to out (samples at sampleRate), clipped to its length. The random generator

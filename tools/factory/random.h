@@ -8,7 +8,9 @@ namespace VantrelFactory {
 
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : state(seed) {}
+    explicit Random(std::uint64_t seed)
+        : state(seed)
+    { }
 
     std::uint64_t next()
     {

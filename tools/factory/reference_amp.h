@@ -2,8 +2,8 @@
 // The amplifier the factory models are trained to copy, defined in code: input filtering, two
 // or three asymmetric saturating gain stages with tone shaping between them, a tone stack, and
 // a power stage that soft-clips and sags a little under load. Every memory it has (coupling
-// filters, the sag envelope) fades within about 2 000 samples at 48 kHz, well inside the
-// standard WaveNet's 4 093-sample receptive field, so a model can learn it.
+// filters, the sag envelope) fades to a thousandth within about 3 000 samples at 48 kHz,
+// inside the standard WaveNet's 4 093-sample receptive field, so a model can learn it.
 // Any thread; process() allocates nothing.
 #include <span>
 #include <string>
@@ -14,9 +14,9 @@
 namespace VantrelFactory {
 
 struct GainStage {
-    double gain;        // small-signal drive into the saturation
-    double bias;        // operating-point offset: makes the two half-waves clip differently
-    double lowPassHz;   // treble loss after the stage
+    double gain;  // small-signal drive into the saturation
+    double bias;  // operating-point offset: makes the two half-waves clip differently
+    double lowPassHz;  // treble loss after the stage
     double couplingHz;  // the coupling high-pass into the next stage, which also removes the bias
 };
 
@@ -26,8 +26,8 @@ struct AmpVoicing {
     double inputLowPassHz;
     std::vector<GainStage> stages;
     double bassDb, middleDb, middleHz, trebleDb;  // the tone stack, after the gain stages
-    double powerDrive;                            // level into the power stage's soft clip
-    double sagDepth;                              // gain lost at a full envelope, as a fraction
+    double powerDrive;  // level into the power stage's soft clip
+    double sagDepth;  // gain lost at a full envelope, as a fraction
     double outputLevel;
 };
 

@@ -39,7 +39,9 @@ double fretFrequency(int string, int fret)
 // Writes the score, phrase after phrase, in a fixed rotation so even a short part has each kind.
 class Performance {
 public:
-    explicit Performance(std::uint64_t seed) : random(seed) {}
+    explicit Performance(std::uint64_t seed)
+        : random(seed)
+    { }
 
     std::vector<PluckedNote> notes;
     struct Sweep {
@@ -52,12 +54,24 @@ public:
         double t = 0.1;
         for (int phrase = 0; t < totalSeconds; ++phrase) {
             switch (phrase % 7) {
-            case 0: t = singleNotes(t); break;
-            case 1: t = chords(t); break;
-            case 2: t = palmMutes(t); break;
-            case 3: t = dynamics(t); break;
-            case 5: t = sweep(t); break;
-            default: t += random.between(0.4, 1.0); break;  // silence
+            case 0:
+                t = singleNotes(t);
+                break;
+            case 1:
+                t = chords(t);
+                break;
+            case 2:
+                t = palmMutes(t);
+                break;
+            case 3:
+                t = dynamics(t);
+                break;
+            case 5:
+                t = sweep(t);
+                break;
+            default:  // silence
+                t += random.between(0.4, 1.0);
+                break;
             }
         }
     }
@@ -71,7 +85,8 @@ private:
         for (int i = 0; i < count; ++i) {
             const double length = random.between(0.12, 0.5);
             const int string = random.below(kStrings);
-            notes.push_back({t, fretFrequency(string, random.below(16)), length * 1.1, random.between(0.2, 0.9), false});
+            notes.push_back(
+                {t, fretFrequency(string, random.below(16)), length * 1.1, random.between(0.2, 0.9), false});
             t += length;
         }
         return t + 0.3;
@@ -172,8 +187,10 @@ void addSweep(const Performance::Sweep& sweep, double sampleRate, std::vector<do
 DiPlan planOf(DiPart part)
 {
     switch (part) {
-    case DiPart::training: return {1, 240.0};
-    case DiPart::heldOut: return {2, 16.0};
+    case DiPart::training:
+        return {1, 240.0};
+    case DiPart::heldOut:
+        return {2, 16.0};
     }
     return {0, 0.0};
 }

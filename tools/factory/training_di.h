@@ -12,7 +12,7 @@ constexpr double kFactorySampleRate = 48000.0;
 
 enum class DiPart {
     training,  // what the trainer fits the models to
-    heldOut,   // never trained on: the models are judged on it
+    heldOut,  // never trained on: the models are judged on it
 };
 
 struct DiPlan {

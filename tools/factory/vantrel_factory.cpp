@@ -20,10 +20,9 @@ using namespace VantrelFactory;
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vantrel-factory di training|held-out OUT.wav\n"
-    "       vantrel-factory amp clean|drive training|held-out OUT.wav\n"
-    "       vantrel-factory cabinet 1x12|4x12 OUT.wav\n";
+constexpr const char* kUsage = "usage: vantrel-factory di training|held-out OUT.wav\n"
+                               "       vantrel-factory amp clean|drive training|held-out OUT.wav\n"
+                               "       vantrel-factory cabinet 1x12|4x12 OUT.wav\n";
 
 DiPart partNamed(const std::string& name)
 {

@@ -114,9 +114,8 @@ TEST(ReferenceAmpTest, ForgetsALoudPassageWithinTheReceptiveField)
         const std::vector<float> out = renderReferenceAmp(voicing, di);
         const float loud = *std::max_element(out.begin(), out.begin() + 24000);
         const auto after = out.begin() + 24000 + receptiveField;
-        const float left = std::abs(*std::max_element(after, out.end(), [](float a, float b) {
-            return std::abs(a) < std::abs(b);
-        }));
+        const float left =
+            std::abs(*std::max_element(after, out.end(), [](float a, float b) { return std::abs(a) < std::abs(b); }));
         EXPECT_LT(left, 1e-3f * loud) << voicing.name;
     }
 }
@@ -126,9 +125,8 @@ TEST(TrainingDiTest, HeldOutPartIsRepeatableAndPlayed)
     const std::vector<float> first = renderTrainingDi(DiPart::heldOut);
     EXPECT_EQ(first, renderTrainingDi(DiPart::heldOut));
     ASSERT_EQ(first.size(), static_cast<std::size_t>(planOf(DiPart::heldOut).seconds * kFactorySampleRate));
-    const float peak = std::abs(*std::max_element(first.begin(), first.end(), [](float a, float b) {
-        return std::abs(a) < std::abs(b);
-    }));
+    const float peak = std::abs(
+        *std::max_element(first.begin(), first.end(), [](float a, float b) { return std::abs(a) < std::abs(b); }));
     EXPECT_GT(peak, 0.3f);
     EXPECT_LE(peak, 1.0f);
 }
@@ -141,7 +139,8 @@ double levelNearOneKilohertzDb(const std::vector<float>& ir, double sampleRate)
         const double frequency = 800.0 * std::pow(1250.0 / 800.0, i / (points - 1.0));
         std::complex<double> response = 0.0;
         for (std::size_t n = 0; n < ir.size(); ++n)
-            response += static_cast<double>(ir[n]) * std::polar(1.0, -2.0 * std::numbers::pi * frequency * n / sampleRate);
+            response +=
+                static_cast<double>(ir[n]) * std::polar(1.0, -2.0 * std::numbers::pi * frequency * n / sampleRate);
         sum += 20.0 * std::log10(std::abs(response));
     }
     return sum / points;
@@ -160,13 +159,16 @@ TEST_P(FactoryCabinetTest, LoadsAsAShortDecayingResponseAtUnityNearOneKilohertz)
     ASSERT_GE(ir.size(), 1024u);
     ASSERT_LE(ir.size(), 16384u);
 
-    const auto peak = std::max_element(ir.begin(), ir.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+    const auto peak =
+        std::max_element(ir.begin(), ir.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
     EXPECT_LT(peak - ir.begin(), 240) << "the peak should come within 5 ms";
     EXPECT_LT(energy(ir, ir.size() * 9 / 10), 1e-4 * energy(ir)) << "the last tenth should have decayed";
     EXPECT_NEAR(levelNearOneKilohertzDb(ir, sampleRate), 0.0, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Factory, FactoryCabinetTest, ::testing::Values("Vantrel 1x12", "Vantrel 4x12"),
-                         [](const auto& info) { return info.param == "Vantrel 1x12" ? "OneByTwelve" : "FourByTwelve"; });
+                         [](const auto& info) {
+                             return info.param == "Vantrel 1x12" ? "OneByTwelve" : "FourByTwelve";
+                         });
 
 }  // namespace
