@@ -76,6 +76,7 @@ def main():
     held_out_di, held_out_target = read_mono(arguments.held_out_di), read_mono(arguments.held_out_target)
     validation_start = len(di) - VALIDATION_SECONDS * SAMPLE_RATE
     validation_di, validation_target = di[validation_start:], target[validation_start:]
+    target_power = float((target[:validation_start] ** 2).mean())
 
     model = WaveNet(arguments.shape)
     window = arguments.segment + model.receptive_field - 1
@@ -102,7 +103,9 @@ def main():
         inputs = torch.stack([di[s:s + window] for s in starts])
         targets = torch.stack([target[s + window - arguments.segment:s + window] for s in starts])
         predicted = model(inputs)
-        loss = ((predicted - targets) ** 2).mean() / (targets ** 2).mean().clamp_min(1e-8)
+        # Divided by the whole training target's power, not the batch's: a batch of quiet notes
+        # would otherwise weigh as much as a loud one and its large steps undo the fine fit.
+        loss = ((predicted - targets) ** 2).mean() / target_power
         optimiser.zero_grad()
         loss.backward()
         optimiser.step()
@@ -111,7 +114,7 @@ def main():
         if step % arguments.check_every == 0 or step == arguments.steps:
             validation_esr, _ = error_to_signal(model, validation_di, validation_target)
             line = (f"step {step}/{arguments.steps} {time.monotonic() - started:.0f} s "
-                    f"batch ESR {loss.item():.4f} validation ESR {validation_esr:.5f}")
+                    f"batch loss {loss.item():.4f} validation ESR {validation_esr:.5f}")
             if validation_esr < best:
                 best = validation_esr
                 line += f" -> exported, held-out ESR {export():.5f}"
