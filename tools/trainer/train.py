@@ -58,7 +58,6 @@ def main():
     parser.add_argument("--output", required=True, help=".nam file to write")
     parser.add_argument("--name", required=True)
     parser.add_argument("--tone-type", required=True)
-    parser.add_argument("--shape", default="standard", choices=["standard", "lite"])
     parser.add_argument("--seed", type=int, default=0)
     parser.add_argument("--steps", type=int, default=2000)
     parser.add_argument("--batch", type=int, default=8)
@@ -78,7 +77,7 @@ def main():
     validation_di, validation_target = di[validation_start:], target[validation_start:]
     target_power = float((target[:validation_start] ** 2).mean())
 
-    model = WaveNet(arguments.shape)
+    model = WaveNet()
     window = arguments.segment + model.receptive_field - 1
     optimiser = torch.optim.Adam(model.parameters(), lr=arguments.learning_rate)
     decay = (arguments.final_learning_rate / arguments.learning_rate) ** (1.0 / arguments.steps)

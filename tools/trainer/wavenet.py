@@ -20,12 +20,8 @@ class LayerArrayShape:
     dilations: tuple = (1, 2, 4, 8, 16, 32, 64, 128, 256, 512)
 
 
-SHAPES = {
-    # 16 then 8 channels, head 8 then 1: the common full-size shape.
-    "standard": (LayerArrayShape(1, 16, 8, False), LayerArrayShape(16, 8, 1, True)),
-    # The same receptive field with half the width, for voicings that need less.
-    "lite": (LayerArrayShape(1, 8, 4, False), LayerArrayShape(8, 4, 1, True)),
-}
+# 16 then 8 channels, head 8 then 1: the common full-size shape, receptive field 4 093 samples.
+STANDARD_SHAPE = (LayerArrayShape(1, 16, 8, False), LayerArrayShape(16, 8, 1, True))
 
 HEAD_SCALE = 0.02
 
@@ -62,10 +58,9 @@ class LayerArray(nn.Module):
 
 
 class WaveNet(nn.Module):
-    def __init__(self, shape_name="standard"):
+    def __init__(self, shape=STANDARD_SHAPE):
         super().__init__()
-        self.shape_name = shape_name
-        self.arrays = nn.ModuleList(LayerArray(s) for s in SHAPES[shape_name])
+        self.arrays = nn.ModuleList(LayerArray(s) for s in shape)
         self.receptive_field = 1 + sum(
             layer.lookback for array in self.arrays for layer in array.layers)
 
