@@ -39,8 +39,8 @@ double fretFrequency(int string, int fret)
 // Writes the score, phrase after phrase, in a fixed rotation so even a short part has each kind.
 class Performance {
 public:
-    explicit Performance(std::uint64_t seed)
-        : random(seed)
+    explicit Performance(Random& randomChoices)
+        : random(randomChoices)
     { }
 
     std::vector<PluckedNote> notes;
@@ -76,9 +76,9 @@ public:
         }
     }
 
-    Random random;
-
 private:
+    Random& random;
+
     double singleNotes(double t)
     {
         const int count = 6 + random.below(6);
@@ -199,12 +199,13 @@ std::vector<float> renderTrainingDi(DiPart part)
 {
     const DiPlan plan = planOf(part);
     const auto length = static_cast<std::size_t>(plan.seconds * kFactorySampleRate);
-    Performance performance(plan.seed);
+    Random random(plan.seed);
+    Performance performance(random);
     performance.play(plan.seconds);
 
     std::vector<double> strings(length, 0.0);
     for (const PluckedNote& note : performance.notes)
-        addPluckedNote(note, kFactorySampleRate, performance.random, strings);
+        addPluckedNote(note, kFactorySampleRate, random, strings);
 
     // A magnetic pickup: low end thinned, a resonance near 4.5 kHz, steep roll-off above.
     Biquad pickupLow(BiquadCoefficients::highPass(kFactorySampleRate, 70.0, 0.7));
