@@ -175,15 +175,15 @@ void drawEditor(GuidePictures& pictures, ZelvoNAMAudioProcessorEditor& editor)
 void drawLibraryFolders(GuidePictures& pictures)
 {
     // Folders as a player's would read; the window only shows them.
-    LibraryPathsWindow window({juce::File("/home/player/Music/Amps")}, {juce::File("/home/player/Music/Cabinets")},
-                              {}, {}, {});
+    LibraryPathsWindow window({juce::File("/home/player/Music/Amps")}, {juce::File("/home/player/Music/Cabinets")}, {},
+                              {}, {});
     auto& models = window.getModelFolderEditor();
     auto& cabinets = window.getIrFolderEditor();
     const auto place = [&](const juce::Component& child) { return placeOf(window, child); };
     pictures.add("library-folders", snapshot(window, window.getLocalBounds()),
                  {{place(models.getList()), "Model folders"},
-                  {place(models.getAddButton()), "Add a folder"},
-                  {place(models.getRemoveButton()), "Remove the selected folder"},
+                  // One callout for the pair: a line from "Add..." would cross "Remove".
+                  {place(models.getRemoveButton()), "Add a folder, or remove the selected one"},
                   {place(cabinets.getList()), "Cabinet (impulse response) folders"},
                   {place(window.getOkButton()), "Close"}},
                  VantrelGuide::CalloutPlacement::right);
