@@ -12,11 +12,15 @@ set(failures "")
 foreach(path
     bin/Vantrel
     share/Vantrel/userguide.pdf
+    "share/Vantrel/factory/models/Vantrel Clean.nam"
+    "share/Vantrel/factory/models/Vantrel Drive.nam"
+    "share/Vantrel/factory/cabinets/Vantrel 1x12.wav"
+    "share/Vantrel/factory/cabinets/Vantrel 4x12.wav"
     share/applications/vantrel.desktop
     share/icons/hicolor/scalable/apps/vantrel.svg
     share/doc/vantrel/LICENSE
     share/doc/vantrel/THIRD_PARTY_NOTICES.md)
-  if(NOT EXISTS ${PREFIX}/${path})
+  if(NOT EXISTS "${PREFIX}/${path}")
     list(APPEND failures "missing ${path}")
   endif()
 endforeach()
