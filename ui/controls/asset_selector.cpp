@@ -150,8 +150,13 @@ void AssetSelector::addFoldersToMenu(int rootIndex, const std::vector<AssetFolde
     std::vector<const AssetFolder*> sorted;
     for (const auto& folder : folders)
         sorted.push_back(&folder);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const AssetFolder* a, const AssetFolder* b) { return a->name.compareIgnoreCase(b->name) < 0; });
+    // The factory's own files lead, then the folders by name.
+    const auto rootPath = library[(size_t) rootIndex].root.getFullPathName();
+    std::stable_sort(sorted.begin(), sorted.end(), [&rootPath](const AssetFolder* a, const AssetFolder* b) {
+        if ((a->path == rootPath) != (b->path == rootPath))
+            return a->path == rootPath;
+        return a->name.compareIgnoreCase(b->name) < 0;
+    });
 
     const juce::Component::SafePointer<AssetSelector> self(this);
     for (const auto* folder : sorted) {

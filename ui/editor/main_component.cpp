@@ -90,12 +90,14 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
 
     auto& settings = *processor.getSettings();
     const auto& factory = processor.getFactoryContent();
+    if (factory.exists()) {
+        modelAssetSelector.setFactorySection(factorySectionName, factory.getModelsFolder());
+        irAssetSelector.setFactorySection(factorySectionName, factory.getCabinetsFolder());
+    }
     modelAssetSelector.onAssetSelected = [this](const juce::File& file) { request(AssetKind::model, file); };
-    modelAssetSelector.setFactorySection(factorySectionName, factory.getModelsFolder());
     modelAssetSelector.setLibrary(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::modelKey), "*.nam",
                                   juce::File(processor.getRequestedModelPath()));
     irAssetSelector.onAssetSelected = [this](const juce::File& file) { request(AssetKind::cabinet, file); };
-    irAssetSelector.setFactorySection(factorySectionName, factory.getCabinetsFolder());
     irAssetSelector.setLibrary(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::impulseResponseKey),
                                "*.wav", juce::File(processor.getRequestedIRPath()));
     addChildComponent(modelMessage);
@@ -143,7 +145,8 @@ void MainComponent::request(AssetKind kind, const juce::File& file)
 {
     showMessage(kind, {});
     // Forgotten, so that the same failure again shows again.
-    (kind == AssetKind::model ? shownModelResult : shownIRResult) = {};
+    auto& shown = kind == AssetKind::model ? shownModelResult : shownIRResult;
+    shown = LoadResult();
     // The preset is marked modified before the load starts, so a failed load still counts.
     processor.getPresetsLibrary().setModified(true);
     if (kind == AssetKind::model)
@@ -209,7 +212,9 @@ void MainComponent::refreshLoadResult(AssetKind kind, const LoadResult& now)
         showMessage(kind, {});  // a new request, from a preset say
         return;
     }
-    showMessage(kind, "Could not load " + juce::File(now.failedPath).getFileName() + ": " + now.error);
+    // The name alone is enough where the loader's words repeat the whole path.
+    const auto name = juce::File(now.failedPath).getFileName();
+    showMessage(kind, "Could not load " + name + ": " + now.error.replace(now.failedPath, name));
     // The file that failed is not what plays: show what does.
     const auto playing = kind == AssetKind::model ? processor.getRequestedModelPath() : processor.getRequestedIRPath();
     (kind == AssetKind::model ? modelAssetSelector : irAssetSelector).setCurrentFile(juce::File(playing));
