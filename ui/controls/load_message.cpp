@@ -6,7 +6,8 @@ namespace {
 
 constexpr float cornerSize = 4.0f;
 constexpr int textInset = 8;
-constexpr float textHeightShare = 0.75f;
+// The selectors' own text height at this line's height.
+constexpr float textHeightShare = 0.8f;
 
 }  // namespace
 

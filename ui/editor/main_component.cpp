@@ -21,8 +21,8 @@ constexpr int iconsRightEdge = 392;
 constexpr int libraryButtonCentreX = 100;
 constexpr float selectorMenuScale = 1.25f;
 // The load message lies in the gap under its selector, as wide as the selector.
-constexpr int messageGap = 2;
-constexpr int messageHeight = 22;
+constexpr int messageGap = 1;
+constexpr int messageHeight = 20;
 constexpr const char* factorySectionName = "Factory";
 constexpr int bubbleDistance = 12;
 
@@ -163,7 +163,7 @@ void MainComponent::loadFile(AssetKind kind, const juce::File& file)
         return;
     }
     if (!isModel && file.hasFileExtension("nam")) {
-        showMessage(kind, file.getFileName() + " is an amp model, not a cabinet: drop it on the amplifier.");
+        showMessage(kind, file.getFileName() + " is an amp model, not a cabinet: load it as the amp.");
         return;
     }
     if (!file.hasFileExtension(isModel ? "nam;wav" : "wav")) {

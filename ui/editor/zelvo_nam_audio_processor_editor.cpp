@@ -187,10 +187,9 @@ void ZelvoNAMAudioProcessorEditor::addLibraryFolder(const juce::File& folder)
             ZelvoUI::LibraryRoots::write(settings, key, folders);
     }
     if (!offersFiles) {
+        // A library offers the files in the folders inside it, not those lying in it directly.
         getMainComponent().showMessage(MainComponent::AssetKind::cabinet,
-                                       folder.getFileName() +
-                                           " has no folders of .nam or .wav files inside: a library offers the "
-                                           "files in the folders of a library folder.");
+                                       folder.getFileName() + " holds no folders of .nam or .wav files to offer.");
         return;
     }
     refreshLibraryRoots();

@@ -254,6 +254,7 @@ TEST_F(EditorTest, AFailedLoadSaysWhyBesideItsSelectorWhichShowsWhatPlays)
     const auto good = files.add("Amps/good.nam");
     data.getChildFile("wavenet-small-crlf.nam").copyFileTo(good);
     const auto broken = files.add("Amps/broken.nam");  // text, not a model
+    const auto brokenCabinet = files.add("Cabs/broken.wav");  // text, not audio
     auto editor = open();
     ASSERT_NO_FATAL_FAILURE(waitForScans(*editor));
     auto& main = editor->getMainComponent();
@@ -274,13 +275,25 @@ TEST_F(EditorTest, AFailedLoadSaysWhyBesideItsSelectorWhichShowsWhatPlays)
         << "the loader's own words follow";
     EXPECT_EQ(shown(main.modelSelector()), "Amps / good") << "the old model plays on, and the selector says so";
 
-    // Beside its selector, clear of every other control.
-    const auto messageArea = message.getBounds();
-    EXPECT_EQ(messageArea.getX(), main.modelSelector().getX());
-    EXPECT_GE(messageArea.getY(), main.modelSelector().getBottom());
-    for (auto* other : main.getChildren())
-        if (other != &message && other->isVisible() && dynamic_cast<juce::ImageComponent*>(other) == nullptr)
-            EXPECT_FALSE(other->getBounds().intersects(messageArea)) << other->getName() << other->getBounds().toString();
+    // The cabinet's own line, under its own selector.
+    const auto onCabinet = centreOf(*editor, main.irSelector());
+    editor->filesDropped({brokenCabinet.getFullPathName()}, onCabinet.x, onCabinet.y);
+    ASSERT_NO_FATAL_FAILURE(settleLoads(*editor));
+    const auto& cabinetMessage = main.loadMessage(MainComponent::AssetKind::cabinet);
+    EXPECT_TRUE(cabinetMessage.getMessage().startsWith("Could not load broken.wav: ")) << cabinetMessage.getMessage();
+    EXPECT_EQ(shown(main.irSelector()), "No folders found / No assets found") << "no cabinet played before";
+
+    // Each beside its selector, clear of every other control.
+    for (const auto& [line, selector] : {std::pair {&message, &main.modelSelector()},
+                                         std::pair {&cabinetMessage, &main.irSelector()}}) {
+        const auto area = line->getBounds();
+        EXPECT_EQ(area.getX(), selector->getX());
+        EXPECT_GE(area.getY(), selector->getBottom());
+        EXPECT_LE(area.getBottom(), main.getHeight());
+        for (auto* other : main.getChildren())
+            if (other != line && other->isVisible() && dynamic_cast<juce::ImageComponent*>(other) == nullptr)
+                EXPECT_FALSE(other->getBounds().intersects(area)) << other->getBounds().toString();
+    }
     for (const float scale : {1.0f, 2.0f}) {
         editor->setScale(false, scale);
         vantrel::test::writeTestImage(vantrel::test::renderComponent(*editor),
