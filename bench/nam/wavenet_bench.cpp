@@ -70,6 +70,17 @@ WaveNetSpec gated_with_condition()
     return net;
 }
 
+// The standard shape with a FiLM (scale and shift from the input) before every activation.
+WaveNetSpec film_standard_shape(int channels, int head)
+{
+    WaveNetSpec net = standard_shape(channels, head);
+    for (auto& a : net.arrays) {
+        a.legacy_keys = false;  // the older keys have no FiLM
+        a.films[kActivationPreFilm] = FilmSpec {true, true, 1};
+    }
+    return net;
+}
+
 void run(benchmark::State& state, std::unique_ptr<nam::DSP> model, double flops_per_frame)
 {
     const int block = static_cast<int>(state.range(0));
@@ -129,5 +140,7 @@ BENCHMARK_CAPTURE(BM_A2Generic, a2_generic_8, 8) WAVENET_BLOCKS;
 BENCHMARK_CAPTURE(BM_A2Fast, a2_fast_3, 3) WAVENET_BLOCKS;
 BENCHMARK_CAPTURE(BM_A2Generic, a2_generic_3, 3) WAVENET_BLOCKS;
 BENCHMARK_CAPTURE(BM_Routed, gated_condition_dsp, gated_with_condition()) WAVENET_BLOCKS;
+BENCHMARK_CAPTURE(BM_Routed, gated_16_8, gated_standard_shape(16, 8)) WAVENET_BLOCKS;
+BENCHMARK_CAPTURE(BM_Routed, film_16_8, film_standard_shape(16, 8)) WAVENET_BLOCKS;
 
 }  // namespace

@@ -31,21 +31,23 @@ class FusedLayerWithKernels final : public FusedLayer {
 public:
     FusedLayerWithKernels(int channels_, int padded_rows_, int condition_size_, int kernel_size_, int dilation_,
                           activations::Activation::Ptr activation_, fused_kernels::Kernels kernels_,
-                          bool applies_activation_)
+                          bool applies_activation_, bool gated_)
         : FusedLayer(channels_, padded_rows_, condition_size_, kernel_size_, dilation_, std::move(activation_)),
           kernels(kernels_),
           applies_activation(applies_activation_),
-          conv_weights(static_cast<std::size_t>(kernel_size_) * channels_ * padded_rows_),
-          mixin_weights(static_cast<std::size_t>(condition_size_) * padded_rows_),
+          gated(gated_),
+          accumulated_rows((gated_ ? 2 : 1) * padded_rows_),
+          conv_weights(static_cast<std::size_t>(kernel_size_) * channels_ * accumulated_rows),
+          mixin_weights(static_cast<std::size_t>(condition_size_) * accumulated_rows),
           out_weights(static_cast<std::size_t>(channels_) * padded_rows_),
-          biases(2 * static_cast<std::size_t>(padded_rows_)),
+          biases(static_cast<std::size_t>(accumulated_rows + padded_rows_)),
           taps(static_cast<std::size_t>(kernel_size_))
     {
         weights = {conv_weights.data(),
                    mixin_weights.data(),
                    out_weights.data(),
                    biases.data(),
-                   biases.data() + padded_rows,
+                   biases.data() + accumulated_rows,
                    channels,
                    condition_size,
                    kernel_size};
@@ -54,22 +56,24 @@ public:
     void set_weights(const float* conv, const float* mixin, const float* layer1x1) override
     {
         const int c = channels;
-        const int p = padded_rows;
+        const int r = accumulated_rows;
+        const int outputs = (gated ? 2 : 1) * c;
         float* conv_out = conv_weights.data();
-        for (int j = 0; j < c; ++j)
+        for (int j = 0; j < outputs; ++j)
             for (int i = 0; i < c; ++i)
                 for (int k = 0; k < kernel_size; ++k)
-                    conv_out[(k * c + i) * p + j] = *conv++;
-        for (int j = 0; j < c; ++j)
-            biases.data()[j] = *conv++;
-        for (int j = 0; j < c; ++j)
+                    conv_out[(k * c + i) * r + accumulated_row(j)] = *conv++;
+        for (int j = 0; j < outputs; ++j)
+            biases.data()[accumulated_row(j)] = *conv++;
+        for (int j = 0; j < outputs; ++j)
             for (int i = 0; i < condition_size; ++i)
-                mixin_weights.data()[i * p + j] = *mixin++;
+                mixin_weights.data()[i * r + accumulated_row(j)] = *mixin++;
+        const int p = padded_rows;
         for (int j = 0; j < c; ++j)
             for (int i = 0; i < c; ++i)
                 out_weights.data()[i * p + j] = *layer1x1++;
         for (int j = 0; j < c; ++j)
-            biases.data()[p + j] = *layer1x1++;
+            biases.data()[r + j] = *layer1x1++;
     }
 
     void SetMaxBufferSize(int max_buffer_size) override { resize(max_buffer_size); }
@@ -89,6 +93,9 @@ public:
     }
 
 private:
+    // A gate's second half (the sigmoid rows) starts on a whole vector.
+    int accumulated_row(int output) const { return output < channels ? output : padded_rows + output - channels; }
+
     void apply_activation(float* zp, int num_frames) const
     {
         if (activation->depends_on_row()) {
@@ -103,6 +110,8 @@ private:
 
     const fused_kernels::Kernels kernels;
     const bool applies_activation;
+    const bool gated;
+    const int accumulated_rows;
     KernelStorage conv_weights;
     KernelStorage mixin_weights;
     KernelStorage out_weights;
@@ -124,32 +133,44 @@ int padded_row_count(int channels)
 }  // namespace
 
 std::unique_ptr<FusedLayer> FusedLayer::create(int channels, int condition_size, int kernel_size, int dilation,
-                                               activations::Activation::Ptr activation)
+                                               activations::Activation::Ptr activation,
+                                               const activations::Activation* gate_secondary)
 {
     if (channels > 32)
         return nullptr;
     const int padded_rows = padded_row_count(channels);
-    // The exact tanh goes through the kernels' rational approximation in registers.
+    // The exact tanh goes through the kernels' rational approximation in registers, and so does
+    // the gate everyone trains, tanh times sigmoid; other gates take the separate blocks.
     const bool inline_tanh = dynamic_cast<const activations::ActivationTanh*>(activation.get()) != nullptr;
-    const auto inline_activation =
-        inline_tanh ? fused_kernels::InlineActivation::kTanh : fused_kernels::InlineActivation::kSeparate;
+    const bool gated = gate_secondary != nullptr;
+    if (gated && (!inline_tanh || dynamic_cast<const activations::ActivationSigmoid*>(gate_secondary) == nullptr))
+        return nullptr;
+    using fused_kernels::InlineActivation;
+    const auto inline_activation = gated         ? InlineActivation::kTanhSigmoidGate
+                                   : inline_tanh ? InlineActivation::kTanh
+                                                 : InlineActivation::kSeparate;
     const fused_kernels::Kernels kernels = wide_kernels::in_use()
                                                ? fused_kernels::avx512_kernels(padded_rows, inline_activation)
                                                : fused_kernels::avx2_kernels(padded_rows, inline_activation);
+    if (kernels.convolve == nullptr)
+        return nullptr;
     return std::make_unique<FusedLayerWithKernels>(channels, padded_rows, condition_size, kernel_size, dilation,
-                                                   std::move(activation), kernels, inline_tanh);
+                                                   std::move(activation), kernels, inline_tanh, gated);
 }
 
 fused_kernels::Kernels fused_kernels::avx2_kernels(int padded_rows, InlineActivation activation)
 {
     using wide_kernels::Avx2;
+    // A gate over more rows would not keep its accumulators in the 16 registers.
+    if (activation == InlineActivation::kTanhSigmoidGate && padded_rows > 16)
+        return {};
     switch (padded_rows) {
     case 4:
-        return detail::make_kernels<Avx2, FloatX4, 4, 8>(activation);
+        return detail::make_kernels_with_gate<Avx2, FloatX4, 4, 8, 6>(activation);
     case 8:
-        return detail::make_kernels<Avx2, FloatX8, 8, 8>(activation);
+        return detail::make_kernels_with_gate<Avx2, FloatX8, 8, 8, 6>(activation);
     case 16:
-        return detail::make_kernels<Avx2, FloatX8, 16, 6>(activation);
+        return detail::make_kernels_with_gate<Avx2, FloatX8, 16, 6, 3>(activation);
     case 24:
         return detail::make_kernels<Avx2, FloatX8, 24, 4>(activation);
     case 32:

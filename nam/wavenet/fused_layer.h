@@ -1,7 +1,7 @@
 #pragma once
-// The common plain WaveNet layer (dense dilated convolution, input mixin,
-// activation, 1x1 residual mixer; no gating, FiLM, groups or head 1x1) as one
-// kernel: all taps and the mixin are accumulated per block of frames in vector
+// The common WaveNet layer (dense dilated convolution, input mixin, activation
+// or the tanh-sigmoid gate, 1x1 residual mixer; no FiLM, groups or head 1x1) as
+// one kernel: all taps and the mixin are accumulated per block of frames in vector
 // registers, with weights stored in the order the kernel reads them. The
 // kernels (AVX2 or AVX-512) are chosen when the layer is created.
 // Rows are padded to whole vectors inside; views expose only the real channels.
@@ -17,9 +17,12 @@ namespace nam::wavenet {
 
 class FusedLayer {
 public:
-    // Empty when the channel count has no kernel (more than 32 channels).
+    // A gated layer passes its secondary activation. Empty when the channel
+    // count or the gate has no kernel (more than 32 channels; a gate other than
+    // tanh times sigmoid, or over more than 16 channels).
     static std::unique_ptr<FusedLayer> create(int channels, int condition_size, int kernel_size, int dilation,
-                                              activations::Activation::Ptr activation);
+                                              activations::Activation::Ptr activation,
+                                              const activations::Activation* gate_secondary = nullptr);
     virtual ~FusedLayer() = default;
 
     // The flat weights of the convolution, the input mixin and the 1x1 mixer,

@@ -16,8 +16,9 @@ std::unique_ptr<FiLM> make_film(const FiLMParams& params, int condition_size, in
     return std::make_unique<FiLM>(condition_size, rows, params.shift, params.groups);
 }
 
-// No gating, FiLM, groups or head 1x1: the shape the fused kernel covers.
-bool is_plain(const LayerArrayParams& p, int index)
+// No blending, FiLM, groups or head 1x1: the shapes the fused kernel covers (it
+// may still decline a gate it has no kernel for).
+bool is_fusable(const LayerArrayParams& p, int index)
 {
     const FiLMParams* films[] = {&p.conv_pre_film,         &p.conv_post_film,      &p.input_mixin_pre_film,
                                  &p.input_mixin_post_film, &p.activation_pre_film, &p.activation_post_film,
@@ -25,7 +26,7 @@ bool is_plain(const LayerArrayParams& p, int index)
     for (const FiLMParams* film : films)
         if (film->active)
             return false;
-    return p.gating_modes[index] == GatingMode::none && p.groups_input == 1 && p.groups_input_mixin == 1 &&
+    return p.gating_modes[index] != GatingMode::blended && p.groups_input == 1 && p.groups_input_mixin == 1 &&
            p.layer1x1.active && p.layer1x1.groups == 1 && !p.head1x1.active && p.bottleneck == p.channels;
 }
 
@@ -104,8 +105,9 @@ Layer::Layer(const LayerArrayParams& p, int index)
         films[kLayer1x1Post] = make_film(p.layer1x1_post_film, cond, channels);
     if (head1x1)
         films[kHead1x1Post] = make_film(p.head1x1_post_film, cond, p.head1x1.out_channels);
-    if (is_plain(p, index))
-        fused = FusedLayer::create(channels, cond, p.kernel_sizes[index], p.dilations[index], activation);
+    if (is_fusable(p, index))
+        fused = FusedLayer::create(channels, cond, p.kernel_sizes[index], p.dilations[index], activation,
+                                   gating_mode == GatingMode::gated ? secondary.get() : nullptr);
 }
 
 void Layer::set_weights_(WeightCursor& weights)

@@ -49,6 +49,9 @@ std::vector<ReferenceCase> reference_cases()
         for (auto& a : legacy_gated.arrays)
             a.gating_modes.assign(4, "gated");
         cases.push_back({"legacy_keys_gated", legacy_gated});
+        // Tanh-sigmoid gates run fused: 16 and 8 channels take whole vectors, 12 a padded one.
+        cases.push_back({"gated_standard_16_8", gated_standard_shape(16, 8)});
+        cases.push_back({"gated_standard_12_6", gated_standard_shape(12, 6)});
         WaveNetSpec new_keys = legacy;
         for (auto& a : new_keys.arrays)
             a.legacy_keys = false;
