@@ -242,6 +242,11 @@ TEST_F(EditorTest, DroppedFilesLoadAsWhatTheHalfTheyLandOnPlays)
     EXPECT_TRUE(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::modelKey).isEmpty());
     EXPECT_EQ(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::impulseResponseKey),
               juce::Array<juce::File>({cabinetsOnly.root}));
+    // One whose files lie in it directly would offer nothing: it is refused, and says so.
+    vantrel::test::LibraryTree loose {"a.nam", "b.wav"};
+    editor->filesDropped({loose.root.getFullPathName()}, onLibraryButton.x, onLibraryButton.y);
+    EXPECT_TRUE(cabinetMessage().contains("holds no folders of .nam or .wav files")) << cabinetMessage();
+    EXPECT_TRUE(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::modelKey).isEmpty());
     // Dropped elsewhere, a folder is refused with a hint.
     editor->filesDropped({cabinetsOnly.root.getFullPathName()}, onAmp.x, onAmp.y);
     EXPECT_TRUE(modelMessage().contains("library folders button")) << modelMessage();
