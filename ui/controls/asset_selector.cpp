@@ -207,6 +207,7 @@ void AssetSelector::setCurrentFile(const juce::File& file)
 
 void AssetSelector::setCurrentFileTooltip(const juce::String& text)
 {
+    currentFileTooltip = text;
     folderButton.setTooltip(text);
     assetButton.setTooltip(text);
 }

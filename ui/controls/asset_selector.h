@@ -51,6 +51,7 @@ public:
     void setCurrentFile(const juce::File& file);
     // Shown when the pointer rests on either row, such as what the current file says of itself.
     void setCurrentFileTooltip(const juce::String& text);
+    const juce::String& getCurrentFileTooltip() const { return currentFileTooltip; }
     // The selector becomes 2 rows + 4 high.
     void setRowHeight(int height);
     void setMenuScale(float scale) { menuScale = scale; }
@@ -96,6 +97,7 @@ private:
     std::map<juce::String, int> assetsInFolderItemIndexByPath;
     int currentAssetIndex = -1;
     juce::File currentFile;
+    juce::String currentFileTooltip;
     std::map<juce::String, juce::String> lastAssetByFolder;
     ExpandablePopupMenu::ExpandedSet expandedFolders;
     AssetSelectorButton folderButton;

@@ -256,8 +256,11 @@ TEST_F(EditorTest, AFailedLoadSaysWhyBesideItsSelectorWhichShowsWhatPlays)
 {
     processor.prepareToPlay(48000.0, 256);
     vantrel::test::LibraryTree files;
+    // A real model that says who it is.
     const auto good = files.add("Amps/good.nam");
-    data.getChildFile("wavenet-small-crlf.nam").copyFileTo(good);
+    good.replaceWithText(data.getChildFile("wavenet-small-crlf.nam")
+                             .loadFileAsString()
+                             .replaceFirstOccurrenceOf("{", R"({"metadata": {"name": "Good amp"}, )"));
     const auto broken = files.add("Amps/broken.nam");  // text, not a model
     const auto brokenCabinet = files.add("Cabs/broken.wav");  // text, not audio
     auto editor = open();
@@ -270,6 +273,10 @@ TEST_F(EditorTest, AFailedLoadSaysWhyBesideItsSelectorWhichShowsWhatPlays)
     ASSERT_NO_FATAL_FAILURE(settleLoads(*editor));
     ASSERT_EQ(processor.getLoadedModelPath(), good.getFullPathName());
     EXPECT_FALSE(message.isVisible());
+    // Resting on the selector tells what the playing model says of itself.
+    EXPECT_TRUE(vantrel::test::runMessageLoopUntil(
+        [&] { return main.modelSelector().getCurrentFileTooltip() == "Good amp"; }, 10000))
+        << main.modelSelector().getCurrentFileTooltip();
 
     editor->filesDropped({broken.getFullPathName()}, onAmp.x, onAmp.y);
     EXPECT_EQ(shown(main.modelSelector()), "Amps / broken") << "the choice shows while it loads";
