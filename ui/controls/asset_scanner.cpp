@@ -137,8 +137,8 @@ std::vector<AssetFolder> AssetScanner::groupByFolder(const std::vector<AssetEntr
     return topLevel;
 }
 
-std::vector<AssetFolder> AssetScanner::groupWithOwnFiles(const std::vector<AssetEntry>& entries,
-                                                         const juce::File& root, const juce::String& name)
+std::vector<AssetFolder> AssetScanner::groupWithOwnFiles(const std::vector<AssetEntry>& entries, const juce::File& root,
+                                                         const juce::String& name)
 {
     AssetFolder own {name, root.getFullPathName(), {}, {}};
     for (const auto& entry : entries)

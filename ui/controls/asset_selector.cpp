@@ -81,26 +81,25 @@ void AssetSelector::setLibrary(const juce::Array<juce::File>& newRoots, const ju
 
     const int scan = ++requestedScan;
     scanThread.removeAllJobs(true, 10000);
-    scanThread.addJob(
-        [self = juce::Component::SafePointer<AssetSelector>(this), scan, roots = roots, pattern = pattern,
-         factoryName = factoryName, factoryFolder = factoryFolder] {
-            auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
-            const std::function<bool()> cancelled = [job] { return job != nullptr && job->shouldExit(); };
-            std::vector<AssetLibraryRoot> scanned;
-            for (const auto& root : roots)
-                scanned.push_back({root.getFileName(), root,
-                                   AssetScanner::groupByFolder(AssetScanner::scan(root, pattern, cancelled), root)});
-            if (factoryFolder != juce::File())
-                scanned.push_back({factoryName, factoryFolder,
-                                   AssetScanner::groupWithOwnFiles(AssetScanner::scan(factoryFolder, pattern, cancelled),
-                                                                   factoryFolder, factoryName),
-                                   true});
-            if (!cancelled())
-                juce::MessageManager::callAsync([self, scan, scanned = std::move(scanned)]() mutable {
-                    if (self != nullptr && self->requestedScan == scan)
-                        self->showLibrary(std::move(scanned));
-                });
-        });
+    scanThread.addJob([self = juce::Component::SafePointer<AssetSelector>(this), scan, roots = roots, pattern = pattern,
+                       factoryName = factoryName, factoryFolder = factoryFolder] {
+        auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+        const std::function<bool()> cancelled = [job] { return job != nullptr && job->shouldExit(); };
+        std::vector<AssetLibraryRoot> scanned;
+        for (const auto& root : roots)
+            scanned.push_back({root.getFileName(), root,
+                               AssetScanner::groupByFolder(AssetScanner::scan(root, pattern, cancelled), root)});
+        if (factoryFolder != juce::File())
+            scanned.push_back({factoryName, factoryFolder,
+                               AssetScanner::groupWithOwnFiles(AssetScanner::scan(factoryFolder, pattern, cancelled),
+                                                               factoryFolder, factoryName),
+                               true});
+        if (!cancelled())
+            juce::MessageManager::callAsync([self, scan, scanned = std::move(scanned)]() mutable {
+                if (self != nullptr && self->requestedScan == scan)
+                    self->showLibrary(std::move(scanned));
+            });
+    });
 }
 
 void AssetSelector::setFactorySection(const juce::String& name, const juce::File& folder)

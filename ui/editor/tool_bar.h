@@ -17,8 +17,8 @@ protected:
     void addProductItems(juce::PopupMenu& menu) override
     {
         // Each item keeps the callback stored when the menu was built.
-        for (const auto& [text, callback] : {std::pair {"Open model file...", onOpenModelFile},
-                                             std::pair {"Open cabinet file...", onOpenCabinetFile}})
+        for (const auto& [text, callback] :
+             {std::pair {"Open model file...", onOpenModelFile}, std::pair {"Open cabinet file...", onOpenCabinetFile}})
             menu.addItem(text, [callback = callback] {
                 if (callback)
                     callback();

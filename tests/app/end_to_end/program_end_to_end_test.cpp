@@ -177,11 +177,10 @@ protected:
         writeWav(played, {recording.played}, 48000.0);
         writeWav(home.getChildFile("recorded-" + model.getFileNameWithoutExtension() + ".wav"), {recording.left},
                  48000.0);
-        const std::string command = std::string(VANTREL_RENDER_PROGRAM) + " --model '" +
-                                    model.getFullPathName().toStdString() + "' --ir '" +
-                                    cabinet.getFullPathName().toStdString() + "' " + options + " '" +
-                                    played.getFullPathName().toStdString() + "' '" +
-                                    rendered.getFullPathName().toStdString() + "' 2>" + log("render.log");
+        const std::string command =
+            std::string(VANTREL_RENDER_PROGRAM) + " --model '" + model.getFullPathName().toStdString() + "' --ir '" +
+            cabinet.getFullPathName().toStdString() + "' " + options + " '" + played.getFullPathName().toStdString() +
+            "' '" + rendered.getFullPathName().toStdString() + "' 2>" + log("render.log");
         EXPECT_EQ(std::system(command.c_str()), 0) << log("render.log");
         const std::vector<float> expected = readWav(rendered).channels.at(0);
         EXPECT_EQ(expected.size(), recording.played.size());

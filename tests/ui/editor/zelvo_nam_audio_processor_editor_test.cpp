@@ -184,7 +184,8 @@ TEST_F(EditorTest, FactorySoundsShowInBothSelectorsBesideTheUsersFolders)
     EXPECT_EQ(shown(main.modelSelector()), "Factory / Vantrel Drive");
     // The factory is never a library folder the user could edit.
     auto& settings = *processor.getSettings();
-    EXPECT_EQ(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::modelKey), juce::Array<juce::File>({mine.root}));
+    EXPECT_EQ(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::modelKey),
+              juce::Array<juce::File>({mine.root}));
     EXPECT_EQ(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::impulseResponseKey),
               juce::Array<juce::File>({mine.root}));
 }
@@ -296,8 +297,8 @@ TEST_F(EditorTest, AFailedLoadSaysWhyBesideItsSelectorWhichShowsWhatPlays)
     EXPECT_EQ(shown(main.irSelector()), "No folders found / No assets found") << "no cabinet played before";
 
     // Each beside its selector, clear of every other control.
-    for (const auto& [line, selector] : {std::pair {&message, &main.modelSelector()},
-                                         std::pair {&cabinetMessage, &main.irSelector()}}) {
+    for (const auto& [line, selector] :
+         {std::pair {&message, &main.modelSelector()}, std::pair {&cabinetMessage, &main.irSelector()}}) {
         const auto area = line->getBounds();
         EXPECT_EQ(area.getX(), selector->getX());
         EXPECT_GE(area.getY(), selector->getBottom());
