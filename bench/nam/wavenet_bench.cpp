@@ -70,17 +70,6 @@ WaveNetSpec gated_with_condition()
     return net;
 }
 
-// The standard shape with a FiLM (scale and shift from the input) before every activation.
-WaveNetSpec film_standard_shape(int channels, int head)
-{
-    WaveNetSpec net = standard_shape(channels, head);
-    for (auto& a : net.arrays) {
-        a.legacy_keys = false;  // the older keys have no FiLM
-        a.films[kActivationPreFilm] = FilmSpec {true, true, 1};
-    }
-    return net;
-}
-
 void run(benchmark::State& state, std::unique_ptr<nam::DSP> model, double flops_per_frame)
 {
     const int block = static_cast<int>(state.range(0));

@@ -21,7 +21,7 @@ public:
     explicit KernelStorage(std::size_t floats)
         : lines((floats + 15) / 16, CacheLine {})
     { }
-    float* data() { return lines.front().values; }
+    float* data() { return lines.empty() ? nullptr : lines.front().values; }
 
 private:
     std::vector<CacheLine> lines;
@@ -31,23 +31,31 @@ class FusedLayerWithKernels final : public FusedLayer {
 public:
     FusedLayerWithKernels(int channels_, int padded_rows_, int condition_size_, int kernel_size_, int dilation_,
                           activations::Activation::Ptr activation_, fused_kernels::Kernels kernels_,
-                          bool applies_activation_, bool gated_)
+                          bool applies_activation_, bool gated_, FusedFiLM before_activation,
+                          FusedFiLM after_activation)
         : FusedLayer(channels_, padded_rows_, condition_size_, kernel_size_, dilation_, std::move(activation_)),
           kernels(kernels_),
           applies_activation(applies_activation_),
           gated(gated_),
+          films {before_activation, after_activation},
           accumulated_rows((gated_ ? 2 : 1) * padded_rows_),
           conv_weights(static_cast<std::size_t>(kernel_size_) * channels_ * accumulated_rows),
           mixin_weights(static_cast<std::size_t>(condition_size_) * accumulated_rows),
           out_weights(static_cast<std::size_t>(channels_) * padded_rows_),
           biases(static_cast<std::size_t>(accumulated_rows + padded_rows_)),
+          film_weights(has_films() ? static_cast<std::size_t>(fused_kernels::kFilmMaps) * (condition_size_ + 1) *
+                                         padded_rows_
+                                   : 0),
           taps(static_cast<std::size_t>(kernel_size_))
     {
+        if (has_films())
+            set_identity_films();
         weights = {conv_weights.data(),
                    mixin_weights.data(),
                    out_weights.data(),
                    biases.data(),
                    biases.data() + accumulated_rows,
+                   has_films() ? film_weights.data() : nullptr,
                    channels,
                    condition_size,
                    kernel_size};
@@ -76,6 +84,12 @@ public:
             biases.data()[r + j] = *layer1x1++;
     }
 
+    void set_film_weights(const float* before_activation, const float* after_activation) override
+    {
+        set_film(0, films[0], before_activation);
+        set_film(2, films[1], after_activation);
+    }
+
     void SetMaxBufferSize(int max_buffer_size) override { resize(max_buffer_size); }
 
     void process(const ConstMatrixView& x, const ConstMatrixView& condition, int num_frames, float* head_sum) override
@@ -93,6 +107,38 @@ public:
     }
 
 private:
+    bool has_films() const { return films[0].active || films[1].active; }
+
+    // The column of map m for condition row `input` (condition_size: the bias column).
+    float* film_column(int map, int input)
+    {
+        return film_weights.data() + (static_cast<std::size_t>(map) * (condition_size + 1) + input) * padded_rows;
+    }
+
+    // Every map the identity on the real rows; the padding rows stay zero, and so does z there.
+    void set_identity_films()
+    {
+        for (int map : {0, 2})
+            std::fill(film_column(map, condition_size), film_column(map, condition_size) + channels, 1.0f);
+    }
+
+    // flat: the FiLM's 1x1 in file order, per output (scale rows, then shift rows) per
+    // condition row, then the biases; into maps `scale_map` and the one after it.
+    void set_film(int scale_map, FusedFiLM film, const float* flat)
+    {
+        if (!film.active)
+            return;
+        const int outputs = (film.shift ? 2 : 1) * channels;
+        const float* bias = flat + static_cast<std::size_t>(outputs) * condition_size;
+        for (int j = 0; j < outputs; ++j) {
+            const int map = scale_map + (j < channels ? 0 : 1);
+            const int row = j < channels ? j : j - channels;
+            for (int i = 0; i < condition_size; ++i)
+                film_column(map, i)[row] = flat[static_cast<std::size_t>(j) * condition_size + i];
+            film_column(map, condition_size)[row] = bias[j];
+        }
+    }
+
     // A gate's second half (the sigmoid rows) starts on a whole vector.
     int accumulated_row(int output) const { return output < channels ? output : padded_rows + output - channels; }
 
@@ -111,11 +157,13 @@ private:
     const fused_kernels::Kernels kernels;
     const bool applies_activation;
     const bool gated;
+    const FusedFiLM films[2];  // before, after the activation
     const int accumulated_rows;
     KernelStorage conv_weights;
     KernelStorage mixin_weights;
     KernelStorage out_weights;
     KernelStorage biases;  // convolution, then 1x1 mixer
+    KernelStorage film_weights;
     fused_kernels::LayerWeights weights {};
     std::vector<const float*> taps;
 };
@@ -134,7 +182,8 @@ int padded_row_count(int channels)
 
 std::unique_ptr<FusedLayer> FusedLayer::create(int channels, int condition_size, int kernel_size, int dilation,
                                                activations::Activation::Ptr activation,
-                                               const activations::Activation* gate_secondary)
+                                               const activations::Activation* gate_secondary,
+                                               FusedFiLM before_activation, FusedFiLM after_activation)
 {
     if (channels > 32)
         return nullptr;
@@ -145,8 +194,13 @@ std::unique_ptr<FusedLayer> FusedLayer::create(int channels, int condition_size,
     const bool gated = gate_secondary != nullptr;
     if (gated && (!inline_tanh || dynamic_cast<const activations::ActivationSigmoid*>(gate_secondary) == nullptr))
         return nullptr;
+    // FiLM maps are applied in registers around the activation: only around a tanh there.
+    const bool film = before_activation.active || after_activation.active;
+    if (film && (gated || !inline_tanh))
+        return nullptr;
     using fused_kernels::InlineActivation;
     const auto inline_activation = gated         ? InlineActivation::kTanhSigmoidGate
+                                   : film        ? InlineActivation::kTanhFiLM
                                    : inline_tanh ? InlineActivation::kTanh
                                                  : InlineActivation::kSeparate;
     const fused_kernels::Kernels kernels = wide_kernels::in_use()
@@ -155,7 +209,8 @@ std::unique_ptr<FusedLayer> FusedLayer::create(int channels, int condition_size,
     if (kernels.convolve == nullptr)
         return nullptr;
     return std::make_unique<FusedLayerWithKernels>(channels, padded_rows, condition_size, kernel_size, dilation,
-                                                   std::move(activation), kernels, inline_tanh, gated);
+                                                   std::move(activation), kernels, inline_tanh, gated,
+                                                   before_activation, after_activation);
 }
 
 fused_kernels::Kernels fused_kernels::avx2_kernels(int padded_rows, InlineActivation activation)

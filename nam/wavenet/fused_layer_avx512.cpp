@@ -124,6 +124,8 @@ Kernels avx512_kernels(int padded_rows, InlineActivation activation)
         if (activation == InlineActivation::kTanhSigmoidGate)
             return {&detail::convolve<Avx512, FloatX8, 8, 12, InlineActivation::kTanhSigmoidGate>,
                     &mix_eight_rows_avx512};
+        if (activation == InlineActivation::kTanhFiLM)
+            return {&detail::convolve<Avx512, FloatX8, 8, 16, InlineActivation::kTanhFiLM>, &mix_eight_rows_avx512};
         if (activation == InlineActivation::kTanh)
             return {&convolve_eight_rows_avx512<InlineActivation::kTanh>, &mix_eight_rows_avx512};
         return {&convolve_eight_rows_avx512<InlineActivation::kSeparate>, &mix_eight_rows_avx512};

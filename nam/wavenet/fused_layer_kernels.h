@@ -25,6 +25,9 @@ struct LayerWeights {
     const float* out;  // [input * padded_rows + output]
     const float* conv_bias;  // accumulated rows
     const float* out_bias;  // padded_rows
+    // kTanhFiLM only: per map, condition_size columns of weights then the bias column;
+    // a FiLM that is absent is the identity (scale bias 1, everything else 0).
+    const float* film;  // [(map * (condition_size + 1) + input) * padded_rows + output]
     int channels;
     int condition_size;
     int kernel_size;
@@ -33,8 +36,13 @@ struct LayerWeights {
 // The activation the convolution kernel applies in registers before storing z;
 // with kSeparate the caller applies it to z afterwards. kTanhSigmoidGate is a
 // gated layer's: the convolution computes twice the rows, and z keeps
-// tanh(top) * sigmoid(bottom).
-enum class InlineActivation { kSeparate, kTanh, kTanhSigmoidGate };
+// tanh(top) * sigmoid(bottom). kTanhFiLM is tanh between two affine maps whose
+// scale and shift rows come from the condition frame (FiLM before and after the
+// activation): z = tanh(z a + b) c + d.
+enum class InlineActivation { kSeparate, kTanh, kTanhSigmoidGate, kTanhFiLM };
+
+// The kTanhFiLM maps, in the order applied: scale and shift before, scale and shift after.
+constexpr int kFilmMaps = 4;
 
 // The rows the convolution accumulates for rows kept in z.
 constexpr int accumulated_rows(int rows, InlineActivation activation)
@@ -43,7 +51,8 @@ constexpr int accumulated_rows(int rows, InlineActivation activation)
 }
 
 struct Kernels {
-    // z(:, t) = bias + sum over taps k of W_k taps[k](:, t) + mixin condition(:, t)
+    // z(:, t) = bias + sum over taps k of W_k taps[k](:, t) + mixin condition(:, t), then the
+    // inline activation.
     void (*convolve)(const LayerWeights& weights, const float* const* taps, const float* condition,
                      long condition_stride, float* z, int num_frames);
     // out(:, t) = residual(:, t) + W1 z(:, t) + b1; head(:, t) += z(:, t) unless head is null.
@@ -169,6 +178,18 @@ inline void convolve_frames(const LayerWeights& w, const float* const* taps, con
                 value = rational_tanh<Isa, Vec>(value);
             if constexpr (Activation == InlineActivation::kTanhSigmoidGate)
                 value = rational_tanh<Isa, Vec>(value) * sigmoid<Isa, Vec>(acc[b][v + V]);
+            if constexpr (Activation == InlineActivation::kTanhFiLM) {
+                const float* c = condition + (t + b) * condition_stride;
+                Vec maps[kFilmMaps];
+                for (int m = 0; m < kFilmMaps; ++m) {
+                    const float* f = w.film + static_cast<long>(m) * (w.condition_size + 1) * P + v * kWidth;
+                    Vec sum = load<Isa, Vec>(f + static_cast<long>(w.condition_size) * P);
+                    for (int i = 0; i < w.condition_size; ++i)
+                        sum += load<Isa, Vec>(f + static_cast<long>(i) * P) * c[i];
+                    maps[m] = sum;
+                }
+                value = rational_tanh<Isa, Vec>(value * maps[0] + maps[1]) * maps[2] + maps[3];
+            }
             store<Isa, Vec>(z + static_cast<long>(t + b) * P + v * kWidth, value);
         }
 }
@@ -227,9 +248,17 @@ void mix(const LayerWeights& w, const float* residual, const float* z, float* ou
 
 template <class Isa, class Vec, int P, int Block> Kernels make_kernels(InlineActivation activation)
 {
-    if (activation == InlineActivation::kTanh)
+    switch (activation) {
+    case InlineActivation::kTanh:
         return {&convolve<Isa, Vec, P, Block, InlineActivation::kTanh>, &mix<Isa, Vec, P, Block>};
-    return {&convolve<Isa, Vec, P, Block, InlineActivation::kSeparate>, &mix<Isa, Vec, P, Block>};
+    case InlineActivation::kTanhFiLM:
+        return {&convolve<Isa, Vec, P, Block, InlineActivation::kTanhFiLM>, &mix<Isa, Vec, P, Block>};
+    case InlineActivation::kSeparate:
+        return {&convolve<Isa, Vec, P, Block, InlineActivation::kSeparate>, &mix<Isa, Vec, P, Block>};
+    case InlineActivation::kTanhSigmoidGate:
+        break;
+    }
+    return {};
 }
 
 // A gate accumulates twice the rows, so fewer frames fit the registers than
