@@ -28,10 +28,14 @@ public:
     virtual std::pair<const FactoryPreset*, int> getFactoryPresets() = 0;
     virtual void addStateProperties(juce::DynamicObject&) { }
     virtual void readStateProperties(juce::DynamicObject&) { }
+    // What a first start plays, before the user has chosen anything.
+    virtual void loadFirstStartContent() { }
 
     juce::AudioProcessorValueTreeState* getParameterTree() { return parameterTree.get(); }
     PresetsLibrary& getPresetsLibrary() { return presetsLibrary; }
     juce::PropertySet* getSettings() { return settingsFile.get(); }
+    // True when no settings file existed as this processor started: the program's first start.
+    bool isFirstStart() const { return !settingsFile->existedAtStart(); }
     ZelvoSystem::SharedDataLock& getSharedDataLock() { return sharedDataLock; }
     SharedInstanceData& getSharedInstanceData() { return sharedInstanceData; }
 
