@@ -309,7 +309,8 @@ TEST_F(EditorTest, AFailedLoadSaysWhyBesideItsSelectorWhichShowsWhatPlays)
     ASSERT_NO_FATAL_FAILURE(settleLoads(*editor));
     const auto& cabinetMessage = main.loadMessage(MainComponent::AssetKind::cabinet);
     EXPECT_TRUE(cabinetMessage.getMessage().startsWith("Could not load broken.wav: ")) << cabinetMessage.getMessage();
-    EXPECT_EQ(shown(main.irSelector()), "No folders found / No assets found") << "no cabinet played before";
+    EXPECT_EQ(shown(main.irSelector()), "No folders found: click to add a library folder / No assets found")
+        << "no cabinet played before";
 
     // Each beside its selector, clear of every other control.
     for (const auto& [line, selector] :
