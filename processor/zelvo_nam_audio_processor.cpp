@@ -69,7 +69,7 @@ void ZelvoNAMAudioProcessor::pollCaches() noexcept
 
 namespace {
 
-// Message thread: set once by the program before any processor asks for an editor.
+// Message thread: set by the plug-in factory before any processor asks for an editor.
 ZelvoNAMAudioProcessor::EditorFactory& installedEditorFactory()
 {
     static ZelvoNAMAudioProcessor::EditorFactory factory;
@@ -155,9 +155,4 @@ void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buff
     chain.process(buffer, channels);
 
     ZelvoDSP::applyLevel(buffer, caches.output);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new ZelvoNAMAudioProcessor();
 }

@@ -22,8 +22,8 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
-    // The editor lives above the processor: the program installs a factory for it at start-up.
-    // Without one (tools, tests of the processor alone) there is no editor.
+    // The editor lives above the processor: the plug-in factory (createPluginFilter) installs a
+    // factory for it. Without one (tools, tests of the processor alone) there is no editor.
     using EditorFactory = std::function<juce::AudioProcessorEditor*(ZelvoNAMAudioProcessor&)>;
     static void setEditorFactory(EditorFactory factory);
     bool hasEditor() const override;
@@ -76,6 +76,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZelvoNAMAudioProcessor)
 };
-
-// Plug-in factory used by the standalone holder.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
