@@ -14,6 +14,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   xvfb xauth jackd2 jack-tools xdotool lilv-utils jalv
   groff
+  dpkg-dev lintian appstream
 )
 
 missing=()

@@ -562,9 +562,9 @@ juce::String appIconSvg()
 )svg";
 }
 
-juce::Image drawSmallAppIcon()
+juce::Image drawAppIcon(int size)
 {
-    auto image = blankImage(16, 16);
+    auto image = blankImage(size, size);
     juce::Graphics g(image);
     if (auto drawable = juce::Drawable::createFromImageData(appIconSvg().toRawUTF8(), appIconSvg().getNumBytesAsUTF8()))
         drawable->drawWithin(g, image.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
@@ -587,7 +587,12 @@ std::vector<EncodedResource> encodeAllResources()
         {"toolbar.png", encode(png, drawToolbarStrip())},
         {"logo-192.png", encode(png, drawLogo())},
         {"app-icon-large.svg", juce::MemoryBlock(svg.toRawUTF8(), svg.getNumBytesAsUTF8())},
-        {"app-icon-small.png", encode(png, drawSmallAppIcon())},
+        {"app-icon-small.png", encode(png, drawAppIcon(16))},
+        // The desktop's fixed icon sizes, for menus and launchers that do not draw SVG.
+        {"app-icon-32.png", encode(png, drawAppIcon(32))},
+        {"app-icon-48.png", encode(png, drawAppIcon(48))},
+        {"app-icon-128.png", encode(png, drawAppIcon(128))},
+        {"app-icon-256.png", encode(png, drawAppIcon(256))},
     };
 }
 

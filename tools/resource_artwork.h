@@ -40,7 +40,7 @@ juce::Image drawSettingsIcon();  // 48 x 48, library folders (alpha only)
 juce::Image drawToolbarStrip();  // 15 icons of 30 x 30, top to bottom (alpha only)
 juce::Image drawLogo();  // 192 x 50, the maker's logo
 juce::String appIconSvg();  // 992 x 992 units
-juce::Image drawSmallAppIcon();  // 16 x 16, the SVG icon rendered small
+juce::Image drawAppIcon(int size);  // size x size, the SVG icon rendered for the desktop's icon sizes
 
 // Pointer angle of a knob frame, in radians clockwise from straight up.
 float knobPointerAngle(int frame);

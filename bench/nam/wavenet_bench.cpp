@@ -129,5 +129,7 @@ BENCHMARK_CAPTURE(BM_A2Generic, a2_generic_8, 8) WAVENET_BLOCKS;
 BENCHMARK_CAPTURE(BM_A2Fast, a2_fast_3, 3) WAVENET_BLOCKS;
 BENCHMARK_CAPTURE(BM_A2Generic, a2_generic_3, 3) WAVENET_BLOCKS;
 BENCHMARK_CAPTURE(BM_Routed, gated_condition_dsp, gated_with_condition()) WAVENET_BLOCKS;
+BENCHMARK_CAPTURE(BM_Routed, gated_16_8, gated_standard_shape(16, 8)) WAVENET_BLOCKS;
+BENCHMARK_CAPTURE(BM_Routed, film_16_8, film_standard_shape(16, 8)) WAVENET_BLOCKS;
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// The common plain WaveNet layer (dense dilated convolution, input mixin,
-// activation, 1x1 residual mixer; no gating, FiLM, groups or head 1x1) as one
-// kernel: all taps and the mixin are accumulated per block of frames in vector
+// The common WaveNet layer (dense dilated convolution, input mixin, activation
+// or the tanh-sigmoid gate, FiLM right before or after a tanh, 1x1 residual
+// mixer; no groups or head 1x1) as one kernel: all taps and the mixin are accumulated per block of frames in vector
 // registers, with weights stored in the order the kernel reads them. The
 // kernels (AVX2 or AVX-512) are chosen when the layer is created.
 // Rows are padded to whole vectors inside; views expose only the real channels.
@@ -15,16 +15,30 @@
 
 namespace nam::wavenet {
 
+// A FiLM right before or after the activation: scale (and shift) rows from the
+// condition, one ungrouped 1x1 with bias.
+struct FusedFiLM {
+    bool active = false;
+    bool shift = false;
+};
+
 class FusedLayer {
 public:
-    // Empty when the channel count has no kernel (more than 32 channels).
+    // A gated layer passes its secondary activation. Empty when the channel
+    // count, the gate or the FiLM has no kernel (more than 32 channels; a gate
+    // other than tanh times sigmoid, or over more than 16 channels; FiLM with
+    // an activation other than tanh, or with a gate).
     static std::unique_ptr<FusedLayer> create(int channels, int condition_size, int kernel_size, int dilation,
-                                              activations::Activation::Ptr activation);
+                                              activations::Activation::Ptr activation,
+                                              const activations::Activation* gate_secondary = nullptr,
+                                              FusedFiLM before_activation = {}, FusedFiLM after_activation = {});
     virtual ~FusedLayer() = default;
 
     // The flat weights of the convolution, the input mixin and the 1x1 mixer,
     // each in its file order (per output, per input[, per tap]; then biases).
     virtual void set_weights(const float* conv, const float* mixin, const float* layer1x1) = 0;
+    // The flat weights of the FiLM 1x1s in file order (null for an inactive one).
+    virtual void set_film_weights(const float* before_activation, const float* after_activation) = 0;
     // Sizes the storage and clears the history.
     virtual void SetMaxBufferSize(int max_buffer_size) = 0;
     // x: channels x num_frames, condition: condition_size x num_frames.

@@ -113,15 +113,24 @@ void mix_eight_rows_avx512(const LayerWeights& w, const float* residual, const f
 Kernels avx512_kernels(int padded_rows, InlineActivation activation)
 {
     using wide_kernels::Avx512;
+    if (activation == InlineActivation::kTanhSigmoidGate && padded_rows > 16)
+        return {};
     switch (padded_rows) {
     case 4:
-        return detail::make_kernels<Avx512, FloatX4, 4, 16>(activation);
+        return detail::make_kernels_with_gate<Avx512, FloatX4, 4, 16, 12>(activation);
     case 8:
+        // The gate's sixteen accumulated rows fill two halves of the 32 registers' worth of
+        // frames; its mixer is the plain layer's.
+        if (activation == InlineActivation::kTanhSigmoidGate)
+            return {&detail::convolve<Avx512, FloatX8, 8, 12, InlineActivation::kTanhSigmoidGate>,
+                    &mix_eight_rows_avx512};
+        if (activation == InlineActivation::kTanhFiLM)
+            return {&detail::convolve<Avx512, FloatX8, 8, 16, InlineActivation::kTanhFiLM>, &mix_eight_rows_avx512};
         if (activation == InlineActivation::kTanh)
             return {&convolve_eight_rows_avx512<InlineActivation::kTanh>, &mix_eight_rows_avx512};
         return {&convolve_eight_rows_avx512<InlineActivation::kSeparate>, &mix_eight_rows_avx512};
     case 16:
-        return detail::make_kernels<Avx512, FloatX16, 16, 16>(activation);
+        return detail::make_kernels_with_gate<Avx512, FloatX16, 16, 16, 12>(activation);
     case 24:
         return detail::make_kernels<Avx512, FloatX8, 24, 8>(activation);
     case 32:

@@ -8,30 +8,51 @@
 // Audio thread: the kernels allocate nothing.
 #include <cstring>
 
+#include "nam/kernels/exp_polynomial.h"
+
 namespace nam::wavenet::fused_kernels {
 
 typedef float FloatX4 __attribute__((vector_size(16)));
 typedef float FloatX8 __attribute__((vector_size(32)));
 typedef float FloatX16 __attribute__((vector_size(64)));
 
-// Weights in the order the kernels read them, padded_rows floats per column.
+// Weights in the order the kernels read them, padded_rows floats per column
+// (the convolution's and the mixin's: accumulated_rows of them; a gate's second
+// half starts at padded_rows).
 struct LayerWeights {
-    const float* conv;  // [(tap * channels + input) * padded_rows + output]
-    const float* mixin;  // [input * padded_rows + output]
+    const float* conv;  // [(tap * channels + input) * accumulated rows + output]
+    const float* mixin;  // [input * accumulated rows + output]
     const float* out;  // [input * padded_rows + output]
-    const float* conv_bias;  // padded_rows
+    const float* conv_bias;  // accumulated rows
     const float* out_bias;  // padded_rows
+    // kTanhFiLM only: per map, condition_size columns of weights then the bias column;
+    // a FiLM that is absent is the identity (scale bias 1, everything else 0).
+    const float* film;  // [(map * (condition_size + 1) + input) * padded_rows + output]
     int channels;
     int condition_size;
     int kernel_size;
 };
 
 // The activation the convolution kernel applies in registers before storing z;
-// with kSeparate the caller applies it to z afterwards.
-enum class InlineActivation { kSeparate, kTanh };
+// with kSeparate the caller applies it to z afterwards. kTanhSigmoidGate is a
+// gated layer's: the convolution computes twice the rows, and z keeps
+// tanh(top) * sigmoid(bottom). kTanhFiLM is tanh between two affine maps whose
+// scale and shift rows come from the condition frame (FiLM before and after the
+// activation): z = tanh(z a + b) c + d.
+enum class InlineActivation { kSeparate, kTanh, kTanhSigmoidGate, kTanhFiLM };
+
+// The kTanhFiLM maps, in the order applied: scale and shift before, scale and shift after.
+constexpr int kFilmMaps = 4;
+
+// The rows the convolution accumulates for rows kept in z.
+constexpr int accumulated_rows(int rows, InlineActivation activation)
+{
+    return activation == InlineActivation::kTanhSigmoidGate ? 2 * rows : rows;
+}
 
 struct Kernels {
-    // z(:, t) = bias + sum over taps k of W_k taps[k](:, t) + mixin condition(:, t)
+    // z(:, t) = bias + sum over taps k of W_k taps[k](:, t) + mixin condition(:, t), then the
+    // inline activation.
     void (*convolve)(const LayerWeights& weights, const float* const* taps, const float* condition,
                      long condition_stride, float* z, int num_frames);
     // out(:, t) = residual(:, t) + W1 z(:, t) + b1; head(:, t) += z(:, t) unless head is null.
@@ -86,6 +107,33 @@ template <class Isa, class Vec> inline Vec rational_tanh(Vec a)
     return is_tiny ? x : p / q;
 }
 
+// 1 / (e^-x + 1) with the engine's exp: the reduction and polynomial of the
+// scalar exp in vector_math.h, so both paths agree to rounding.
+template <class Isa, class Vec> inline Vec sigmoid(Vec a)
+{
+    using namespace exp_polynomial;
+    using Ints = decltype(a < a);
+    Vec x = -a;
+    x = x > splat<Isa, Vec>(kHighestInput) ? splat<Isa, Vec>(kHighestInput) : x;
+    x = x < splat<Isa, Vec>(kLowestInput) ? splat<Isa, Vec>(kLowestInput) : x;
+    const Vec k = (x * kInverseLn2 + kRoundingShift) - kRoundingShift;
+    Vec r = k * -kLn2High + x;
+    r = k * -kLn2Low + r;
+    Vec p = splat<Isa, Vec>(kCoefficient7);
+    p = p * r + kCoefficient6;
+    p = p * r + kCoefficient5;
+    p = p * r + kCoefficient4;
+    p = p * r + kCoefficient3;
+    p = p * r + kCoefficient2;
+    p = p * (r * r) + r + 1.0f;
+    // NaN stays NaN through p; k must be a number for the conversion.
+    const Vec whole_k = k == k ? k : Vec {};
+    const Ints exponent_bits = (__builtin_convertvector(whole_k, Ints) + 127) << 23;
+    Vec scale;
+    std::memcpy(&scale, &exponent_bits, sizeof(Vec));
+    return 1.0f / (p * scale + 1.0f);
+}
+
 // acc[b] += W src(:, b) for Block frames; W has `inputs` columns of V vectors
 // (P floats), src frames are `stride` floats apart.
 template <class Isa, class Vec, int V, int Block>
@@ -110,21 +158,38 @@ inline void convolve_frames(const LayerWeights& w, const float* const* taps, con
 {
     constexpr int kWidth = sizeof(Vec) / sizeof(float);
     constexpr int V = P / kWidth;
-    Vec acc[Block][V];
-    for (int v = 0; v < V; ++v) {
+    constexpr int R = accumulated_rows(P, Activation);
+    constexpr int VA = R / kWidth;
+    Vec acc[Block][VA];
+    for (int v = 0; v < VA; ++v) {
         const Vec bias = load<Isa, Vec>(w.conv_bias + v * kWidth);
         for (int b = 0; b < Block; ++b)
             acc[b][v] = bias;
     }
     for (int k = 0; k < w.kernel_size; ++k)
-        accumulate<Isa, Vec, V, Block>(acc, w.conv + static_cast<long>(k) * w.channels * P, w.channels,
-                                       taps[k] + static_cast<long>(t) * P, P);
-    accumulate<Isa, Vec, V, Block>(acc, w.mixin, w.condition_size, condition + t * condition_stride, condition_stride);
+        accumulate<Isa, Vec, VA, Block>(acc, w.conv + static_cast<long>(k) * w.channels * R, w.channels,
+                                        taps[k] + static_cast<long>(t) * P, P);
+    accumulate<Isa, Vec, VA, Block>(acc, w.mixin, w.condition_size, condition + t * condition_stride,
+                                    condition_stride);
     for (int b = 0; b < Block; ++b)
         for (int v = 0; v < V; ++v) {
             Vec value = acc[b][v];
             if constexpr (Activation == InlineActivation::kTanh)
                 value = rational_tanh<Isa, Vec>(value);
+            if constexpr (Activation == InlineActivation::kTanhSigmoidGate)
+                value = rational_tanh<Isa, Vec>(value) * sigmoid<Isa, Vec>(acc[b][v + V]);
+            if constexpr (Activation == InlineActivation::kTanhFiLM) {
+                const float* c = condition + (t + b) * condition_stride;
+                Vec maps[kFilmMaps];
+                for (int m = 0; m < kFilmMaps; ++m) {
+                    const float* f = w.film + static_cast<long>(m) * (w.condition_size + 1) * P + v * kWidth;
+                    Vec sum = load<Isa, Vec>(f + static_cast<long>(w.condition_size) * P);
+                    for (int i = 0; i < w.condition_size; ++i)
+                        sum += load<Isa, Vec>(f + static_cast<long>(i) * P) * c[i];
+                    maps[m] = sum;
+                }
+                value = rational_tanh<Isa, Vec>(value * maps[0] + maps[1]) * maps[2] + maps[3];
+            }
             store<Isa, Vec>(z + static_cast<long>(t + b) * P + v * kWidth, value);
         }
 }
@@ -183,9 +248,27 @@ void mix(const LayerWeights& w, const float* residual, const float* z, float* ou
 
 template <class Isa, class Vec, int P, int Block> Kernels make_kernels(InlineActivation activation)
 {
-    if (activation == InlineActivation::kTanh)
+    switch (activation) {
+    case InlineActivation::kTanh:
         return {&convolve<Isa, Vec, P, Block, InlineActivation::kTanh>, &mix<Isa, Vec, P, Block>};
-    return {&convolve<Isa, Vec, P, Block, InlineActivation::kSeparate>, &mix<Isa, Vec, P, Block>};
+    case InlineActivation::kTanhFiLM:
+        return {&convolve<Isa, Vec, P, Block, InlineActivation::kTanhFiLM>, &mix<Isa, Vec, P, Block>};
+    case InlineActivation::kSeparate:
+        return {&convolve<Isa, Vec, P, Block, InlineActivation::kSeparate>, &mix<Isa, Vec, P, Block>};
+    case InlineActivation::kTanhSigmoidGate:
+        break;
+    }
+    return {};
+}
+
+// A gate accumulates twice the rows, so fewer frames fit the registers than
+// the plain kernel of the same rows takes: GateBlock frames per weight load.
+template <class Isa, class Vec, int P, int Block, int GateBlock>
+Kernels make_kernels_with_gate(InlineActivation activation)
+{
+    if (activation == InlineActivation::kTanhSigmoidGate)
+        return {&convolve<Isa, Vec, P, GateBlock, InlineActivation::kTanhSigmoidGate>, &mix<Isa, Vec, P, Block>};
+    return make_kernels<Isa, Vec, P, Block>(activation);
 }
 
 }  // namespace detail

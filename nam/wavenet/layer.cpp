@@ -16,16 +16,24 @@ std::unique_ptr<FiLM> make_film(const FiLMParams& params, int condition_size, in
     return std::make_unique<FiLM>(condition_size, rows, params.shift, params.groups);
 }
 
-// No gating, FiLM, groups or head 1x1: the shape the fused kernel covers.
-bool is_plain(const LayerArrayParams& p, int index)
+FusedFiLM fused_film(const FiLMParams& film)
 {
-    const FiLMParams* films[] = {&p.conv_pre_film,         &p.conv_post_film,      &p.input_mixin_pre_film,
-                                 &p.input_mixin_post_film, &p.activation_pre_film, &p.activation_post_film,
-                                 &p.layer1x1_post_film,    &p.head1x1_post_film};
-    for (const FiLMParams* film : films)
+    return {film.active, film.shift};
+}
+
+// No blending, groups, head 1x1 or FiLM away from the activation: the shapes the
+// fused kernel covers (it may still decline a gate or FiLM it has no kernel for).
+bool is_fusable(const LayerArrayParams& p, int index)
+{
+    const FiLMParams* away_from_activation[] = {&p.conv_pre_film,         &p.conv_post_film,
+                                                &p.input_mixin_pre_film,  &p.input_mixin_post_film,
+                                                &p.layer1x1_post_film,    &p.head1x1_post_film};
+    for (const FiLMParams* film : away_from_activation)
         if (film->active)
             return false;
-    return p.gating_modes[index] == GatingMode::none && p.groups_input == 1 && p.groups_input_mixin == 1 &&
+    if (p.activation_pre_film.groups != 1 || p.activation_post_film.groups != 1)
+        return false;
+    return p.gating_modes[index] != GatingMode::blended && p.groups_input == 1 && p.groups_input_mixin == 1 &&
            p.layer1x1.active && p.layer1x1.groups == 1 && !p.head1x1.active && p.bottleneck == p.channels;
 }
 
@@ -104,8 +112,10 @@ Layer::Layer(const LayerArrayParams& p, int index)
         films[kLayer1x1Post] = make_film(p.layer1x1_post_film, cond, channels);
     if (head1x1)
         films[kHead1x1Post] = make_film(p.head1x1_post_film, cond, p.head1x1.out_channels);
-    if (is_plain(p, index))
-        fused = FusedLayer::create(channels, cond, p.kernel_sizes[index], p.dilations[index], activation);
+    if (is_fusable(p, index))
+        fused = FusedLayer::create(channels, cond, p.kernel_sizes[index], p.dilations[index], activation,
+                                   gating_mode == GatingMode::gated ? secondary.get() : nullptr,
+                                   fused_film(p.activation_pre_film), fused_film(p.activation_post_film));
 }
 
 void Layer::set_weights_(WeightCursor& weights)
@@ -119,9 +129,12 @@ void Layer::set_weights_(WeightCursor& weights)
     }
     if (head1x1)
         weights.read(*head1x1);
-    for (auto& film : films)
-        if (film)
-            weights.read(*film);
+    std::array<const float*, kFilmCount> film_weights {};
+    for (int position = 0; position < kFilmCount; ++position)
+        if (films[position])
+            film_weights[position] = weights.read(*films[position]);
+    if (fused)
+        fused->set_film_weights(film_weights[kActivationPre], film_weights[kActivationPost]);
 }
 
 void Layer::SetMaxBufferSize(int max_buffer_size)

@@ -10,12 +10,23 @@ if(NOT result EQUAL 0)
 endif()
 
 set(failures "")
+set(desktop_entry share/applications/com.zelvo_engineering.Vantrel.desktop)
 foreach(path
     bin/Vantrel
+    bin/vantrel-render
     share/Vantrel/userguide.pdf
-    share/applications/vantrel.desktop
+    ${desktop_entry}
+    share/metainfo/com.zelvo_engineering.Vantrel.metainfo.xml
     share/icons/hicolor/scalable/apps/vantrel.svg
-    share/doc/vantrel/LICENSE
+    share/icons/hicolor/16x16/apps/vantrel.png
+    share/icons/hicolor/32x32/apps/vantrel.png
+    share/icons/hicolor/48x48/apps/vantrel.png
+    share/icons/hicolor/128x128/apps/vantrel.png
+    share/icons/hicolor/256x256/apps/vantrel.png
+    share/man/man1/Vantrel.1.gz
+    share/man/man1/vantrel-render.1.gz
+    share/doc/vantrel/copyright
+    share/doc/vantrel/changelog.gz
     share/doc/vantrel/THIRD_PARTY_NOTICES.md)
   if(NOT EXISTS ${PREFIX}/${path})
     list(APPEND failures "missing ${path}")
@@ -37,18 +48,19 @@ if(EXISTS ${PREFIX}/share/Vantrel/userguide.pdf)
     list(APPEND failures "userguide.pdf is not a full PDF (${size} bytes)")
   endif()
 endif()
-if(EXISTS ${PREFIX}/share/applications/vantrel.desktop)
-  file(STRINGS ${PREFIX}/share/applications/vantrel.desktop entry)
+if(EXISTS ${PREFIX}/${desktop_entry})
+  file(STRINGS ${PREFIX}/${desktop_entry} entry)
   foreach(line "Exec=Vantrel" "Icon=vantrel" "Type=Application")
     if(NOT line IN_LIST entry)
       list(APPEND failures "desktop entry lacks ${line}")
     endif()
   endforeach()
 endif()
-if(EXISTS ${PREFIX}/share/doc/vantrel/LICENSE)
-  file(READ ${PREFIX}/share/doc/vantrel/LICENSE licence LIMIT 200)
-  if(NOT licence MATCHES "GNU GENERAL PUBLIC LICENSE[ \n]+Version 3")
-    list(APPEND failures "LICENSE is not the GPL version 3")
+if(EXISTS ${PREFIX}/share/doc/vantrel/copyright)
+  file(READ ${PREFIX}/share/doc/vantrel/copyright licence)
+  if(NOT licence MATCHES "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     OR NOT licence MATCHES "\nFiles: \\*\nCopyright: [^\n]+\nLicense: GPL-3\\+\n")
+    list(APPEND failures "copyright is not a machine-readable copyright file putting Vantrel under the GPL 3+")
   endif()
 endif()
 

@@ -73,7 +73,8 @@ TEST_F(ResourceArtworkTest, EveryResourceHasItsSizeAndLayout)
     } images[] = {
         {"background.jpg", 1200, 504}, {"knob128.png", 128, 128 * 128}, {"switch.png", 64, 128},
         {"amp-icons.png", 68, 100},    {"settings_icon.png", 48, 48},   {"toolbar.png", 30, 15 * 30},
-        {"logo-192.png", 192, 50},     {"app-icon-small.png", 16, 16},
+        {"logo-192.png", 192, 50},     {"app-icon-small.png", 16, 16},  {"app-icon-32.png", 32, 32},
+        {"app-icon-48.png", 48, 48},   {"app-icon-128.png", 128, 128},  {"app-icon-256.png", 256, 256},
     };
     for (const auto& expected : images) {
         const auto image = decoded(expected.name);

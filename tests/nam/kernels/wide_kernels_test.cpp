@@ -112,6 +112,8 @@ std::vector<ModelCase> model_cases()
         {"wavenet_leaky_relu", wavenet_file(leaky)},
         {"wavenet_prelu_per_channel", wavenet_file(prelu)},
         {"wavenet_gated", wavenet_file(gated)},
+        {"wavenet_gated_16_8", wavenet_file(gated_standard_shape(16, 8))},
+        {"wavenet_film_16_8", wavenet_file(film_standard_shape(16, 8))},
         {"wavenet_blended_odd_rows_post_head", wavenet_file(blended)},
         {"wavenet_grouped_film", wavenet_file(grouped)},
         {"wavenet_depthwise", wavenet_file(depthwise)},

@@ -312,6 +312,30 @@ inline WaveNetSpec standard_shape(int channels, int head)
     return net;
 }
 
+// The standard shape with a FiLM right before every activation (scale and shift) and one right
+// after it (scale only).
+inline WaveNetSpec film_standard_shape(int channels, int head)
+{
+    WaveNetSpec net = standard_shape(channels, head);
+    for (auto& a : net.arrays) {
+        a.legacy_keys = false;  // the older keys have no FiLM
+        a.films[kActivationPreFilm] = FilmSpec {true, true, 1};
+        a.films[kActivationPostFilm] = FilmSpec {true, false, 1};
+    }
+    return net;
+}
+
+// The standard shape with every layer gated, tanh times sigmoid.
+inline WaveNetSpec gated_standard_shape(int channels, int head)
+{
+    WaveNetSpec net = standard_shape(channels, head);
+    for (auto& a : net.arrays) {
+        a.gating_modes.assign(a.gating_modes.size(), "gated");
+        a.secondary_activations.assign(a.secondary_activations.size(), "Sigmoid");
+    }
+    return net;
+}
+
 // The fixed A2 layout with residual width C (3 or 8).
 inline WaveNetSpec a2_shape(int channels)
 {

@@ -49,6 +49,18 @@ std::vector<ReferenceCase> reference_cases()
         for (auto& a : legacy_gated.arrays)
             a.gating_modes.assign(4, "gated");
         cases.push_back({"legacy_keys_gated", legacy_gated});
+        // Tanh-sigmoid gates run fused: 16 and 8 channels take whole vectors, 12 a padded one.
+        cases.push_back({"gated_standard_16_8", gated_standard_shape(16, 8)});
+        cases.push_back({"gated_standard_12_6", gated_standard_shape(12, 6)});
+        // FiLM around a tanh runs fused too, also with padded rows and two condition rows.
+        cases.push_back({"film_around_tanh_16_8", film_standard_shape(16, 8)});
+        WaveNetSpec film_two_inputs;
+        film_two_inputs.in_channels = 2;
+        LayerArraySpec a = uniform_array(2, 2, 12, 1, {1, 2, 4}, 3, "Tanh");
+        a.films[kActivationPreFilm] = FilmSpec {true, false, 1};
+        a.films[kActivationPostFilm] = FilmSpec {true, true, 1};
+        film_two_inputs.arrays.push_back(a);
+        cases.push_back({"film_around_tanh_12_channels_two_inputs", film_two_inputs});
         WaveNetSpec new_keys = legacy;
         for (auto& a : new_keys.arrays)
             a.legacy_keys = false;
