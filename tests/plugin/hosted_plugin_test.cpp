@@ -19,6 +19,9 @@ using namespace std::chrono_literals;
 constexpr float leadInSeconds = 0.25f;
 constexpr float toneSeconds = 0.4f;
 constexpr float tailSeconds = 0.1f;
+// One round of the changing block sizes, and the odd block that ends the track.
+constexpr int roundOfBlocks = 32 + 64 + 128 + 256 + 512 + 1024;
+constexpr int lastBlock = 77;
 // Files load in the background; how long they take is no concern of these tests.
 constexpr auto loadDeadline = 60s;
 
@@ -32,8 +35,8 @@ std::vector<float> pluckedTrack(double sampleRate)
     const int leadIn = static_cast<int>(leadInSeconds * sampleRate);
     const int tone = static_cast<int>(toneSeconds * sampleRate);
     // Whole rounds of block sizes and an odd last block.
-    const int rounds = static_cast<int>(std::ceil((leadInSeconds + toneSeconds + tailSeconds) * sampleRate / 2016.0));
-    std::vector<float> track(static_cast<size_t>(rounds * 2016 + 77), 0.0f);
+    const int rounds = static_cast<int>(std::ceil((leadInSeconds + toneSeconds + tailSeconds) * sampleRate / roundOfBlocks));
+    std::vector<float> track(static_cast<size_t>(rounds * roundOfBlocks + lastBlock), 0.0f);
     for (int n = 0; n < tone; ++n) {
         const double t = n / sampleRate;
         double sample = 0.0;
