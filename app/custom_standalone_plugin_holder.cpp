@@ -89,6 +89,12 @@ void CustomStandalonePluginHolder::savePluginState()
 
 void CustomStandalonePluginHolder::reloadPluginState()
 {
+    auto& baseProcessor = dynamic_cast<BaseAudioProcessor&>(*processor);
+    // Only a first start: a user who has settings keeps what they had, even no model at all.
+    if (baseProcessor.isFirstStart()) {
+        baseProcessor.loadFirstStartContent();
+        return;
+    }
     const auto state = StandAloneRecord(*settings).loadPluginState();
     if (state.getSize() > 0)
         processor->setStateInformation(state.getData(), (int) state.getSize());

@@ -43,6 +43,7 @@ SettingsFile::SettingsFile(const Options& optionsToUse)
       lastLoadedOrSaved(optionsToUse.ignoreCaseOfKeyNames),
       saveTimer(optionsToUse.saveTimer != nullptr ? *optionsToUse.saveTimer : ownSaveTimer)
 {
+    existed = file.existsAsFile();
     loadedOk = reload();
 }
 

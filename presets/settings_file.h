@@ -45,6 +45,8 @@ public:
     bool needsToBeSaved() const;
     void setNeedsToBeSaved(bool shouldBeSaved);
     bool isValidFile() const { return loadedOk; }
+    // Whether the file existed when the store was created: false on a first start.
+    bool existedAtStart() const { return existed; }
     const juce::File& getFile() const { return file; }
 
 protected:
@@ -60,6 +62,7 @@ private:
 
     juce::File file;
     Options options;
+    bool existed = false;
     bool loadedOk = false;
     bool needsWriting = false;
     // The properties as this store last read or wrote them: what differs now is its own change.

@@ -68,6 +68,16 @@ juce::String AmpChain::getRequestedIRPath() const
     return juce::String::fromUTF8(irSlot.getRequestedPath().c_str());
 }
 
+juce::String AmpChain::getFailedModelPath() const
+{
+    return juce::String::fromUTF8(modelSlot.getFailedPath().c_str());
+}
+
+juce::String AmpChain::getFailedIRPath() const
+{
+    return juce::String::fromUTF8(irSlot.getFailedPath().c_str());
+}
+
 juce::String AmpChain::getModelError() const
 {
     return juce::String::fromUTF8(modelSlot.getLastError().c_str());

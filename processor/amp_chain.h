@@ -32,7 +32,9 @@ public:
     // record these, so a change made during a load is not lost.
     juce::String getRequestedModelPath() const;
     juce::String getRequestedIRPath() const;
-    // The latest request's error when it failed to load, else empty.
+    // The latest request's path and error when it failed to load, else empty.
+    juce::String getFailedModelPath() const;
+    juce::String getFailedIRPath() const;
     juce::String getModelError() const;
     juce::String getIRError() const;
     void setFileChangeCallback(std::function<void()> callback) { onFileChange = std::move(callback); }

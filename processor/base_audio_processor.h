@@ -28,10 +28,15 @@ public:
     virtual std::pair<const FactoryPreset*, int> getFactoryPresets() = 0;
     virtual void addStateProperties(juce::DynamicObject&) { }
     virtual void readStateProperties(juce::DynamicObject&) { }
+    // What a first start plays, before the user has chosen anything.
+    virtual void loadFirstStartContent() { }
 
     juce::AudioProcessorValueTreeState* getParameterTree() { return parameterTree.get(); }
     PresetsLibrary& getPresetsLibrary() { return presetsLibrary; }
     juce::PropertySet* getSettings() { return &stores->getSettings(); }
+    // True when no settings file existed as the process's first processor started: the
+    // program's first start.
+    bool isFirstStart() const { return !stores->getSettings().existedAtStart(); }
     ZelvoSystem::SharedDataLock& getSharedDataLock() { return stores->getSharedDataLock(); }
     SharedInstanceData& getSharedInstanceData() { return stores->getSharedInstanceData(); }
 

@@ -156,3 +156,14 @@ void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buff
 
     ZelvoDSP::applyLevel(buffer, caches.output);
 }
+
+void ZelvoNAMAudioProcessor::loadFirstStartContent()
+{
+    const auto model = factoryContent.getFirstStartModel();
+    const auto cabinet = factoryContent.getFirstStartCabinet();
+    // A build without factory files starts empty rather than with a load error.
+    if (model.existsAsFile())
+        setRequestedModelFile(model.getFullPathName());
+    if (cabinet.existsAsFile())
+        setRequestedIRFile(cabinet.getFullPathName());
+}

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 
+#include "presets/factory_content.h"
 #include "processor/amp_chain.h"
 #include "processor/base_audio_processor.h"
 #include "processor/parameter_table.h"
@@ -46,7 +47,9 @@ public:
     // The files chosen, which may still be loading; what presets and the saved state record.
     juce::String getRequestedModelPath() const { return chain.getRequestedModelPath(); }
     juce::String getRequestedIRPath() const { return chain.getRequestedIRPath(); }
-    // Why the latest request failed to load, empty when it did not.
+    // The latest request's path and why it failed to load, empty when it did not.
+    juce::String getFailedModelPath() const { return chain.getFailedModelPath(); }
+    juce::String getFailedIRPath() const { return chain.getFailedIRPath(); }
     juce::String getModelError() const { return chain.getModelError(); }
     juce::String getIRError() const { return chain.getIRError(); }
     void setFileChangeCallback(std::function<void()> callback) { chain.setFileChangeCallback(std::move(callback)); }
@@ -60,6 +63,12 @@ public:
     }
     void addStateProperties(juce::DynamicObject& state) override { chain.addStateProperties(state); }
     void readStateProperties(juce::DynamicObject& state) override { chain.readStateProperties(state); }
+    // Requests the factory's driven amp and larger cabinet, when installed.
+    void loadFirstStartContent() override;
+
+    // The factory sounds installed for this binary; tests and tools may point elsewhere.
+    const FactoryContent& getFactoryContent() const { return factoryContent; }
+    void setFactoryContent(FactoryContent content) { factoryContent = std::move(content); }
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -68,6 +77,7 @@ private:
     void bindCaches();
     void pollCaches() noexcept;
 
+    FactoryContent factoryContent = FactoryContent::forThisBinary();
     ParameterCaches caches;
     AmpChain chain {caches};
 

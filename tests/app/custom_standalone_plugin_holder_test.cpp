@@ -1,5 +1,5 @@
-// Plug-in holder: restores and saves through the processor's settings store, mutes the input,
-// opens the audio settings dialog.
+// Plug-in holder: restores and saves through the processor's settings store, plays the factory
+// sounds on a first start only, mutes the input, opens the audio settings dialog.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "app/custom_standalone_plugin_holder.h"
 #include "processor/base_audio_processor.h"
 #include "processor/parameter_table.h"
+#include "processor/zelvo_nam_audio_processor.h"
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/message_loop.h"
 #include "ui/windows/default_popup_window.h"
@@ -25,6 +26,11 @@ struct HolderFixture : ::testing::Test {
         ASSERT_TRUE(file.replaceWithText("{\"StandAlone\": " + record + "}"));
     }
 
+    static ZelvoNAMAudioProcessor& processorOf(CustomStandalonePluginHolder& holder)
+    {
+        return dynamic_cast<ZelvoNAMAudioProcessor&>(*holder.getProcessor());
+    }
+
     static float parameterValue(CustomStandalonePluginHolder& holder, const char* id)
     {
         auto* base = dynamic_cast<BaseAudioProcessor*>(holder.getProcessor());
@@ -34,12 +40,20 @@ struct HolderFixture : ::testing::Test {
 
 TEST_F(HolderFixture, FirstRunStartsMutedWithDefaultsAndWritesTheRecordOnDestruction)
 {
+    juce::String factoryModel;
     {
         CustomStandalonePluginHolder holder;
         EXPECT_EQ(ZelvoUI::AudioSettingsDialogHost::getInstance(), &holder);
         EXPECT_TRUE((bool) holder.getMuteInputValue().getValue());
         EXPECT_TRUE(holder.getProcessorHasPotentialFeedbackLoop());
         EXPECT_FLOAT_EQ(parameterValue(holder, ParameterIds::threshold), -80.0f);
+        // The build copies the factory sounds beside the programs, where this test finds them too.
+        auto& processor = processorOf(holder);
+        const auto& factory = processor.getFactoryContent();
+        ASSERT_TRUE(factory.getFirstStartModel().existsAsFile()) << factory.getFolder().getFullPathName();
+        factoryModel = factory.getFirstStartModel().getFullPathName();
+        EXPECT_EQ(processor.getRequestedModelPath(), factoryModel) << "the driven amp plays";
+        EXPECT_EQ(processor.getRequestedIRPath(), factory.getFirstStartCabinet().getFullPathName());
         holder.savePluginState();
     }
     EXPECT_EQ(ZelvoUI::AudioSettingsDialogHost::getInstance(), nullptr);
@@ -49,6 +63,7 @@ TEST_F(HolderFixture, FirstRunStartsMutedWithDefaultsAndWritesTheRecordOnDestruc
                                    << settingsFolder.settingsFile().loadFileAsString();
     EXPECT_TRUE((bool) record["shouldMuteInput"]);
     EXPECT_TRUE(record["pluginState"].isObject());
+    EXPECT_EQ(record["pluginState"]["modelFile"].toString(), factoryModel);
 }
 
 TEST_F(HolderFixture, RestoresStoredStateAndMuteChoice)
@@ -59,6 +74,9 @@ TEST_F(HolderFixture, RestoresStoredStateAndMuteChoice)
     EXPECT_FALSE((bool) holder.getMuteInputValue().getValue());
     EXPECT_FLOAT_EQ(parameterValue(holder, ParameterIds::input), 7.5f);
     EXPECT_FLOAT_EQ(parameterValue(holder, ParameterIds::eqActive), 1.0f);
+    // Settings that name no model keep none: the factory is only for a first start.
+    EXPECT_EQ(processorOf(holder).getRequestedModelPath(), "");
+    EXPECT_EQ(processorOf(holder).getRequestedIRPath(), "");
 }
 
 // A stand-in device: two inputs, two outputs, 64-sample blocks.
@@ -89,6 +107,8 @@ struct FakeDevice : juce::AudioIODevice {
 
 TEST_F(HolderFixture, MutedInputReachesTheProcessorAsExactZeros)
 {
+    // Not a first start, so no factory model loads and the chain passes its input through.
+    storeRecord("{}");
     CustomStandalonePluginHolder holder;
 
     FakeDevice device;
@@ -123,6 +143,7 @@ TEST_F(HolderFixture, MutedInputReachesTheProcessorAsExactZeros)
 
 TEST_F(HolderFixture, MutedInputStaysSilentWhenTheDeviceHandsLongerBlocks)
 {
+    storeRecord("{}");  // not a first start: no factory model, so silence in is silence out
     CustomStandalonePluginHolder holder;
     ASSERT_TRUE((bool) holder.getMuteInputValue().getValue());
 

@@ -15,6 +15,10 @@ foreach(path
     bin/Vantrel
     bin/vantrel-render
     share/Vantrel/userguide.pdf
+    "share/Vantrel/factory/models/Vantrel Clean.nam"
+    "share/Vantrel/factory/models/Vantrel Drive.nam"
+    "share/Vantrel/factory/cabinets/Vantrel 1x12.wav"
+    "share/Vantrel/factory/cabinets/Vantrel 4x12.wav"
     ${desktop_entry}
     share/metainfo/com.zelvo_engineering.Vantrel.metainfo.xml
     share/icons/hicolor/scalable/apps/vantrel.svg
@@ -28,7 +32,7 @@ foreach(path
     share/doc/vantrel/copyright
     share/doc/vantrel/changelog.gz
     share/doc/vantrel/THIRD_PARTY_NOTICES.md)
-  if(NOT EXISTS ${PREFIX}/${path})
+  if(NOT EXISTS "${PREFIX}/${path}")
     list(APPEND failures "missing ${path}")
   endif()
 endforeach()

@@ -136,3 +136,32 @@ std::vector<AssetFolder> AssetScanner::groupByFolder(const std::vector<AssetEntr
     sortByName(topLevel);
     return topLevel;
 }
+
+std::vector<AssetFolder> AssetScanner::groupWithOwnFiles(const std::vector<AssetEntry>& entries, const juce::File& root,
+                                                         const juce::String& name)
+{
+    AssetFolder own {name, root.getFullPathName(), {}, {}};
+    for (const auto& entry : entries)
+        if (entry.file.getParentDirectory() == root)
+            own.assets.push_back(entry);
+
+    auto folders = groupByFolder(entries, root);
+    if (!own.assets.empty())
+        folders.insert(folders.begin(), std::move(own));
+    return folders;
+}
+
+bool AssetScanner::offersAny(const juce::File& folder, const juce::String& pattern)
+{
+    std::error_code error;
+    // Symbolic links are not followed, so a link cycle cannot keep the walk going.
+    fs::recursive_directory_iterator iterator(fs::path(folder.getFullPathName().toStdString()),
+                                              fs::directory_options::skip_permission_denied, error);
+    for (const fs::recursive_directory_iterator end; !error && iterator != end; iterator.increment(error)) {
+        std::error_code statusError;
+        if (iterator.depth() > 0 && iterator->is_regular_file(statusError) &&
+            juce::String::fromUTF8(iterator->path().filename().c_str()).matchesWildcard(pattern, true))
+            return true;
+    }
+    return false;
+}

@@ -21,11 +21,13 @@ struct AssetFolder {
     std::vector<AssetFolder> subfolders;
 };
 
-// One library root and its top-level folders.
+// One library root and its top-level folders. The factory root is read-only content offered
+// beside the user's library: its own files form a folder named after the root.
 struct AssetLibraryRoot {
     juce::String name;
     juce::File root;
     std::vector<AssetFolder> folders;
+    bool isFactory = false;
 };
 
 class AssetScanner {
@@ -42,4 +44,12 @@ public:
     // Files lying directly in root belong to no folder; folders without assets anywhere below
     // them are left out.
     static std::vector<AssetFolder> groupByFolder(const std::vector<AssetEntry>& entries, const juce::File& root);
+
+    // As groupByFolder, led by a folder named `name` that holds the files lying directly in root.
+    static std::vector<AssetFolder> groupWithOwnFiles(const std::vector<AssetEntry>& entries, const juce::File& root,
+                                                      const juce::String& name);
+
+    // Whether a library root at folder would offer any file: one matching pattern (ignoring
+    // case) in a folder below it. Stops at the first.
+    static bool offersAny(const juce::File& folder, const juce::String& pattern);
 };

@@ -81,20 +81,31 @@ void AssetSelector::setLibrary(const juce::Array<juce::File>& newRoots, const ju
 
     const int scan = ++requestedScan;
     scanThread.removeAllJobs(true, 10000);
-    scanThread.addJob(
-        [self = juce::Component::SafePointer<AssetSelector>(this), scan, roots = roots, pattern = pattern] {
-            auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
-            const std::function<bool()> cancelled = [job] { return job != nullptr && job->shouldExit(); };
-            std::vector<AssetLibraryRoot> scanned;
-            for (const auto& root : roots)
-                scanned.push_back({root.getFileName(), root,
-                                   AssetScanner::groupByFolder(AssetScanner::scan(root, pattern, cancelled), root)});
-            if (!cancelled())
-                juce::MessageManager::callAsync([self, scan, scanned = std::move(scanned)]() mutable {
-                    if (self != nullptr && self->requestedScan == scan)
-                        self->showLibrary(std::move(scanned));
-                });
-        });
+    scanThread.addJob([self = juce::Component::SafePointer<AssetSelector>(this), scan, roots = roots, pattern = pattern,
+                       factoryName = factoryName, factoryFolder = factoryFolder] {
+        auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+        const std::function<bool()> cancelled = [job] { return job != nullptr && job->shouldExit(); };
+        std::vector<AssetLibraryRoot> scanned;
+        for (const auto& root : roots)
+            scanned.push_back({root.getFileName(), root,
+                               AssetScanner::groupByFolder(AssetScanner::scan(root, pattern, cancelled), root)});
+        if (factoryFolder != juce::File())
+            scanned.push_back({factoryName, factoryFolder,
+                               AssetScanner::groupWithOwnFiles(AssetScanner::scan(factoryFolder, pattern, cancelled),
+                                                               factoryFolder, factoryName),
+                               true});
+        if (!cancelled())
+            juce::MessageManager::callAsync([self, scan, scanned = std::move(scanned)]() mutable {
+                if (self != nullptr && self->requestedScan == scan)
+                    self->showLibrary(std::move(scanned));
+            });
+    });
+}
+
+void AssetSelector::setFactorySection(const juce::String& name, const juce::File& folder)
+{
+    factoryName = name;
+    factoryFolder = folder;
 }
 
 void AssetSelector::showLibrary(std::vector<AssetLibraryRoot> scanned)
@@ -121,12 +132,15 @@ void AssetSelector::showLibrary(std::vector<AssetLibraryRoot> scanned)
     if (showCurrentFile())
         return;
     for (int rootIndex = 0; rootIndex < (int) library.size(); ++rootIndex) {
-        if (const auto* folder = firstFolderWithAssets(library[(size_t) rootIndex].folders)) {
+        const auto& root = library[(size_t) rootIndex];
+        if (root.isFactory)
+            continue;
+        if (const auto* folder = firstFolderWithAssets(root.folders)) {
             selectFolder(rootIndex, folder->path);
             return;
         }
     }
-    showNothingFound();
+    showNothingChosen();
 }
 
 void AssetSelector::addFoldersToMenu(int rootIndex, const std::vector<AssetFolder>& folders, int depth,
@@ -135,8 +149,13 @@ void AssetSelector::addFoldersToMenu(int rootIndex, const std::vector<AssetFolde
     std::vector<const AssetFolder*> sorted;
     for (const auto& folder : folders)
         sorted.push_back(&folder);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const AssetFolder* a, const AssetFolder* b) { return a->name.compareIgnoreCase(b->name) < 0; });
+    // The factory's own files lead, then the folders by name.
+    const auto rootPath = library[(size_t) rootIndex].root.getFullPathName();
+    std::stable_sort(sorted.begin(), sorted.end(), [&rootPath](const AssetFolder* a, const AssetFolder* b) {
+        if ((a->path == rootPath) != (b->path == rootPath))
+            return a->path == rootPath;
+        return a->name.compareIgnoreCase(b->name) < 0;
+    });
 
     const juce::Component::SafePointer<AssetSelector> self(this);
     for (const auto* folder : sorted) {
@@ -181,7 +200,15 @@ void AssetSelector::addFoldersToMenu(int rootIndex, const std::vector<AssetFolde
 void AssetSelector::setCurrentFile(const juce::File& file)
 {
     currentFile = file;
-    showCurrentFile();
+    if (!showCurrentFile())
+        showNothingChosen();
+}
+
+void AssetSelector::setCurrentFileTooltip(const juce::String& text)
+{
+    currentFileTooltip = text;
+    folderButton.setTooltip(text);
+    assetButton.setTooltip(text);
 }
 
 bool AssetSelector::showCurrentFile()
@@ -208,7 +235,21 @@ bool AssetSelector::showCurrentFile()
         updateArrows((int) assets.size());
         return true;
     }
-    return false;
+    if (!currentFile.existsAsFile())
+        return false;
+    showLooseFile();
+    return true;
+}
+
+void AssetSelector::showLooseFile()
+{
+    currentRootIndex = -1;
+    currentFolderPath.clear();
+    currentAssetIndex = -1;
+    folderButton.setButtonText(currentFile.getParentDirectory().getFileName());
+    assetButton.setButtonText(currentFile.getFileNameWithoutExtension());
+    previousButton.setEnabled(false);
+    nextButton.setEnabled(false);
 }
 
 const AssetFolder* AssetSelector::findFolder(int rootIndex, const juce::String& path) const
@@ -220,7 +261,10 @@ const AssetFolder* AssetSelector::findFolder(int rootIndex, const juce::String& 
 
 juce::String AssetSelector::displayNameOf(int rootIndex, const AssetFolder& folder) const
 {
-    const auto relative = juce::File(folder.path).getRelativePathFrom(library[(size_t) rootIndex].root);
+    const auto& root = library[(size_t) rootIndex];
+    if (juce::File(folder.path) == root.root)
+        return root.name;  // the factory's own files
+    const auto relative = juce::File(folder.path).getRelativePathFrom(root.root);
     return juce::StringArray::fromTokens(relative, juce::File::getSeparatorString(), {}).joinIntoString(" - ");
 }
 
@@ -282,10 +326,14 @@ void AssetSelector::updateArrows(int assetCount)
     nextButton.setEnabled(assetCount > 1 && currentAssetIndex < assetCount - 1);
 }
 
-void AssetSelector::showNothingFound()
+void AssetSelector::showNothingChosen()
 {
-    folderButton.setButtonText("No folders found");
-    assetButton.setButtonText("No assets found");
+    // With folders on offer the folder menu is the way on; without, there is nothing to choose.
+    const bool offersFolders = !folderMenuItems.empty();
+    folderButton.setButtonText(offersFolders ? "Choose a folder" : "No folders found");
+    assetButton.setButtonText(offersFolders ? "Nothing loaded" : "No assets found");
+    currentRootIndex = -1;
+    currentFolderPath.clear();
     currentAssetIndex = -1;
     previousButton.setEnabled(false);
     nextButton.setEnabled(false);

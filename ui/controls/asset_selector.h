@@ -1,8 +1,9 @@
 #pragma once
 // Picks a model or impulse-response file from library folders without a file dialog: a
 // folder row that opens the folder tree, and an asset row that lists the current folder's
-// files, with previous and next arrows. Choices made by the user are reported through
-// onAssetSelected; setCurrentFile only shows a file.
+// files, with previous and next arrows. The factory section, when given, follows the user's
+// library folders in the tree. Choices made by the user are reported through onAssetSelected;
+// setCurrentFile only shows a file, also one that lies in no library folder.
 // Message thread only, and allocates. The roots are scanned on the selector's own background
 // thread: setLibrary returns at once and the new library shows (and a first asset may be
 // reported) once the scan is done; a newer setLibrary cancels an older scan.
@@ -34,15 +35,23 @@ public:
     // Called with the file whenever the user's choice selects one.
     std::function<void(const juce::File&)> onAssetSelected;
 
-    // Scans the roots for files matching pattern (such as "*.nam"), then shows currentFile, or
-    // the selector's current file when currentFile is empty; when neither is in the library,
-    // selects and reports the first asset found.
+    // Scans the roots and the factory folder for files matching pattern (such as "*.nam"),
+    // then shows currentFile, or the selector's current file when currentFile is empty; when
+    // that is no existing file, selects and reports the first asset of the user's folders.
+    // The factory is never chosen on the user's behalf.
     void setLibrary(const juce::Array<juce::File>& roots, const juce::String& pattern, const juce::File& currentFile);
+    // Read-only files offered after the library roots, under a section of their own, from the
+    // next setLibrary on; the files lying directly in the folder show as a folder named `name`.
+    void setFactorySection(const juce::String& name, const juce::File& folder);
     // True from setLibrary until its library shows.
     bool isScanning() const { return shownScan != requestedScan; }
-    // Shows the file when it is in the library; reports nothing. During a scan the file is
-    // shown when the new library holds it.
+    // Shows the file, in its library folder when it is in one, else under its own folder's
+    // name; an empty file shows that nothing is chosen. Reports nothing. During a scan the
+    // file is shown when the new library shows.
     void setCurrentFile(const juce::File& file);
+    // Shown when the pointer rests on either row, such as what the current file says of itself.
+    void setCurrentFileTooltip(const juce::String& text);
+    const juce::String& getCurrentFileTooltip() const { return currentFileTooltip; }
     // The selector becomes 2 rows + 4 high.
     void setRowHeight(int height);
     void setMenuScale(float scale) { menuScale = scale; }
@@ -68,7 +77,8 @@ private:
     void selectAsset(const AssetFolder& folder, int index);
     void step(int direction);
     void updateArrows(int assetCount);
-    void showNothingFound();
+    void showLooseFile();
+    void showNothingChosen();
     void showFolderMenu();
     void onAssetButtonPressed();
     void showMenu(ExpandablePopupMenu& menu, juce::Component& target);
@@ -77,6 +87,8 @@ private:
     float menuScale = 1.0f;
     juce::Array<juce::File> roots;
     juce::String pattern;
+    juce::String factoryName;
+    juce::File factoryFolder;
     std::vector<AssetLibraryRoot> library;
     int currentRootIndex = -1;
     std::vector<ExpandablePopupMenu::Item> folderMenuItems;
@@ -85,6 +97,7 @@ private:
     std::map<juce::String, int> assetsInFolderItemIndexByPath;
     int currentAssetIndex = -1;
     juce::File currentFile;
+    juce::String currentFileTooltip;
     std::map<juce::String, juce::String> lastAssetByFolder;
     ExpandablePopupMenu::ExpandedSet expandedFolders;
     AssetSelectorButton folderButton;

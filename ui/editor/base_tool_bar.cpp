@@ -296,6 +296,7 @@ juce::PopupMenu BaseToolBar::createMainMenu()
 
     juce::PopupMenu menu;
     menu.setLookAndFeel(&getLookAndFeel());
+    addProductItems(menu);
     if (juce::JUCEApplicationBase::isStandaloneApp()) {
         menu.addItem("Audio Settings", run(onAudioSettings));
         menu.addSeparator();

@@ -49,6 +49,10 @@ public:
     juce::PopupMenu createPresetMenu();
     juce::PopupMenu createMainMenu();
 
+protected:
+    // The product's own items at the top of the main menu, such as opening files.
+    virtual void addProductItems(juce::PopupMenu&) { }
+
 private:
     void refreshPresetName();
     void onPresetClicked();

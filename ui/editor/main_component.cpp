@@ -20,6 +20,10 @@ constexpr int irRowFromBottom = 60;
 constexpr int iconsRightEdge = 392;
 constexpr int libraryButtonCentreX = 100;
 constexpr float selectorMenuScale = 1.25f;
+// The load message lies in the gap under its selector, as wide as the selector.
+constexpr int messageGap = 1;
+constexpr int messageHeight = 20;
+constexpr const char* factorySectionName = "Factory";
 constexpr int bubbleDistance = 12;
 
 // Knob centres along the row.
@@ -85,19 +89,19 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
     irAssetSelector.setMenuScale(selectorMenuScale);
 
     auto& settings = *processor.getSettings();
-    // The preset is marked modified before the load starts, so a failed load still counts.
-    modelAssetSelector.onAssetSelected = [this](const juce::File& file) {
-        processor.getPresetsLibrary().setModified(true);
-        processor.setRequestedModelFile(file.getFullPathName());
-    };
+    const auto& factory = processor.getFactoryContent();
+    if (factory.exists()) {
+        modelAssetSelector.setFactorySection(factorySectionName, factory.getModelsFolder());
+        irAssetSelector.setFactorySection(factorySectionName, factory.getCabinetsFolder());
+    }
+    modelAssetSelector.onAssetSelected = [this](const juce::File& file) { request(AssetKind::model, file); };
     modelAssetSelector.setLibrary(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::modelKey), "*.nam",
                                   juce::File(processor.getRequestedModelPath()));
-    irAssetSelector.onAssetSelected = [this](const juce::File& file) {
-        processor.getPresetsLibrary().setModified(true);
-        processor.setRequestedIRFile(file.getFullPathName());
-    };
+    irAssetSelector.onAssetSelected = [this](const juce::File& file) { request(AssetKind::cabinet, file); };
     irAssetSelector.setLibrary(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::impulseResponseKey),
                                "*.wav", juce::File(processor.getRequestedIRPath()));
+    addChildComponent(modelMessage);
+    addChildComponent(irMessage);
 
     libraryFoldersButton.setImage(
         juce::ImageCache::getFromMemory(VantrelResources::settings_icon_png, VantrelResources::settings_icon_pngSize),
@@ -137,6 +141,85 @@ void MainComponent::setLibraryRoots(const juce::Array<juce::File>& namRoots, con
     irAssetSelector.setLibrary(irRoots, "*.wav", {});
 }
 
+void MainComponent::request(AssetKind kind, const juce::File& file)
+{
+    showMessage(kind, {});
+    // Forgotten, so that the same failure again shows again.
+    auto& shown = kind == AssetKind::model ? shownModelResult : shownIRResult;
+    shown = LoadResult();
+    // The preset is marked modified before the load starts, so a failed load still counts.
+    processor.getPresetsLibrary().setModified(true);
+    if (kind == AssetKind::model)
+        processor.setRequestedModelFile(file.getFullPathName());
+    else
+        processor.setRequestedIRFile(file.getFullPathName());
+}
+
+void MainComponent::loadFile(AssetKind kind, const juce::File& file)
+{
+    const bool isModel = kind == AssetKind::model;
+    if (file.isDirectory()) {
+        showMessage(kind, file.getFileName() + " is a folder: drop it on the library folders button to add it.");
+        return;
+    }
+    if (!isModel && file.hasFileExtension("nam")) {
+        showMessage(kind, file.getFileName() + " is an amp model, not a cabinet: load it as the amp.");
+        return;
+    }
+    if (!file.hasFileExtension(isModel ? "nam;wav" : "wav")) {
+        showMessage(kind, file.getFileName() + (isModel ? " is not a model: amp models are .nam files (or .wav)."
+                                                        : " is not a cabinet: cabinets are .wav files."));
+        return;
+    }
+    request(kind, file);
+    (isModel ? modelAssetSelector : irAssetSelector).setCurrentFile(file);
+}
+
+MainComponent::AssetKind MainComponent::kindAt(juce::Point<int> position) const
+{
+    const int boundary = (modelAssetSelector.getBounds().getCentreY() + irAssetSelector.getBounds().getCentreY()) / 2;
+    return position.y >= boundary ? AssetKind::cabinet : AssetKind::model;
+}
+
+void MainComponent::showMessage(AssetKind kind, const juce::String& text)
+{
+    (kind == AssetKind::model ? modelMessage : irMessage).setMessage(text);
+}
+
+void MainComponent::refreshLoadResults()
+{
+    refreshLoadResult(AssetKind::model, {processor.getFailedModelPath(), processor.getModelError()});
+    refreshLoadResult(AssetKind::cabinet, {processor.getFailedIRPath(), processor.getIRError()});
+
+    const auto loadedModel = processor.getLoadedModelPath();
+    if (loadedModel != describedModelPath) {
+        describedModelPath = loadedModel;
+        modelAssetSelector.setCurrentFileTooltip({});
+        if (loadedModel.isNotEmpty())
+            metadataReader.read(juce::File(loadedModel), [this](const juce::String& description) {
+                modelAssetSelector.setCurrentFileTooltip(description);
+            });
+    }
+}
+
+void MainComponent::refreshLoadResult(AssetKind kind, const LoadResult& now)
+{
+    auto& shown = kind == AssetKind::model ? shownModelResult : shownIRResult;
+    if (now.failedPath == shown.failedPath && now.error == shown.error)
+        return;
+    shown = now;
+    if (now.failedPath.isEmpty()) {
+        showMessage(kind, {});  // a new request, from a preset say
+        return;
+    }
+    // The name alone is enough where the loader's words repeat the whole path.
+    const auto name = juce::File(now.failedPath).getFileName();
+    showMessage(kind, "Could not load " + name + ": " + now.error.replace(now.failedPath, name));
+    // The file that failed is not what plays: show what does.
+    const auto playing = kind == AssetKind::model ? processor.getRequestedModelPath() : processor.getRequestedIRPath();
+    (kind == AssetKind::model ? modelAssetSelector : irAssetSelector).setCurrentFile(juce::File(playing));
+}
+
 void MainComponent::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(0xff222222));
@@ -166,6 +249,8 @@ void MainComponent::resized()
     }
     modelAssetSelector.setCentrePosition(selectorX, modelRowY);
     irAssetSelector.setCentrePosition(selectorX, irRowY);
+    for (auto [message, selector] : {std::pair {&modelMessage, &modelAssetSelector}, {&irMessage, &irAssetSelector}})
+        message->setBounds(selector->getX(), selector->getBottom() + messageGap, selector->getWidth(), messageHeight);
 
     // Icons and the library button grow by the same even margin, so their images sit alike.
     const auto iconImageSize = ampIcon.getImage().getBounds();

@@ -2,6 +2,7 @@
 
 #include "vantrel_resources.h"
 #include "ui/windows/audio_settings_dialog_host.h"
+#include "ui/controls/asset_scanner.h"
 #include "ui/editor/library_roots.h"
 #include "ui/look/theme.h"
 #include "ui/editor/tool_bar.h"
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr int appIconSize = 128;
+// The folder of the file last opened from the main menu.
+constexpr const char* openFolderKey = "OpenFileFolder";
 
 const char* const attribution =
     "Amplifier models run on the product's own engine for the .nam model format. See the included license "
@@ -78,6 +81,9 @@ void ZelvoNAMAudioProcessorEditor::postInitialize()
     // Only the standalone program has a host for the audio settings.
     if (auto* host = ZelvoUI::AudioSettingsDialogHost::getInstance())
         toolBar->setOnAudioSettings([host] { host->showAudioSettingsDialog(); });
+    auto& productToolBar = static_cast<ToolBar&>(*toolBar);
+    productToolBar.onOpenModelFile = [this] { chooseFileToOpen(MainComponent::AssetKind::model); };
+    productToolBar.onOpenCabinetFile = [this] { chooseFileToOpen(MainComponent::AssetKind::cabinet); };
 
     namProcessor.setFileChangeCallback([this] { showCurrentFiles(); });
 }
@@ -121,4 +127,75 @@ void ZelvoNAMAudioProcessorEditor::showLibraryPathsWindow()
         [this] { libraryPathsWindow = nullptr; });
     libraryPathsWindow->centreAroundComponent(this, libraryPathsWindow->getWidth(), libraryPathsWindow->getHeight());
     libraryPathsWindow->setVisible(true);
+}
+
+void ZelvoNAMAudioProcessorEditor::timerCallback()
+{
+    ZelvoUI::BaseAudioProcessorEditor::timerCallback();
+    getMainComponent().refreshLoadResults();
+}
+
+void ZelvoNAMAudioProcessorEditor::filesDropped(const juce::StringArray& files, int x, int y)
+{
+    auto& main = getMainComponent();
+    const auto position = main.getLocalPoint(this, juce::Point<int>(x, y));
+    juce::Array<juce::File> plainFiles;
+    for (const auto& path : files) {
+        const juce::File file(path);
+        if (file.isDirectory() && main.libraryFoldersButtonComponent().getBounds().contains(position))
+            addLibraryFolder(file);
+        else
+            plainFiles.add(file);
+    }
+    // One model or cabinet plays at a time: the first file is the one meant.
+    if (!plainFiles.isEmpty())
+        main.loadFile(main.kindAt(position), plainFiles.getFirst());
+}
+
+void ZelvoNAMAudioProcessorEditor::chooseFileToOpen(MainComponent::AssetKind kind)
+{
+    const bool isModel = kind == MainComponent::AssetKind::model;
+    auto& settings = *processor.getSettings();
+    const auto lastFolder = settings.getValue(openFolderKey);
+    auto startFolder = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    if (juce::File::isAbsolutePath(lastFolder) && juce::File(lastFolder).isDirectory())
+        startFolder = juce::File(lastFolder);
+
+    fileChooser = std::make_unique<juce::FileChooser>(isModel ? "Open model file" : "Open cabinet file", startFolder,
+                                                      isModel ? "*.nam;*.wav" : "*.wav");
+    fileChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                             [this, kind, &settings](const juce::FileChooser& chooser) {
+                                 const auto file = chooser.getResult();
+                                 if (file == juce::File())
+                                     return;  // cancelled
+                                 settings.setValue(openFolderKey, file.getParentDirectory().getFullPathName());
+                                 getMainComponent().loadFile(kind, file);
+                             });
+}
+
+void ZelvoNAMAudioProcessorEditor::addLibraryFolder(const juce::File& folder)
+{
+    auto& settings = *processor.getSettings();
+    bool offersFiles = false;
+    for (const auto& [key, pattern] : {std::pair {ZelvoUI::LibraryRoots::modelKey, "*.nam"},
+                                       std::pair {ZelvoUI::LibraryRoots::impulseResponseKey, "*.wav"}}) {
+        if (!AssetScanner::offersAny(folder, pattern))
+            continue;
+        offersFiles = true;
+        auto folders = ZelvoUI::LibraryRoots::read(settings, key);
+        if (folders.addIfNotAlreadyThere(folder))
+            ZelvoUI::LibraryRoots::write(settings, key, folders);
+    }
+    if (!offersFiles) {
+        // A library offers the files in the folders inside it, not those lying in it directly.
+        getMainComponent().showMessage(MainComponent::AssetKind::cabinet,
+                                       folder.getFileName() + " holds no folders of .nam or .wav files to offer.");
+        return;
+    }
+    refreshLibraryRoots();
+    // An open library folders window would write back its older lists: it opens again with these.
+    if (libraryPathsWindow != nullptr) {
+        libraryPathsWindow = nullptr;
+        showLibraryPathsWindow();
+    }
 }

@@ -3,12 +3,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "system/detached_process.h"
+#include "system/resource_folder.h"
 
 namespace ZelvoUI {
 namespace {
 
 constexpr const char* guideFileName = "userguide.pdf";
-constexpr const char* productName = "Vantrel";
 
 void showWarning(const juce::String& text)
 {
@@ -22,24 +22,10 @@ void showWarning(const juce::String& text)
 
 }  // namespace
 
-juce::File findResourceFolder(const juce::File& executable)
-{
-    const auto executableFolder = executable.getParentDirectory();
-    auto folder = executableFolder;
-    while (!folder.isRoot() && !folder.getFileName().contains(productName))
-        folder = folder.getParentDirectory();
-
-    if (!folder.getChildFile(guideFileName).existsAsFile()) {
-        const auto installed = executableFolder.getParentDirectory().getChildFile("share").getChildFile(productName);
-        if (installed.getChildFile(guideFileName).existsAsFile())
-            return installed;
-    }
-    return folder;
-}
-
 void openUserGuide()
 {
-    const auto folder = findResourceFolder(juce::File::getSpecialLocation(juce::File::currentExecutableFile));
+    const auto folder = ZelvoSystem::findResourceFolder(
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile), guideFileName);
     const auto guide = folder.getChildFile(guideFileName);
     if (!guide.existsAsFile()) {
         showWarning("Can't find " + folder.getFullPathName());

@@ -60,7 +60,10 @@ std::unique_ptr<ChildProcess> EndToEndSuite::startProgram(bool withDisplay) cons
     std::vector<std::string> environment {
         "PATH=/usr/bin:/bin", "HOME=" + home.getFullPathName().toStdString(),
         "XDG_CONFIG_HOME=" + home.getChildFile(".config").getFullPathName().toStdString(),
-        "JACK_DEFAULT_SERVER=" + testDesktop().jackServerName(), "JACK_NO_AUDIO_RESERVATION=1"};
+        "JACK_DEFAULT_SERVER=" + testDesktop().jackServerName(), "JACK_NO_AUDIO_RESERVATION=1",
+        // A home without settings has no loopback service address of the tests' own: whatever
+        // the program asks the web goes to a loopback port where nothing listens.
+        "http_proxy=http://127.0.0.1:9", "https_proxy=http://127.0.0.1:9", "no_proxy=127.0.0.1,localhost"};
     if (withDisplay)
         environment.push_back("DISPLAY=" + testDesktop().displayName());
     return std::make_unique<ChildProcess>(VANTREL_EXECUTABLE, std::vector<std::string> {}, environment,

@@ -31,7 +31,8 @@ protected:
     static std::string log(const char* name);
     juce::File settingsFile() const;
     // The built program with the test's home, on the suite's JACK server and, unless told
-    // otherwise, its X server; its output goes to vantrel.log.
+    // otherwise, its X server, with its web requests sent to loopback; its output goes to
+    // vantrel.log.
     std::unique_ptr<ChildProcess> startProgram(bool withDisplay = true) const;
     // Stops the program as Ctrl+C in its terminal would; it must exit cleanly.
     static void quit(ChildProcess& program);

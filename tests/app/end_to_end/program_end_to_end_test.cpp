@@ -17,6 +17,7 @@
 #include "end_to_end_suite.h"
 #include "image_areas.h"
 #include "jack_probe.h"
+#include "presets/factory_content.h"
 #include "processor/parameter_table.h"
 #include "processor/zelvo_nam_audio_processor.h"
 #include "test_desktop.h"
@@ -27,6 +28,8 @@
 #include "ui/look/theme.h"
 #include "wait_until.h"
 #include "x_session.h"
+
+#include <X11/keysym.h>
 
 namespace vantrel::test {
 namespace {
@@ -166,18 +169,18 @@ protected:
     // How far a recording of the program is from the same input through vantrel-render with the
     // same settings. The program had heard the signal before the recording began and the renderer
     // had not: past the model's, filters' and cabinet's memory the two must agree sample for sample.
-    Distance distanceFromRenderer(const JackProbe& recording, const juce::File& model, const juce::File& cabinet)
+    Distance distanceFromRenderer(const JackProbe& recording, const juce::File& model, const juce::File& cabinet,
+                                  const std::string& options = renderOptions)
     {
         const juce::File played = home.getChildFile("played.wav");
         const juce::File rendered = home.getChildFile("rendered-" + model.getFileNameWithoutExtension() + ".wav");
         writeWav(played, {recording.played}, 48000.0);
         writeWav(home.getChildFile("recorded-" + model.getFileNameWithoutExtension() + ".wav"), {recording.left},
                  48000.0);
-        const std::string command = std::string(VANTREL_RENDER_PROGRAM) + " --model '" +
-                                    model.getFullPathName().toStdString() + "' --ir '" +
-                                    cabinet.getFullPathName().toStdString() + "' " + renderOptions + " '" +
-                                    played.getFullPathName().toStdString() + "' '" +
-                                    rendered.getFullPathName().toStdString() + "' 2>" + log("render.log");
+        const std::string command =
+            std::string(VANTREL_RENDER_PROGRAM) + " --model '" + model.getFullPathName().toStdString() + "' --ir '" +
+            cabinet.getFullPathName().toStdString() + "' " + options + " '" + played.getFullPathName().toStdString() +
+            "' '" + rendered.getFullPathName().toStdString() + "' 2>" + log("render.log");
         EXPECT_EQ(std::system(command.c_str()), 0) << log("render.log");
         const std::vector<float> expected = readWav(rendered).channels.at(0);
         EXPECT_EQ(expected.size(), recording.played.size());
@@ -476,10 +479,10 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
             << "no preset file after saving from the toolbar";
         EXPECT_EQ(juce::JSON::parse(presetFile("E2E Lead"))["presetName"].toString(), "E2E Lead");
 
-        // The main menu by keyboard: Audio Settings, 75%, 100%, 125%, 150%.
+        // The main menu by keyboard: the two open items, Audio Settings, 75%, 100%, 125%, 150%.
         click(*window, layout.at("menu"));
         ASSERT_TRUE(desktop->waitForWindowTitled("menu", 10s).has_value()) << "the main menu did not open";
-        for (int step = 0; step < 5; ++step)
+        for (int step = 0; step < 7; ++step)
             ASSERT_TRUE(xdotool({"key", "Down"}));
         ASSERT_TRUE(xdotool({"key", "Return"}));
         EXPECT_TRUE(waitForSize(*window, {1200, 537})) << "150 % makes the editor 1200 x 537";
@@ -601,6 +604,93 @@ TEST_F(ProgramEndToEnd, AModelChosenInTheSelectorPlays)
 
     closeWindow(*program);
     EXPECT_EQ(standAlone()["pluginState"][StateKeys::modelFile].toString(), models[1].getFullPathName());
+}
+
+TEST_F(EditorEndToEnd, AFirstStartPlaysTheFactoryAmpAndCabinetOnceUnmuted)
+{
+    // A fresh home: no settings file at all, so no loopback service address of the tests' own
+    // either (the suite points the program's web requests at a loopback proxy instead).
+    ASSERT_TRUE(settingsFile().deleteFile());
+    const auto factory = FactoryContent::forBinary(juce::File(VANTREL_EXECUTABLE));
+    ASSERT_TRUE(factory.getFirstStartModel().existsAsFile()) << factory.getFolder().getFullPathName();
+    ASSERT_TRUE(factory.getFirstStartCabinet().existsAsFile());
+    const auto layout = editorLayout(workFolder.getChildFile("first-start-layout"), 1.0f);
+    ASSERT_TRUE(layout.count("cpuMeter"));
+
+    auto program = startProgram(true);
+    const auto window = desktop->waitForWindowTitled("Vantrel", 20s);
+    ASSERT_TRUE(window.has_value()) << "no main window";
+    ASSERT_TRUE(waitForPaintedAndStill(*window, layout.at("cpuMeter"))) << "the editor did not settle";
+    saveScreenshot(*window, "first-start.png");
+
+    // Unmuted as a new user would: the strip's "Settings..." button at the right end under the
+    // 24-pixel toolbar, then the mute switch at the top of the dialog's content (which starts at
+    // 18, 42 in its frame; the switch's row is 12 down, its column 35 % of the 500-pixel width in).
+    const auto main = desktop->boundsOf(*window);
+    desktop->clickAt({main.getRight() - 12, main.getY() + 24 + 15});
+    const auto dialog = desktop->waitForWindowTitled("Audio Settings", 10s);
+    ASSERT_TRUE(dialog.has_value()) << "no \"Audio Settings\" window";
+    const auto dialogBounds = desktop->boundsOf(*dialog);
+    ASSERT_TRUE(waitUntil([&] {
+        return desktop->photograph(*dialog).getPixelAt(18 + 3, 18 + 24 + 3).toString() == "ff202022";
+    })) << "the dialog never painted";
+    desktop->clickAt(dialogBounds.getPosition() + juce::Point<int>(18 + 175 + 12, 42 + 12 + 12));
+    desktop->pressKey(XK_Escape);
+
+    // The driven amp through the larger cabinet, exactly as the renderer plays them with every
+    // setting at its default.
+    const std::string defaults = "--rate 48000 --block 256";
+    const auto probe = connectProbe();
+    recordOnceSettled(*probe, [&](const JackProbe& recording) {
+        return distanceFromRenderer(recording, factory.getFirstStartModel(), factory.getFirstStartCabinet(), defaults)
+                   .worst < 1e-4;
+    });
+    const auto distance =
+        distanceFromRenderer(*probe, factory.getFirstStartModel(), factory.getFirstStartCabinet(), defaults);
+    EXPECT_LT(distance.worst, 1e-4) << "best lag " << distance.lag;
+    EXPECT_GT(worstErrorAtBestLag(*probe, probe->left, 0.0, 0.0), 0.05) << "the chain changes the sound";
+    closeWindow(*program);
+
+    // What a first start chose is the user's from now on.
+    const auto state = standAlone()["pluginState"];
+    EXPECT_EQ(state[StateKeys::modelFile].toString(), factory.getFirstStartModel().getFullPathName());
+    EXPECT_EQ(state[StateKeys::irFile].toString(), factory.getFirstStartCabinet().getFullPathName());
+    EXPECT_FALSE((bool) standAlone()["shouldMuteInput"]);
+}
+
+TEST_F(EditorEndToEnd, OpensAModelFileFromTheMainMenu)
+{
+    // The chooser starts in the folder of the file opened last, which holds one model.
+    const juce::File folder = home.getChildFile("Downloads");
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File model = folder.getChildFile("opened.nam");
+    ASSERT_TRUE(juce::File(VANTREL_TEST_DATA_DIR).getChildFile("wavenet-small-crlf.nam").copyFileTo(model));
+    auto settings = juce::JSON::parse(initialSettings);
+    settings.getDynamicObject()->setProperty("OpenFileFolder", folder.getFullPathName());
+    ASSERT_TRUE(settingsFile().replaceWithText(juce::JSON::toString(settings)));
+    const auto layout = editorLayout(workFolder.getChildFile("open-layout"), 1.0f);
+    ASSERT_TRUE(layout.count("menu") && layout.count("cpuMeter"));
+
+    auto program = startProgram(true);
+    const auto window = desktop->waitForWindow("Vantrel", 20s);
+    ASSERT_TRUE(window.has_value());
+    ASSERT_TRUE(waitForPaintedAndStill(*window, layout.at("cpuMeter"))) << "the editor did not settle";
+    click(*window, layout.at("menu"));
+    ASSERT_TRUE(desktop->waitForWindowTitled("menu", 10s).has_value()) << "the main menu did not open";
+    ASSERT_TRUE(xdotool({"key", "Down"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    const auto chooser = desktop->waitForWindowTitled("Open model file", 10s);
+    ASSERT_TRUE(chooser.has_value()) << "no file chooser";
+
+    // In the chooser's file list: the first (only) file, opened with Return.
+    const auto chooserBounds = desktop->boundsOf(*chooser);
+    desktop->clickAt(chooserBounds.getCentre());
+    ASSERT_TRUE(xdotool({"key", "Home"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(waitUntil([&] { return !desktop->waitForWindowTitled("Open model file", 0ms).has_value(); }))
+        << "the chooser did not close";
+    closeWindow(*program);
+    EXPECT_EQ(standAlone()["pluginState"][StateKeys::modelFile].toString(), model.getFullPathName());
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ struct AssetSelectorTest : ::testing::Test {
     void chooseFolderItem(const juce::String& text)
     {
         for (const auto& item : selector.getFolderMenuItems())
-            if (item.text == text) {
+            if (item.text == text && !item.isSectionHeader) {
                 item.action();
                 return;
             }
@@ -106,12 +106,54 @@ TEST_F(AssetSelectorTest, NewLibraryKeepsTheCurrentFileOrSelectsAndReportsTheFir
     EXPECT_EQ(reported, std::vector<juce::File> {tree / "Amps/a.nam"});
     EXPECT_EQ(selector.getCurrentFile(), tree / "Amps/a.nam");
 
-    // setCurrentFile shows a library file and ignores anything else.
+    // setCurrentFile shows a library file in its folder, a file elsewhere under its own folder's
+    // name with no arrows, and for no file says that nothing is chosen; it reports none of them.
     selector.setCurrentFile(tree / "Clean/d.nam");
     EXPECT_EQ(shown(), "Clean / d");
-    selector.setCurrentFile(tree / "elsewhere.nam");
-    EXPECT_EQ(shown(), "Clean / d");
+    LibraryTree elsewhere {"Downloads/lead.nam"};
+    selector.setCurrentFile(elsewhere / "Downloads/lead.nam");
+    EXPECT_EQ(shown(), "Downloads / lead");
+    EXPECT_FALSE(selector.getPreviousButton().isEnabled() || selector.getNextButton().isEnabled());
+    selector.setCurrentFile({});
+    EXPECT_EQ(shown(), "Choose a folder / Nothing loaded");
     EXPECT_EQ(reported.size(), 1u);
+
+    // A file elsewhere stays shown when the library changes: it is what plays.
+    selector.setCurrentFile(elsewhere / "Downloads/lead.nam");
+    setLibrary({tree.root}, "*.nam", {});
+    EXPECT_EQ(shown(), "Downloads / lead");
+    EXPECT_EQ(reported.size(), 1u);
+}
+
+TEST_F(AssetSelectorTest, TheFactorySectionFollowsTheLibraryAndIsNeverChosenForTheUser)
+{
+    LibraryTree factory {"Vantrel Drive.nam", "Vantrel Clean.nam", "Extra/Bright.nam"};
+    LibraryTree amps {"Fender/clean.nam"};
+    selector.setFactorySection("Factory", factory.root);
+    const auto menuRows = [&] {
+        juce::StringArray rows;
+        for (const auto& item : selector.getFolderMenuItems())
+            rows.add(item.text + (item.itemID != 0 ? "" : " (header)"));
+        return rows.joinIntoString(", ");
+    };
+
+    // Without folders of the user's own, only the factory is offered, and nothing is chosen.
+    setLibrary({}, "*.nam", {});
+    EXPECT_EQ(menuRows(), "Factory (header), Factory, Extra");
+    EXPECT_EQ(shown(), "Choose a folder / Nothing loaded");
+    EXPECT_TRUE(reported.empty());
+    chooseFolderItem("Factory");
+    EXPECT_EQ(shown(), "Factory / Vantrel Clean");
+    EXPECT_EQ(reported, std::vector<juce::File> {factory / "Vantrel Clean.nam"});
+
+    // With them, the user's folders come first and a missing current file falls back to theirs.
+    reported.clear();
+    setLibrary({amps.root}, "*.nam", amps / "gone.nam");
+    EXPECT_EQ(menuRows(), amps.root.getFileName() + " (header), Fender, Factory (header), Factory, Extra");
+    EXPECT_EQ(reported, std::vector<juce::File> {amps / "Fender/clean.nam"});
+    selector.setCurrentFile(factory / "Vantrel Drive.nam");
+    EXPECT_EQ(shown(), "Factory / Vantrel Drive");
+    EXPECT_TRUE(selector.getPreviousButton().isEnabled());
 }
 
 TEST_F(AssetSelectorTest, ANewerLibraryReplacesOneStillBeingScanned)
@@ -129,7 +171,7 @@ TEST_F(AssetSelectorTest, ANewerLibraryReplacesOneStillBeingScanned)
 TEST_F(AssetSelectorTest, NothingToOfferShowsSoAndReportsNothing)
 {
     LibraryTree tree {"stray.nam", "Amps/readme.txt"};
-    setLibrary({tree.root, tree / "missing"}, "*.nam", tree / "stray.nam");
+    setLibrary({tree.root, tree / "missing"}, "*.nam", {});
     EXPECT_EQ(shown(), "No folders found / No assets found");
     EXPECT_FALSE(selector.getPreviousButton().isEnabled());
     EXPECT_FALSE(selector.getNextButton().isEnabled());

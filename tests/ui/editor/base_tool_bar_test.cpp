@@ -211,6 +211,9 @@ TEST_F(ToolBarTest, MainMenuTicksOnlyAnExactScaleAndReportsItsChoices)
 {
     float chosenScale = 0.0f;
     bool bubbles = false, checked = false, about = false;
+    juce::StringArray opened;
+    toolBar.onOpenModelFile = [&] { opened.add("model"); };
+    toolBar.onOpenCabinetFile = [&] { opened.add("cabinet"); };
     toolBar.onScaleChanged = [&](float scale) { chosenScale = scale; };
     toolBar.onShowBubblesChanged = [&](bool show) { bubbles = show; };
     toolBar.onCheckForUpdates = [&] { checked = true; };
@@ -218,10 +221,16 @@ TEST_F(ToolBarTest, MainMenuTicksOnlyAnExactScaleAndReportsItsChoices)
 
     toolBar.setCurrentScale(1.25f);
     auto menu = items(toolBar.createMainMenu());
-    // Outside the standalone program the menu starts with the interface section.
-    ASSERT_FALSE(menu.empty());
-    EXPECT_TRUE(menu[0].isSectionHeader);
-    EXPECT_EQ(menu[0].text, "Interface");
+    // Outside the standalone program the menu starts with opening files, then the interface section.
+    ASSERT_GE(menu.size(), 4u);
+    EXPECT_EQ(menu[0].text, "Open model file...");
+    EXPECT_EQ(menu[1].text, "Open cabinet file...");
+    EXPECT_TRUE(menu[2].isSeparator);
+    EXPECT_TRUE(menu[3].isSectionHeader);
+    EXPECT_EQ(menu[3].text, "Interface");
+    menu[0].action();
+    menu[1].action();
+    EXPECT_EQ(opened, juce::StringArray({"model", "cabinet"}));
     juce::StringArray ticked;
     for (const auto& item : menu)
         if (item.isTicked)

@@ -1,6 +1,7 @@
 #pragma once
-// A processor for the interface tests, with its settings and presets in a fresh home folder
-// and its update check pointed at a loopback port where nothing listens.
+// A processor for the interface tests, with its settings and presets in a fresh home folder,
+// its update check pointed at a loopback port where nothing listens, and no factory sounds
+// unless a test gives it some.
 #include <gtest/gtest.h>
 
 #include "processor/zelvo_nam_audio_processor.h"
@@ -16,6 +17,8 @@ struct EditorFixture : ::testing::Test {
         "InternetProbeURLs": "http://127.0.0.1:9"})");
     juce::ScopedJuceInitialiser_GUI juce;
     ZelvoNAMAudioProcessor processor;
+
+    EditorFixture() { processor.setFactoryContent(FactoryContent()); }
 
     static bool writeSettings(const IsolatedSettingsFolder& folder, const juce::String& json)
     {

@@ -1,10 +1,16 @@
 // The product editor: its size at each scale and the stored scale, the whole editor rendered,
-// the bubbles setting, and how automatic update-check results reach the user. (Windows and
+// the bubbles setting, how automatic update-check results reach the user, the factory sounds
+// in both selectors, dropped files and folders, and a failed load's message. (Windows and
 // dialogs on the desktop need a display: the end-to-end run covers those.)
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "tests/support/message_loop.h"
 #include "tests/ui/editor/editor_fixture.h"
+#include "tests/ui/library_tree.h"
 #include "tests/ui/rendering.h"
+#include "ui/editor/library_roots.h"
 #include "ui/editor/zelvo_nam_audio_processor_editor.h"
 #include "ui/look/theme.h"
 
@@ -20,6 +26,49 @@ struct EditorTest : EditorFixture {
     }
 
     juce::var storedScale() { return processor.getSettings()->getValue("Scale"); }
+
+    // Until both selectors show the library they were last given.
+    static void waitForScans(ZelvoNAMAudioProcessorEditor& editor)
+    {
+        auto& main = editor.getMainComponent();
+        ASSERT_TRUE(vantrel::test::runMessageLoopUntil(
+            [&] { return !main.modelSelector().isScanning() && !main.irSelector().isScanning(); }, 10000))
+            << "the library scans did not finish";
+    }
+
+    static juce::String shown(const AssetSelector& selector)
+    {
+        return selector.getFolderButton().getButtonText() + " / " + selector.getAssetButton().getButtonText();
+    }
+
+    static juce::StringArray sectionHeaders(const AssetSelector& selector)
+    {
+        juce::StringArray headers;
+        for (const auto& item : selector.getFolderMenuItems())
+            if (item.isSectionHeader)
+                headers.add(item.text);
+        return headers;
+    }
+
+    // Where a component of the panel lies in the editor's coordinates.
+    static juce::Point<int> centreOf(ZelvoNAMAudioProcessorEditor& editor, const juce::Component& component)
+    {
+        return editor.getLocalArea(&component, component.getLocalBounds()).getCentre();
+    }
+
+    // Lets the loads requested so far finish and a block swap them in, as the audio thread would,
+    // then lets the editor's timer see the outcome.
+    void settleLoads(ZelvoNAMAudioProcessorEditor& editor)
+    {
+        ASSERT_TRUE(processor.waitForPendingLoads(std::chrono::seconds(10)));
+        juce::AudioBuffer<float> buffer(2, 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+        editor.timerCallback();
+    }
+
+    const juce::File data {VANTREL_TEST_DATA_DIR};
 
     template <typename Type> static Type* findDescendant(juce::Component& parent, const juce::String& id)
     {
@@ -131,6 +180,170 @@ TEST_F(EditorTest, UpdateResultsReachTheUserAsTheyShould)
     EXPECT_TRUE(notification->isVisible());
     EXPECT_EQ(notification->getButtonText(), "New version available 1.1.0");
     EXPECT_EQ(notification->getRight(), 778) << "it ends where the menu button starts";
+}
+
+TEST_F(EditorTest, FactorySoundsShowInBothSelectorsBesideTheUsersFolders)
+{
+    vantrel::test::LibraryTree factory;
+    data.getChildFile("wavenet-small-crlf.nam").copyFileTo(factory.add("models/Vantrel Drive.nam"));
+    data.getChildFile("wavenet-standard.nam").copyFileTo(factory.add("models/Vantrel Clean.nam"));
+    data.getChildFile("cab-44k-16bit-mono.wav").copyFileTo(factory.add("cabinets/Vantrel 4x12.wav"));
+    data.getChildFile("cab-44k-float-stereo.wav").copyFileTo(factory.add("cabinets/Vantrel 1x12.wav"));
+    processor.setFactoryContent(FactoryContent(factory.root));
+    processor.loadFirstStartContent();
+
+    auto editor = open();
+    ASSERT_NO_FATAL_FAILURE(waitForScans(*editor));
+    auto& main = editor->getMainComponent();
+    EXPECT_EQ(shown(main.modelSelector()), "Factory / Vantrel Drive") << "a first start plays the driven amp";
+    EXPECT_EQ(shown(main.irSelector()), "Factory / Vantrel 4x12");
+    EXPECT_EQ(sectionHeaders(main.modelSelector()), juce::StringArray({"Factory"}));
+    EXPECT_EQ(sectionHeaders(main.irSelector()), juce::StringArray({"Factory"}));
+
+    // Folders of the user's own come first; the factory stays, and so does what plays.
+    vantrel::test::LibraryTree mine {"Amps/lead.nam", "Cabs/room.wav"};
+    editor->addLibraryFolder(mine.root);
+    ASSERT_NO_FATAL_FAILURE(waitForScans(*editor));
+    const juce::StringArray both {mine.root.getFileName(), juce::String("Factory")};
+    EXPECT_EQ(sectionHeaders(main.modelSelector()), both);
+    EXPECT_EQ(sectionHeaders(main.irSelector()), both);
+    EXPECT_EQ(shown(main.modelSelector()), "Factory / Vantrel Drive");
+    // The factory is never a library folder the user could edit.
+    auto& settings = *processor.getSettings();
+    EXPECT_EQ(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::modelKey),
+              juce::Array<juce::File>({mine.root}));
+    EXPECT_EQ(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::impulseResponseKey),
+              juce::Array<juce::File>({mine.root}));
+}
+
+TEST_F(EditorTest, DroppedFilesLoadAsWhatTheHalfTheyLandOnPlays)
+{
+    vantrel::test::LibraryTree downloads;
+    const auto model = downloads.add("Amps/lead.nam");
+    const auto cabinet = downloads.add("Cabs/room.wav");
+    const auto text = downloads.add("notes.txt");
+    // Real files: one that failed to load would no longer count as requested.
+    data.getChildFile("wavenet-small-crlf.nam").copyFileTo(model);
+    data.getChildFile("cab-44k-16bit-mono.wav").copyFileTo(cabinet);
+    auto editor = open();
+    auto& main = editor->getMainComponent();
+    const auto onAmp = centreOf(*editor, main.modelSelector());
+    const auto onCabinet = centreOf(*editor, main.irSelector());
+    const auto modelMessage = [&] { return main.loadMessage(MainComponent::AssetKind::model).getMessage(); };
+    const auto cabinetMessage = [&] { return main.loadMessage(MainComponent::AssetKind::cabinet).getMessage(); };
+
+    const struct {
+        juce::File file;
+        juce::Point<int> at;
+        juce::String requestedModel, requestedCabinet, messageOnAmp, messageOnCabinet;
+    } drops[] = {
+        {model, onAmp, model.getFullPathName(), {}, {}, {}},
+        {cabinet, onCabinet, model.getFullPathName(), cabinet.getFullPathName(), {}, {}},
+        // Wrong kinds load nothing and say why, beside the selector they were meant for.
+        {model, onCabinet, model.getFullPathName(), cabinet.getFullPathName(), {}, "lead.nam is an amp model"},
+        {text, onAmp, model.getFullPathName(), cabinet.getFullPathName(), "notes.txt is not a model", "lead.nam"},
+        // A good file clears its own selector's message.
+        {cabinet, onCabinet, model.getFullPathName(), cabinet.getFullPathName(), "notes.txt", {}},
+    };
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.file.getFileName() + " at " + drop.at.toString());
+        ASSERT_TRUE(editor->isInterestedInFileDrag({drop.file.getFullPathName()}));
+        editor->filesDropped({drop.file.getFullPathName()}, drop.at.x, drop.at.y);
+        EXPECT_EQ(processor.getRequestedModelPath(), drop.requestedModel);
+        EXPECT_EQ(processor.getRequestedIRPath(), drop.requestedCabinet);
+        EXPECT_TRUE(drop.messageOnAmp.isEmpty() ? modelMessage().isEmpty() : modelMessage().contains(drop.messageOnAmp))
+            << modelMessage();
+        EXPECT_TRUE(drop.messageOnCabinet.isEmpty() ? cabinetMessage().isEmpty()
+                                                    : cabinetMessage().contains(drop.messageOnCabinet))
+            << cabinetMessage();
+    }
+    // A file from no library folder shows under its own folder's name.
+    EXPECT_EQ(shown(main.modelSelector()), "Amps / lead");
+    EXPECT_EQ(shown(main.irSelector()), "Cabs / room");
+
+    // A folder dropped on the library folders button joins the lists it has files for.
+    vantrel::test::LibraryTree cabinetsOnly {"Mesa/4x12.wav"};
+    const auto onLibraryButton = centreOf(*editor, main.libraryFoldersButtonComponent());
+    editor->filesDropped({cabinetsOnly.root.getFullPathName()}, onLibraryButton.x, onLibraryButton.y);
+    auto& settings = *processor.getSettings();
+    EXPECT_TRUE(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::modelKey).isEmpty());
+    EXPECT_EQ(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::impulseResponseKey),
+              juce::Array<juce::File>({cabinetsOnly.root}));
+    // One whose files lie in it directly would offer nothing: it is refused, and says so.
+    vantrel::test::LibraryTree loose {"a.nam", "b.wav"};
+    editor->filesDropped({loose.root.getFullPathName()}, onLibraryButton.x, onLibraryButton.y);
+    EXPECT_TRUE(cabinetMessage().contains("holds no folders of .nam or .wav files")) << cabinetMessage();
+    EXPECT_TRUE(ZelvoUI::LibraryRoots::read(settings, ZelvoUI::LibraryRoots::modelKey).isEmpty());
+    // Dropped elsewhere, a folder is refused with a hint.
+    editor->filesDropped({cabinetsOnly.root.getFullPathName()}, onAmp.x, onAmp.y);
+    EXPECT_TRUE(modelMessage().contains("library folders button")) << modelMessage();
+}
+
+TEST_F(EditorTest, AFailedLoadSaysWhyBesideItsSelectorWhichShowsWhatPlays)
+{
+    processor.prepareToPlay(48000.0, 256);
+    vantrel::test::LibraryTree files;
+    // A real model that says who it is.
+    const auto good = files.add("Amps/good.nam");
+    good.replaceWithText(data.getChildFile("wavenet-small-crlf.nam")
+                             .loadFileAsString()
+                             .replaceFirstOccurrenceOf("{", R"({"metadata": {"name": "Good amp"}, )"));
+    const auto broken = files.add("Amps/broken.nam");  // text, not a model
+    const auto brokenCabinet = files.add("Cabs/broken.wav");  // text, not audio
+    auto editor = open();
+    ASSERT_NO_FATAL_FAILURE(waitForScans(*editor));
+    auto& main = editor->getMainComponent();
+    const auto onAmp = centreOf(*editor, main.modelSelector());
+    const auto& message = main.loadMessage(MainComponent::AssetKind::model);
+
+    editor->filesDropped({good.getFullPathName()}, onAmp.x, onAmp.y);
+    ASSERT_NO_FATAL_FAILURE(settleLoads(*editor));
+    ASSERT_EQ(processor.getLoadedModelPath(), good.getFullPathName());
+    EXPECT_FALSE(message.isVisible());
+    // Resting on the selector tells what the playing model says of itself.
+    EXPECT_TRUE(vantrel::test::runMessageLoopUntil(
+        [&] { return main.modelSelector().getCurrentFileTooltip() == "Good amp"; }, 10000))
+        << main.modelSelector().getCurrentFileTooltip();
+
+    editor->filesDropped({broken.getFullPathName()}, onAmp.x, onAmp.y);
+    EXPECT_EQ(shown(main.modelSelector()), "Amps / broken") << "the choice shows while it loads";
+    ASSERT_NO_FATAL_FAILURE(settleLoads(*editor));
+    EXPECT_TRUE(message.isVisible());
+    EXPECT_TRUE(message.getMessage().startsWith("Could not load broken.nam: ")) << message.getMessage();
+    EXPECT_GT(message.getMessage().length(), juce::String("Could not load broken.nam: ").length())
+        << "the loader's own words follow";
+    EXPECT_EQ(shown(main.modelSelector()), "Amps / good") << "the old model plays on, and the selector says so";
+
+    // The cabinet's own line, under its own selector.
+    const auto onCabinet = centreOf(*editor, main.irSelector());
+    editor->filesDropped({brokenCabinet.getFullPathName()}, onCabinet.x, onCabinet.y);
+    ASSERT_NO_FATAL_FAILURE(settleLoads(*editor));
+    const auto& cabinetMessage = main.loadMessage(MainComponent::AssetKind::cabinet);
+    EXPECT_TRUE(cabinetMessage.getMessage().startsWith("Could not load broken.wav: ")) << cabinetMessage.getMessage();
+    EXPECT_EQ(shown(main.irSelector()), "No folders found / No assets found") << "no cabinet played before";
+
+    // Each beside its selector, clear of every other control.
+    for (const auto& [line, selector] :
+         {std::pair {&message, &main.modelSelector()}, std::pair {&cabinetMessage, &main.irSelector()}}) {
+        const auto area = line->getBounds();
+        EXPECT_EQ(area.getX(), selector->getX());
+        EXPECT_GE(area.getY(), selector->getBottom());
+        EXPECT_LE(area.getBottom(), main.getHeight());
+        for (auto* other : main.getChildren())
+            if (other != line && other->isVisible() && dynamic_cast<juce::ImageComponent*>(other) == nullptr)
+                EXPECT_FALSE(other->getBounds().intersects(area)) << other->getBounds().toString();
+    }
+    for (const float scale : {1.0f, 2.0f}) {
+        editor->setScale(false, scale);
+        vantrel::test::writeTestImage(vantrel::test::renderComponent(*editor),
+                                      "editor-load-error-" + juce::String(scale, 1));
+    }
+
+    // A later load that works takes the message away.
+    editor->filesDropped({good.getFullPathName()}, onAmp.x, onAmp.y);
+    ASSERT_NO_FATAL_FAILURE(settleLoads(*editor));
+    EXPECT_FALSE(message.isVisible());
+    EXPECT_EQ(shown(main.modelSelector()), "Amps / good");
 }
 
 }  // namespace
