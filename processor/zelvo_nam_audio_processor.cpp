@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <variant>
 
 #include "processor/clip_limit.h"
@@ -110,6 +111,8 @@ void ZelvoNAMAudioProcessor::prepareToPlay(double sampleRate, int blockSize)
     currentSampleRate = sampleRate;
     maximumBlockSize = std::max(1, blockSize);
     chain.prepare(sampleRate, blockSize, getTotalNumOutputChannels());
+    if (std::exchange(factorySoundPending, false))
+        loadFirstStartContent();
 }
 
 void ZelvoNAMAudioProcessor::releaseResources()

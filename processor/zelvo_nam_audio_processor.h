@@ -62,7 +62,11 @@ public:
         chain.setPresetExtraData(keysAndValues);
     }
     void addStateProperties(juce::DynamicObject& state) override { chain.addStateProperties(state); }
-    void readStateProperties(juce::DynamicObject& state) override { chain.readStateProperties(state); }
+    void readStateProperties(juce::DynamicObject& state) override
+    {
+        factorySoundPending = false;
+        chain.readStateProperties(state);
+    }
     // Requests the factory's driven amp and larger cabinet, when installed.
     void loadFirstStartContent() override;
 
@@ -78,6 +82,10 @@ private:
     void pollCaches() noexcept;
 
     FactoryContent factoryContent = FactoryContent::forThisBinary();
+    // A plug-in that a host adds with no state plays the factory sound, as the program does on
+    // a first start: set in a plug-in host until the host restores a state or first prepares
+    // the plug-in, which then requests the factory files.
+    bool factorySoundPending = wrapperType == wrapperType_LV2 || wrapperType == wrapperType_VST3;
     ParameterCaches caches;
     AmpChain chain {caches};
 
