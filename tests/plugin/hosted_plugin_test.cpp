@@ -228,6 +228,28 @@ TEST_F(HostedPlugin, PlaysWhatTheRendererPlaysFromARestoredState)
     }
 }
 
+// A host adds the plug-in to a track with no state: it plays the factory amp through the factory
+// cabinet at its default settings.
+TEST_F(HostedPlugin, WithNoStatePlaysTheFactoryAmpAndCabinet)
+{
+    constexpr double sampleRate = 48000.0;
+    const juce::File factory(VANTREL_FACTORY_FOLDER);
+    const ChainSettings factorySound {factory.getChildFile("models/Vantrel Drive.nam"),
+                                      factory.getChildFile("cabinets/Vantrel 4x12.wav"), {}};
+    ASSERT_TRUE(factorySound.model.existsAsFile() && factorySound.cabinet.existsAsFile());
+    const auto track = pluckedTrack(sampleRate);
+    const auto& expected = rendered(sampleRate, factorySound);
+    ASSERT_EQ(expected.size(), track.size()) << "vantrel-render failed";
+    for (const auto format : {PluginFormat::lv2, PluginFormat::vst3}) {
+        SCOPED_TRACE(formatName(format));
+        auto instance = create(format, sampleRate, juce::AudioChannelSet::stereo());
+        ASSERT_NE(instance, nullptr);
+        const int leadIn = static_cast<int>(leadInSeconds * sampleRate);
+        const auto played = playOnceLoaded(*instance, track, expected, leadIn, 2);
+        EXPECT_LE(distance(played.channels.at(0), expected, leadIn), tolerance);
+    }
+}
+
 // Two instances in one process, each with its own model, interleaved block by block as a host
 // runs two tracks: each plays its own model.
 TEST_F(HostedPlugin, TwoInstancesPlayTheirOwnModels)

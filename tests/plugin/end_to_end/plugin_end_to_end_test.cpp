@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "tests/plugin/plugin_host.h"
+#include "tests/support/audio_files.h"
 #include "tests/support/message_loop.h"
 
 #include "tests/app/end_to_end/end_to_end_suite.h"
@@ -27,6 +28,9 @@ using namespace std::chrono_literals;
 
 constexpr int recordedFrames = 48000;
 constexpr int longestLag = 4096;
+// The chain's memory (model, filters, cabinet) of what it heard before a recording began, which
+// the renderer did not hear: from here on the two must agree.
+constexpr int settledFrames = 12000;
 
 // The update check goes to a loopback port where nothing listens, probe sites included.
 const char* const loopbackSettings = R"({"ServiceURL": "http://127.0.0.1:9", "InternetProbeURLs": "http://127.0.0.1:9"})";
@@ -109,13 +113,38 @@ TEST_F(PluginEndToEnd, JalvDescribesAndRunsTheLv2PlugIn)
     JackProbe probe(testDesktop().jackServerName(), recordedFrames);
     ASSERT_TRUE(probe.waitForClient("VantrelLV2", 30s, lv2Ports)) << "jalv's ports did not appear: " << log("jalv.log");
     probe.connectTo("VantrelLV2", lv2Ports);
-    ASSERT_TRUE(probe.record(20s)) << "the recording did not fill";
-    EXPECT_TRUE(jalv.isRunning()) << log("jalv.log");
 
-    // With no state the plug-in plays its defaults: levels at 0 dB and no model, so the signal
-    // comes back as it went, on both outputs.
+    // With no state the plug-in plays the factory amp through the factory cabinet at its default
+    // settings. They load in the background: it has settled once a recording agrees with the
+    // renderer on the same settings, and the recording after that must agree too.
+    const juce::File factory(VANTREL_FACTORY_FOLDER);
+    const auto model = factory.getChildFile("models/Vantrel Drive.nam");
+    const auto cabinet = factory.getChildFile("cabinets/Vantrel 4x12.wav");
+    ASSERT_TRUE(model.existsAsFile() && cabinet.existsAsFile()) << factory.getFullPathName();
+    const auto distanceFromRenderer = [&] {
+        const auto played = home.getChildFile("played.wav");
+        const auto rendered = home.getChildFile("rendered.wav");
+        writeWav(played, {probe.played}, 48000.0);
+        const std::string command = std::string(VANTREL_RENDER_PROGRAM) + " --model '" +
+                                    model.getFullPathName().toStdString() + "' --ir '" +
+                                    cabinet.getFullPathName().toStdString() + "' --rate 48000 --block 256 '" +
+                                    played.getFullPathName().toStdString() + "' '" +
+                                    rendered.getFullPathName().toStdString() + "' 2>" + log("render.log");
+        if (std::system(command.c_str()) != 0)
+            return 1e9;
+        return worstErrorAtBestLag(probe.left, readWav(rendered).channels.at(0), settledFrames);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    double distance = 1e9;
+    while (distance > 1e-4 && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(probe.record(20s)) << "the recording did not fill";
+        distance = distanceFromRenderer();
+    }
+    ASSERT_LT(distance, 1e-4) << "jalv never played what the renderer plays: " << log("jalv.log");
+    ASSERT_TRUE(probe.record(20s)) << "the recording did not fill";
+    EXPECT_LT(distanceFromRenderer(), 1e-4);
     EXPECT_EQ(probe.left, probe.right) << "both outputs carry the same signal";
-    EXPECT_LT(worstErrorAtBestLag(probe.left, probe.played, longestLag), 1e-6);
+    EXPECT_TRUE(jalv.isRunning()) << log("jalv.log");
     jalv.stop(SIGINT, 10s);
 }
 
