@@ -1,8 +1,7 @@
 // The built plug-ins in real hosts, on the test desktop: jalv, a third-party LV2 host, runs the
 // LV2 plug-in on the JACK server, where with no state it plays the factory sound as the renderer
-// does, and shows its editor; in the
-// project's own host each format's editor opens and closes again and again, and the VST3 one
-// scales with its corner handle.
+// does, and shows its editor; in the project's own host each format's editor opens and closes
+// again and again, and the VST3 one scales with its corner handle.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
