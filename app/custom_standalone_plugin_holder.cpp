@@ -5,8 +5,7 @@
 #include "app/element_record.h"
 #include "app/stand_alone_record.h"
 #include "processor/base_audio_processor.h"
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+#include "ui/editor/plugin_factory.h"
 
 CustomStandalonePluginHolder::CustomStandalonePluginHolder()
 {

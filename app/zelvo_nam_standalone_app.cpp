@@ -1,10 +1,7 @@
 #include "app/zelvo_nam_standalone_app.h"
 
-#include "ui/editor/zelvo_nam_audio_processor_editor.h"
-
 void ZelvoNAMStandaloneApp::initialise(const juce::String&)
 {
-    ZelvoNAMAudioProcessor::setEditorFactory(&ZelvoNAMAudioProcessorEditor::create);
     mainWindow = createWindow();
     if (mainWindow != nullptr)
         mainWindow->setVisible(true);

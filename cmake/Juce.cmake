@@ -1,24 +1,14 @@
-# vantrel_juce: the JUCE modules the product uses, compiled once as a static library.
-# The product's JUCE flags are PUBLIC so every target that links it sees the same configuration.
+# vantrel_juce: the JUCE modules the product uses, compiled once as a static library, for the
+# program and the plug-ins alike. The product's JUCE flags are PUBLIC so every target that links
+# it sees the same configuration. None of these modules reads JUCE_STANDALONE_APPLICATION: only
+# the plug-in wrappers do (plugin/), which set it themselves.
 find_package(JUCE CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 # Debian's JUCE ships without its bundled codecs and image libraries: use the system ones.
 pkg_check_modules(VANTREL_JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
   flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib libcurl freetype2 fontconfig alsa)
 
-add_library(vantrel_juce STATIC)
-target_link_libraries(vantrel_juce
-  PRIVATE
-    juce::juce_core juce::juce_events juce::juce_data_structures
-    juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
-    juce::juce_audio_basics juce::juce_audio_devices juce::juce_audio_formats
-    juce::juce_audio_processors juce::juce_audio_utils juce::juce_dsp
-  PUBLIC
-    juce::juce_recommended_config_flags
-    PkgConfig::VANTREL_JUCE_SYSTEM_LIBS)
-
-target_compile_definitions(vantrel_juce PUBLIC
-  JUCE_STANDALONE_APPLICATION=1
+set(VANTREL_JUCE_DEFINITIONS
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
   JUCE_DISPLAY_SPLASH_SCREEN=0
   JUCE_USE_DARK_SPLASH_SCREEN=1
@@ -41,8 +31,23 @@ target_compile_definitions(vantrel_juce PUBLIC
   JUCE_APPLICATION_NAME_STRING="Vantrel"
   JUCE_APPLICATION_VERSION_STRING="${PROJECT_VERSION}")
 
-# Users see the module headers and the modules' own definitions (JUCE_MODULE_AVAILABLE_…).
-target_include_directories(vantrel_juce INTERFACE
-  $<TARGET_PROPERTY:vantrel_juce,INCLUDE_DIRECTORIES>)
-target_compile_definitions(vantrel_juce INTERFACE
-  $<TARGET_PROPERTY:vantrel_juce,COMPILE_DEFINITIONS>)
+# vantrel_add_juce_library(NAME MODULES modules... [DEFINITIONS extra flags...]): the given JUCE
+# modules and the ones they need, compiled into one static library with the product's flags and
+# the extra ones.
+function(vantrel_add_juce_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "MODULES;DEFINITIONS")
+  add_library(${name} STATIC)
+  list(TRANSFORM arg_MODULES PREPEND juce::)
+  target_link_libraries(${name}
+    PRIVATE ${arg_MODULES}
+    PUBLIC juce::juce_recommended_config_flags PkgConfig::VANTREL_JUCE_SYSTEM_LIBS)
+  target_compile_definitions(${name} PUBLIC ${VANTREL_JUCE_DEFINITIONS} ${arg_DEFINITIONS})
+  # Users see the module headers and the modules' own definitions (JUCE_MODULE_AVAILABLE_…).
+  target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+endfunction()
+
+vantrel_add_juce_library(vantrel_juce MODULES
+  juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+  juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils
+  juce_dsp)

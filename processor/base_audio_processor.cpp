@@ -2,57 +2,25 @@
 
 #include <cmath>
 
-#include "online/service_addresses.h"
 #include "system/bounded_json.h"
 
 namespace {
 
 constexpr int stateDecimalPlaces = 15;
 
-juce::File productSettingsFolder()
-{
-    auto folder = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                      .getChildFile("Zelvo engineering")
-                      .getChildFile("Vantrel");
-    folder.createDirectory();
-    return folder;
-}
-
 }  // namespace
 
-BaseAudioProcessor::BaseAudioProcessor()
-    : sharedDataLock(ZelvoSystem::SharedDataLock::defaultFile(productSettingsFolder()))
-{
-    createSettingsFile();
-}
+BaseAudioProcessor::BaseAudioProcessor() = default;
 
 BaseAudioProcessor::BaseAudioProcessor(const BusesProperties& layout)
-    : juce::AudioProcessor(layout),
-      sharedDataLock(ZelvoSystem::SharedDataLock::defaultFile(productSettingsFolder()))
-{
-    createSettingsFile();
-}
+    : juce::AudioProcessor(layout)
+{ }
 
 BaseAudioProcessor::~BaseAudioProcessor() = default;
 
-void BaseAudioProcessor::createSettingsFile()
-{
-    ZelvoSystem::SettingsFile::Options options;
-    options.applicationName = "Vantrel";
-    options.filenameSuffix = ".cfg";
-    options.folderName = productSettingsFolder().getFullPathName();
-    options.millisecondsBeforeSaving = 2000;
-    options.processLock = &sharedDataLock;
-    settingsFile = std::make_unique<ZelvoSystem::SettingsFile>(options);
-
-    // The probe sites are one address per line.
-    ServiceAddresses::setOverrides(settingsFile->getValue("ServiceURL"),
-                                   juce::StringArray::fromLines(settingsFile->getValue("InternetProbeURLs")));
-}
-
 void BaseAudioProcessor::postConstructor()
 {
-    presetsLibrary.init(*parameterTree, sharedDataLock);
+    presetsLibrary.init(*parameterTree, stores->getSharedDataLock());
     const auto [factoryPresets, count] = getFactoryPresets();
     presetsLibrary.addFactoryPresets(factoryPresets, count);
     presetsLibrary.setCallbacks([this] { return getPresetExtraData(); },

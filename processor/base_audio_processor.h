@@ -1,7 +1,8 @@
 #pragma once
-// The frame of the product's processor: hooks for the subclass, a CPU-load record, the lock
-// the product's file stores share with its other running instances, the settings store, the
-// record of running instances, and the JSON state format used for the saved plug-in state.
+// The frame of the product's processor: hooks for the subclass, a CPU-load record, the presets
+// library, the stores every processor of the process shares (the lock the product's file stores
+// share with its other running instances, the settings store, the record of running instances),
+// and the JSON state format used for the saved plug-in state.
 // Message thread: construction, state get/set, program operations. The CPU-load figures are
 // written by the audio thread at the end of each block and read by the interface; relaxed
 // atomics suffice, as each figure stands alone.
@@ -9,9 +10,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "online/shared_instance_data.h"
 #include "presets/presets_library.h"
-#include "presets/settings_file.h"
+#include "processor/process_wide_stores.h"
 
 class BaseAudioProcessor : public juce::AudioProcessor {
 public:
@@ -33,11 +33,12 @@ public:
 
     juce::AudioProcessorValueTreeState* getParameterTree() { return parameterTree.get(); }
     PresetsLibrary& getPresetsLibrary() { return presetsLibrary; }
-    juce::PropertySet* getSettings() { return settingsFile.get(); }
-    // True when no settings file existed as this processor started: the program's first start.
-    bool isFirstStart() const { return !settingsFile->existedAtStart(); }
-    ZelvoSystem::SharedDataLock& getSharedDataLock() { return sharedDataLock; }
-    SharedInstanceData& getSharedInstanceData() { return sharedInstanceData; }
+    juce::PropertySet* getSettings() { return &stores->getSettings(); }
+    // True when no settings file existed as the process's first processor started: the
+    // program's first start.
+    bool isFirstStart() const { return !stores->getSettings().existedAtStart(); }
+    ZelvoSystem::SharedDataLock& getSharedDataLock() { return stores->getSharedDataLock(); }
+    SharedInstanceData& getSharedInstanceData() { return stores->getSharedInstanceData(); }
 
     float getCpuLoad() const { return publishedCpuLoad.load(std::memory_order_relaxed); }
     float getCpuPeakLoad() const { return publishedCpuPeakLoad.load(std::memory_order_relaxed); }
@@ -62,13 +63,9 @@ protected:
     std::unique_ptr<juce::AudioProcessorValueTreeState> parameterTree;
 
 private:
-    void createSettingsFile();
-
+    // First, so that the presets library, which takes their lock, goes before them.
+    juce::SharedResourcePointer<ProcessWideStores> stores;
     PresetsLibrary presetsLibrary {"default"};
-    ZelvoSystem::SharedDataLock sharedDataLock;
-    // After the lock it uses.
-    SharedInstanceData sharedInstanceData {sharedDataLock};
-    std::unique_ptr<ZelvoSystem::SettingsFile> settingsFile;
 
     float cpuLoad = 0.0f;
     float cpuPeakLoad = 0.0f;

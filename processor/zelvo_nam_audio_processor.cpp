@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <variant>
 
 #include "processor/clip_limit.h"
@@ -69,7 +70,7 @@ void ZelvoNAMAudioProcessor::pollCaches() noexcept
 
 namespace {
 
-// Message thread: set once by the program before any processor asks for an editor.
+// Message thread: set by the plug-in factory before any processor asks for an editor.
 ZelvoNAMAudioProcessor::EditorFactory& installedEditorFactory()
 {
     static ZelvoNAMAudioProcessor::EditorFactory factory;
@@ -110,6 +111,8 @@ void ZelvoNAMAudioProcessor::prepareToPlay(double sampleRate, int blockSize)
     currentSampleRate = sampleRate;
     maximumBlockSize = std::max(1, blockSize);
     chain.prepare(sampleRate, blockSize, getTotalNumOutputChannels());
+    if (std::exchange(factorySoundPending, false))
+        loadFirstStartContent();
 }
 
 void ZelvoNAMAudioProcessor::releaseResources()
@@ -166,9 +169,4 @@ void ZelvoNAMAudioProcessor::loadFirstStartContent()
         setRequestedModelFile(model.getFullPathName());
     if (cabinet.existsAsFile())
         setRequestedIRFile(cabinet.getFullPathName());
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new ZelvoNAMAudioProcessor();
 }

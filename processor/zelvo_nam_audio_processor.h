@@ -23,8 +23,8 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
-    // The editor lives above the processor: the program installs a factory for it at start-up.
-    // Without one (tools, tests of the processor alone) there is no editor.
+    // The editor lives above the processor: the plug-in factory (createPluginFilter) installs a
+    // factory for it. Without one (tools, tests of the processor alone) there is no editor.
     using EditorFactory = std::function<juce::AudioProcessorEditor*(ZelvoNAMAudioProcessor&)>;
     static void setEditorFactory(EditorFactory factory);
     bool hasEditor() const override;
@@ -62,7 +62,11 @@ public:
         chain.setPresetExtraData(keysAndValues);
     }
     void addStateProperties(juce::DynamicObject& state) override { chain.addStateProperties(state); }
-    void readStateProperties(juce::DynamicObject& state) override { chain.readStateProperties(state); }
+    void readStateProperties(juce::DynamicObject& state) override
+    {
+        factorySoundPending = false;
+        chain.readStateProperties(state);
+    }
     // Requests the factory's driven amp and larger cabinet, when installed.
     void loadFirstStartContent() override;
 
@@ -78,6 +82,10 @@ private:
     void pollCaches() noexcept;
 
     FactoryContent factoryContent = FactoryContent::forThisBinary();
+    // A plug-in that a host adds with no state plays the factory sound, as the program does on
+    // a first start: set in a plug-in host until the host restores a state or first prepares
+    // the plug-in, which then requests the factory files.
+    bool factorySoundPending = wrapperType == wrapperType_LV2 || wrapperType == wrapperType_VST3;
     ParameterCaches caches;
     AmpChain chain {caches};
 
@@ -86,6 +94,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZelvoNAMAudioProcessor)
 };
-
-// Plug-in factory used by the standalone holder.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();

@@ -12,7 +12,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev libxtst-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-  xvfb xauth jackd2 jack-tools xdotool
+  xvfb xauth jackd2 jack-tools xdotool lilv-utils jalv
   groff
   dpkg-dev lintian appstream
 )

@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.22)
 # Installs the build into PREFIX and checks that each installed file is where the program, the
-# desktop and a packager look for it.
+# desktop, a plug-in host and a packager look for it. Given LV2LS and LV2_URI, the build has the
+# plug-ins, and lv2ls must find the LV2 one in the installed bundle.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   RESULT_VARIABLE result OUTPUT_QUIET)
@@ -64,6 +65,22 @@ if(EXISTS ${PREFIX}/share/doc/vantrel/copyright)
   if(NOT licence MATCHES "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
      OR NOT licence MATCHES "\nFiles: \\*\nCopyright: [^\n]+\nLicense: GPL-3\\+\n")
     list(APPEND failures "copyright is not a machine-readable copyright file putting Vantrel under the GPL 3+")
+  endif()
+endif()
+
+if(LV2LS)
+  foreach(path
+      lib/lv2/Vantrel.lv2/Vantrel.so
+      lib/lv2/Vantrel.lv2/manifest.ttl
+      lib/vst3/Vantrel.vst3/Contents/x86_64-linux/Vantrel.so)
+    if(NOT EXISTS ${PREFIX}/${path})
+      list(APPEND failures "missing ${path}")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LV2_PATH=${PREFIX}/lib/lv2 ${LV2LS}
+    OUTPUT_VARIABLE listed ERROR_VARIABLE listed)
+  if(NOT listed MATCHES "(^|\n)${LV2_URI}(\n|$)")
+    list(APPEND failures "lv2ls does not list ${LV2_URI} in the installed bundle: ${listed}")
   endif()
 endif()
 

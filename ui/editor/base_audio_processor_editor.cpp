@@ -1,5 +1,8 @@
 #include "ui/editor/base_audio_processor_editor.h"
 
+#include <utility>
+#include <vector>
+
 #include "ui/look/theme.h"
 #include "online/download_address.h"
 
@@ -25,6 +28,18 @@ float storedScale(juce::PropertySet& settings)
     return juce::jlimit(steps.front(), steps.back(), stored);
 }
 
+// A plug-in host may show several editors at once, of one processor or of many, and open and
+// close them in any order. The newest open editor's look and feel is the default one, and the
+// Theme's branding images live while any editor is open. Message thread only.
+std::vector<BaseAudioProcessorEditor*>& openEditors()
+{
+    static std::vector<BaseAudioProcessorEditor*> editors;
+    return editors;
+}
+
+// The automatic update check runs at most once per process, however many editors open.
+bool automaticUpdateCheckStarted = false;
+
 }  // namespace
 
 BaseAudioProcessorEditor::BaseAudioProcessorEditor(BaseAudioProcessor& processorToUse)
@@ -36,13 +51,18 @@ BaseAudioProcessorEditor::~BaseAudioProcessorEditor()
 {
     resizer = nullptr;
     setLookAndFeel(nullptr);
-    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    auto& editors = openEditors();
+    std::erase(editors, this);
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &mainLookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel(editors.empty() ? nullptr : &editors.back()->mainLookAndFeel);
     stopTimer();
     aboutWindow = nullptr;
-    auto& theme = Theme::get();
-    theme.appIconImage = {};
-    theme.logoImage = {};
-    theme.toolbarImage = {};
+    if (editors.empty()) {
+        auto& theme = Theme::get();
+        theme.appIconImage = {};
+        theme.logoImage = {};
+        theme.toolbarImage = {};
+    }
     messageBox.close();
     tooltipWindow = nullptr;
     toolBar = nullptr;
@@ -51,6 +71,7 @@ BaseAudioProcessorEditor::~BaseAudioProcessorEditor()
 
 void BaseAudioProcessorEditor::initialize()
 {
+    openEditors().push_back(this);
     juce::LookAndFeel::setDefaultLookAndFeel(&mainLookAndFeel);
     addAndMakeVisible(contentComponent);
 
@@ -130,8 +151,10 @@ void BaseAudioProcessorEditor::showAboutWindow()
 
 void BaseAudioProcessorEditor::checkForUpdates(bool automatic)
 {
-    if (automatic && !processor.getSharedInstanceData().isUpdateCheckDue())
-        return;
+    if (automatic) {
+        if (std::exchange(automaticUpdateCheckStarted, true) || !processor.getSharedInstanceData().isUpdateCheckDue())
+            return;
+    }
     toolBar->setUpdateCheckInProgress(true);
     versionChecking.checkForLatestVersion(
         [this, automatic](VersionChecking::VersionResult result) { checkForUpdatesCallback(result, automatic); });

@@ -34,8 +34,8 @@ public:
     float getScale() const { return scale; }
 
     void showAboutWindow();
-    // A manual check always runs and always reports; an automatic one runs at most once every
-    // six hours across running instances and reports only a new version.
+    // A manual check always runs and always reports; an automatic one runs at most once per
+    // process and once every six hours across running instances, and reports only a new version.
     void checkForUpdates(bool automatic);
     void checkForUpdatesCallback(VersionChecking::VersionResult& result, bool automatic);
 

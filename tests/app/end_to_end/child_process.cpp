@@ -25,7 +25,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::vector<std::string>& environment, const std::string& logFile)
+                           const std::vector<std::string>& environment, const std::string& logFile, Input input)
 {
     std::vector<std::string> argv {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -35,20 +35,33 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    int pipeEnds[2] = {-1, -1};
+    if (input == Input::silentPipe && pipe2(pipeEnds, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+        inputPipe = pipeEnds[1];
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
 
     const int result = posix_spawn(&processId, program.c_str(), &actions, nullptr, argumentPointers.data(),
                                    environmentPointers.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (result != 0)
+    if (pipeEnds[0] >= 0)
+        close(pipeEnds[0]);
+    if (result != 0) {
+        if (inputPipe >= 0)
+            close(inputPipe);
         throw std::runtime_error("cannot start " + program);
+    }
 }
 
 ChildProcess::~ChildProcess()
 {
     stop(SIGTERM);
+    if (inputPipe >= 0)
+        close(inputPipe);
 }
 
 bool ChildProcess::isRunning()

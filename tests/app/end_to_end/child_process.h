@@ -11,10 +11,15 @@ namespace vantrel::test {
 
 class ChildProcess {
 public:
+    // What the program reads: nothing (end of input at once), or a pipe that stays open and
+    // silent while this object lives, for programs that read commands and quit at the end.
+    enum class Input { none, silentPipe };
+
     // Starts program with arguments and exactly the given environment ("NAME=value" entries);
     // its output goes to logFile.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& environment, const std::string& logFile);
+                 const std::vector<std::string>& environment, const std::string& logFile,
+                 Input input = Input::none);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -29,6 +34,7 @@ public:
 private:
     pid_t processId = -1;
     std::optional<int> exitStatus;
+    int inputPipe = -1;  // the writing end of a silent pipe, -1 when there is none
 };
 
 }  // namespace vantrel::test

@@ -48,12 +48,13 @@ double JackProbe::sampleRate() const
     return jack_get_sample_rate(client);
 }
 
-bool JackProbe::waitForClient(const std::string& name, std::chrono::milliseconds timeout) const
+bool JackProbe::waitForClient(const std::string& name, std::chrono::milliseconds timeout,
+                              const JackPortNames& ports) const
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         int found = 0;
-        for (const char* port : {"in_1", "in_2", "out_1", "out_2"})
+        for (const auto& port : {ports.input + "1", ports.input + "2", ports.output + "1", ports.output + "2"})
             found += jack_port_by_name(client, (name + ":" + port).c_str()) != nullptr;
         if (found == 4)
             return true;
@@ -62,12 +63,12 @@ bool JackProbe::waitForClient(const std::string& name, std::chrono::milliseconds
     return false;
 }
 
-void JackProbe::connectTo(const std::string& name)
+void JackProbe::connectTo(const std::string& name, const JackPortNames& ports)
 {
     for (int channel = 0; channel < 2; ++channel) {
         const auto suffix = std::to_string(channel + 1);
-        jack_connect(client, jack_port_name(outputs[channel]), (name + ":in_" + suffix).c_str());
-        jack_connect(client, (name + ":out_" + suffix).c_str(), jack_port_name(inputs[channel]));
+        jack_connect(client, jack_port_name(outputs[channel]), (name + ":" + ports.input + suffix).c_str());
+        jack_connect(client, (name + ":" + ports.output + suffix).c_str(), jack_port_name(inputs[channel]));
     }
 }
 

@@ -10,6 +10,12 @@
 
 namespace vantrel::test {
 
+// How a client names its two inputs and two outputs: the prefix, then 1 or 2.
+struct JackPortNames {
+    std::string input = "in_";
+    std::string output = "out_";
+};
+
 class JackProbe {
 public:
     // Connects to the named server; throws when it cannot.
@@ -22,10 +28,12 @@ public:
     static bool serverAnswers(const std::string& serverName);
 
     double sampleRate() const;
-    // Waits until the client's "in_1", "in_2", "out_1" and "out_2" ports exist.
-    bool waitForClient(const std::string& client, std::chrono::milliseconds timeout) const;
+    // Waits until the client's two inputs and two outputs exist ("in_1", "in_2", "out_1" and
+    // "out_2" unless named otherwise).
+    bool waitForClient(const std::string& client, std::chrono::milliseconds timeout,
+                       const JackPortNames& ports = {}) const;
     // Our outputs to the client's inputs, the client's outputs to our inputs.
-    void connectTo(const std::string& client);
+    void connectTo(const std::string& client, const JackPortNames& ports = {});
     // Records from the next cycle on; false when the recording did not fill in time.
     bool record(std::chrono::milliseconds timeout);
 

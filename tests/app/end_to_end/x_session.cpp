@@ -173,6 +173,25 @@ void XSession::clickAt(juce::Point<int> position)
     XSync(display, False);
 }
 
+void XSession::dragFrom(juce::Point<int> start, juce::Point<int> end)
+{
+    constexpr int steps = 10;
+    XTestFakeMotionEvent(display, -1, start.x, start.y, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(100ms);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    for (int step = 1; step <= steps; ++step) {
+        const auto position = start + (end - start) * step / steps;
+        std::this_thread::sleep_for(30ms);
+        XTestFakeMotionEvent(display, -1, position.x, position.y, CurrentTime);
+        XSync(display, False);
+    }
+    std::this_thread::sleep_for(50ms);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
 void XSession::pressKey(unsigned long keySymbol)
 {
     const auto keyCode = XKeysymToKeycode(display, keySymbol);

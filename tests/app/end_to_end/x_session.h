@@ -35,6 +35,9 @@ public:
     void movePointerTo(juce::Point<int> position);
     // Moves the pointer there and clicks the left button (root coordinates).
     void clickAt(juce::Point<int> position);
+    // Presses the left button there, moves the pointer to the end in small steps as a hand
+    // would, and releases it (root coordinates).
+    void dragFrom(juce::Point<int> start, juce::Point<int> end);
     // Presses and releases the key with this X key symbol.
     void pressKey(unsigned long keySymbol);
     // What the window shows, over a grey desktop where the window is transparent or off the screen.

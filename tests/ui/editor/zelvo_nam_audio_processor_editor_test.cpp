@@ -12,6 +12,7 @@
 #include "tests/ui/rendering.h"
 #include "ui/editor/library_roots.h"
 #include "ui/editor/zelvo_nam_audio_processor_editor.h"
+#include "ui/look/theme.h"
 
 namespace {
 
@@ -134,6 +135,31 @@ TEST_F(EditorTest, WholeEditorShowsThePanelBelowTheToolbar)
     auto* toolBar = findDescendant<juce::Component>(*editor, "menu");
     ASSERT_NE(toolBar, nullptr);
     EXPECT_EQ(editor->getLocalArea(toolBar, toolBar->getLocalBounds()), juce::Rectangle<int>(778, 1, 22, 22));
+}
+
+// A host shows the editors of two instances at once and closes them in any order: the editor
+// left keeps the product's look, as the default look and feel and in the Theme's images.
+TEST_F(EditorTest, AnEditorLeftOpenKeepsItsLookWhenAnotherCloses)
+{
+    ZelvoNAMAudioProcessor secondProcessor;
+    auto first = open();
+    const auto before = vantrel::test::renderComponent(*first);
+    auto second = std::unique_ptr<ZelvoNAMAudioProcessorEditor>(
+        static_cast<ZelvoNAMAudioProcessorEditor*>(ZelvoNAMAudioProcessorEditor::create(secondProcessor)));
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &second->getLookAndFeel()) << "the newest editor's";
+
+    second = nullptr;
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &first->getLookAndFeel());
+    EXPECT_TRUE(ZelvoUI::Theme::get().toolbarImage.isValid());
+    const auto after = vantrel::test::renderComponent(*first);
+    int changedPixels = 0;
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            changedPixels += before.getPixelAt(x, y) != after.getPixelAt(x, y);
+    EXPECT_EQ(changedPixels, 0) << "the editor left open looks as it did";
+
+    first = nullptr;
+    EXPECT_FALSE(ZelvoUI::Theme::get().toolbarImage.isValid()) << "the images go with the last editor";
 }
 
 TEST_F(EditorTest, StoredBubbleChoiceReachesTheMenu)
