@@ -1,12 +1,11 @@
 #include "ui/editor/base_audio_processor_editor.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "ui/look/theme.h"
 #include "online/download_address.h"
-
-#include <cmath>
 
 namespace ZelvoUI {
 namespace {
