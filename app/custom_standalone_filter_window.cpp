@@ -1,5 +1,6 @@
 #include "app/custom_standalone_filter_window.h"
 
+#include "ui/editor/base_audio_processor_editor.h"
 #include "vantrel_app_resources.h"
 
 namespace {
@@ -194,9 +195,12 @@ void CustomStandaloneFilterWindow::CustomMainContentComponent::layoutNotificatio
     if (!shouldShowNotification)
         return;
 
-    // The strip sits under the editor's toolbar and overlays the editor without moving it.
-    const int top = std::min(getHeight(), toolbarHeight);
-    const int height = std::min(getHeight() - top, notificationHeight);
+    // The strip sits under the editor's toolbar and overlays the editor without moving it; it
+    // follows the interface scale, or at 200 % it would cover the toolbar's buttons.
+    const auto* productEditor = dynamic_cast<const ZelvoUI::BaseAudioProcessorEditor*>(editor.get());
+    const float scale = productEditor != nullptr ? productEditor->getScale() : 1.0f;
+    const int top = std::min(getHeight(), (int) (scale * (float) toolbarHeight));
+    const int height = std::min(getHeight() - top, (int) (scale * (float) notificationHeight));
     notification.setBounds(0, top, getWidth(), height);
     notification.toFront(false);
 }

@@ -66,7 +66,8 @@ public:
     juce::AudioProcessorEditor* getEditor() const { return editor.get(); }
     bool isShowingNotification() const { return shouldShowNotification; }
 
-    // Height the strip adds above the editor when the window is sized around it.
+    // The strip's height at scale 1, which is also what it adds above the editor when the window
+    // is sized around it.
     static constexpr int notificationHeight = 30;
 
 private:

@@ -15,7 +15,7 @@ const juce::Identifier presetNameMember {"presetName"};
 const juce::Identifier userPresetMember {"userPreset"};
 const juce::Identifier modifiedPresetMember {"modifiedPreset"};
 
-const juce::String presetFileExtension {".preset"};
+const juce::String presetFileExtension {PresetsLibrary::fileExtension};
 constexpr int maximumDecimalPlaces = 15;
 
 // Text members other than "presetName" are extra data; every other member is a parameter value.
@@ -125,24 +125,41 @@ void PresetsLibrary::scanPresetsFolder()
     presetsFolder.createDirectory();
     const auto files = presetsFolder.findChildFiles(juce::File::findFiles, false, "*" + presetFileExtension);
 
-    int nextId = firstUserPresetId + static_cast<int>(userPresets.size()) + 1;
-
     for (const auto& file : files) {
-        // Unreadable, empty, malformed and too deeply nested files parse to void and are left
-        // alone on disk.
-        const auto json = ZelvoSystem::parseBoundedJson(file.loadFileAsString());
-
-        if (json.isVoid())
-            continue;
-
-        Preset preset;
-        preset.id = nextId++;
-        preset.name = file.getFileNameWithoutExtension();
-        preset.file = file;
-        readPresetJson(json, preset);
-        cleanPreset(preset);
-        userPresets.push_back(std::move(preset));
+        // Unreadable, empty, malformed and too deeply nested files are left alone on disk.
+        if (auto preset = readPresetFile(file)) {
+            cleanPreset(*preset);
+            userPresets.push_back(std::move(*preset));
+        }
     }
+
+    // Numbered in the order shown, so that ids do not depend on the order the folder lists files in.
+    sortUserPresets();
+    int nextId = firstUserPresetId + 1;
+    for (auto& preset : userPresets)
+        preset.id = nextId++;
+}
+
+std::optional<PresetsLibrary::Preset> PresetsLibrary::readPresetFile(const juce::File& file)
+{
+    const auto json = ZelvoSystem::parseBoundedJson(file.loadFileAsString());
+
+    if (json.isVoid())
+        return std::nullopt;
+
+    Preset preset;
+    preset.name = file.getFileNameWithoutExtension();
+    preset.file = file;
+    readPresetJson(json, preset);
+    return preset;
+}
+
+void PresetsLibrary::sortUserPresets()
+{
+    std::stable_sort(userPresets.begin(), userPresets.end(), [](const Preset& a, const Preset& b) {
+        const int byName = a.name.compareNatural(b.name, false);
+        return byName != 0 ? byName < 0 : a.file.getFileName() < b.file.getFileName();
+    });
 }
 
 void PresetsLibrary::cleanPreset(Preset& preset) const
@@ -271,11 +288,11 @@ void PresetsLibrary::previousPreset()
     loadPreset(neighbourPresetId(-1), true);
 }
 
-const PresetsLibrary::Preset* PresetsLibrary::findUserPresetStoredAs(const juce::String& name) const
+const PresetsLibrary::Preset* PresetsLibrary::findUserPresetClashingWith(const juce::String& name, int exceptId) const
 {
     const auto file = fileFor(name);
     for (const auto& preset : userPresets)
-        if (preset.file == file)
+        if (preset.id != exceptId && (preset.name == name || preset.file == file))
             return &preset;
     return nullptr;
 }
@@ -297,6 +314,7 @@ PresetsLibrary::AddedPreset PresetsLibrary::addUserPreset(const juce::String& na
     cleanPreset(preset);
     const bool written = writePresetFile(preset);
     userPresets.push_back(std::move(preset));
+    sortUserPresets();
     return {id, written};
 }
 
@@ -314,7 +332,55 @@ bool PresetsLibrary::updateCurrentUserPreset(const juce::ValueTree& state, const
     if (!writePresetFile(preset))
         return false;
 
+    markSlotsOfPresetModified(currentPresetId);
     setModified(false);
+    return true;
+}
+
+bool PresetsLibrary::replaceUserPreset(int id, const juce::String& name, const juce::ValueTree& state,
+                                       const juce::StringArray& extraData)
+{
+    const int index = indexOfId(userPresets, id);
+
+    if (index < 0)
+        return false;
+
+    auto replaced = userPresets[static_cast<size_t>(index)];
+    replaced.name = name;
+    replaced.state = state.createCopy();
+    replaced.extraData = extraData;
+    cleanPreset(replaced);
+    if (!writePresetFile(replaced))
+        return false;
+
+    userPresets[static_cast<size_t>(index)] = std::move(replaced);
+    sortUserPresets();
+    markSlotsOfPresetModified(id);
+    return true;
+}
+
+bool PresetsLibrary::renameCurrentUserPreset(const juce::String& newName)
+{
+    const int index = indexOfId(userPresets, currentPresetId);
+
+    if (index < 0)
+        return false;
+
+    auto& preset = userPresets[static_cast<size_t>(index)];
+    auto renamed = preset;
+    renamed.name = newName;
+    renamed.file = fileFor(newName);
+    // The new file is complete before the old one goes, so an interrupted rename loses nothing.
+    if (!writePresetFile(renamed))
+        return false;
+
+    if (renamed.file != preset.file) {
+        const ZelvoSystem::SharedDataLock::ScopedHold folderLock(lock);
+        preset.file.deleteFile();
+    }
+    preset = std::move(renamed);
+    sortUserPresets();
+    notifyChange();
     return true;
 }
 
@@ -336,7 +402,39 @@ bool PresetsLibrary::deleteCurrentPreset()
     }
 
     userPresets.erase(userPresets.begin() + index);
+    // Marked even when it already was: the change callback must fire for the new current preset.
+    modified = true;
+    notifyChange();
     return true;
+}
+
+bool PresetsLibrary::exportLiveSettings(const juce::File& destination) const
+{
+    if (parameters == nullptr)
+        return false;
+
+    Preset exported;
+    exported.name = currentPreset().name;
+    exported.state = parameters->copyState();
+    exported.extraData = readExtraData();
+    return ZelvoSystem::writeFileAtomically(destination, presetToJson(exported));
+}
+
+void PresetsLibrary::storeLiveSettingsIn(Slot& slot) const
+{
+    slot.state = parameters->copyState();
+    slot.extraData = readExtraData();
+    slot.presetId = currentPresetId;
+    slot.modified = modified;
+    slot.valid = true;
+}
+
+void PresetsLibrary::markSlotsOfPresetModified(int id)
+{
+    // A slot holding this preset's former settings no longer matches what is stored.
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (static_cast<int>(i) != currentSlot && slots[i].presetId == id)
+            slots[i].modified = true;
 }
 
 void PresetsLibrary::switchToSlot(int slot)
@@ -344,30 +442,28 @@ void PresetsLibrary::switchToSlot(int slot)
     if (slot == currentSlot || (slot != slotA && slot != slotB) || parameters == nullptr)
         return;
 
-    auto& current = slots[static_cast<size_t>(currentSlot)];
-    current.state = parameters->copyState();
-    current.extraData = readExtraData();
-    current.valid = true;
+    storeLiveSettingsIn(slots[static_cast<size_t>(currentSlot)]);
+    currentSlot = slot;
 
     const auto& target = slots[static_cast<size_t>(slot)];
 
-    if (target.valid) {
-        replaceParameterState(target.state);
-        applyExtraData(target.extraData);
-    }
+    // A slot never filled takes over the live settings, and with them the current preset.
+    if (!target.valid)
+        return;
 
-    currentSlot = slot;
+    replaceParameterState(target.state);
+    const bool presetStillExists = findPreset(target.presetId) != nullptr;
+    currentPresetId = presetStillExists ? target.presetId : 0;
+    // Set before the extra data goes out, as when a preset loads.
+    modified = target.modified || !presetStillExists;
+    applyExtraData(target.extraData);
+    notifyChange();
 }
 
 void PresetsLibrary::copyToOtherSlot()
 {
-    if (parameters == nullptr)
-        return;
-
-    auto& other = slots[static_cast<size_t>(1 - currentSlot)];
-    other.state = parameters->copyState();
-    other.extraData = readExtraData();
-    other.valid = true;
+    if (parameters != nullptr)
+        storeLiveSettingsIn(slots[static_cast<size_t>(1 - currentSlot)]);
 }
 
 void PresetsLibrary::writeStateMembers(juce::DynamicObject& state) const

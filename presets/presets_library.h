@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // A factory preset as a processor ships it: a name and the parameter state in the value-tree
@@ -18,9 +19,9 @@ struct FactoryPresetEntry {
 };
 
 // The presets the user chooses from: the built-in default, the processor's factory presets and
-// the user presets kept as JSON files in the presets folder. Applies presets to the processor's
-// parameter tree, tracks whether the live settings differ from the chosen preset, and holds the
-// two scratch states A and B.
+// the user presets kept as JSON files in the presets folder, listed by name (ignoring case,
+// numbers in natural order). Applies presets to the processor's parameter tree, tracks whether
+// the live settings differ from the chosen preset, and holds the two scratch states A and B.
 // Message thread only. Reads and writes files; the folder is scanned and written under the
 // product's shared data lock so that running instances share it safely.
 // The parameter tree must be destroyed before the library (the processor frame does so); the
@@ -41,6 +42,7 @@ public:
     using ExtraDataWriter = std::function<void(const juce::StringArray&)>;
 
     static constexpr int firstUserPresetId = 100;
+    static constexpr const char* fileExtension = ".preset";
     static constexpr int slotA = 0;
     static constexpr int slotB = 1;
 
@@ -74,9 +76,10 @@ public:
     void nextPreset();
     void previousPreset();
 
-    // The user preset stored in the file a preset of this name would be written to, or null.
-    // Names that differ only in characters a file name cannot hold ("a/b", "ab") share a file.
-    const Preset* findUserPresetStoredAs(const juce::String& name) const;
+    // The user preset that already has this name, or that is stored in the file a preset of this
+    // name would be written to, or null. Names that differ only in characters a file name cannot
+    // hold ("a/b", "ab") share a file. The preset with exceptId is not looked at.
+    const Preset* findUserPresetClashingWith(const juce::String& name, int exceptId = -1) const;
 
     struct AddedPreset {
         int id = 0;
@@ -88,8 +91,27 @@ public:
                               const juce::StringArray& extraData);
     // False when the file could not be written: the modified mark then stays.
     bool updateCurrentUserPreset(const juce::ValueTree& state, const juce::StringArray& extraData);
+    // Gives the user preset a new name, content and settings, in the file it already has ("Save
+    // as" over an existing preset). False when there is no such preset or its file could not be
+    // written.
+    bool replaceUserPreset(int id, const juce::String& name, const juce::ValueTree& state,
+                           const juce::StringArray& extraData);
+    // Moves the current user preset to the file of its new name. The caller checks first that no
+    // other preset clashes with the name. False when the new file could not be written; the
+    // preset then keeps its name and file.
+    bool renameCurrentUserPreset(const juce::String& newName);
+    // Leaves the live settings as they are; the preceding user preset (or the default) becomes
+    // current and is marked modified, since what plays is no longer any stored preset.
     bool deleteCurrentPreset();
 
+    // Writes the live settings as a preset file named after the current preset, anywhere the
+    // user chooses, so it can be shared.
+    bool exportLiveSettings(const juce::File& destination) const;
+    // A preset file from anywhere, not yet in the library; nothing when it cannot be read.
+    static std::optional<Preset> readPresetFile(const juce::File& file);
+
+    // Each slot remembers the preset its settings came from and whether they differed from it,
+    // so the name and the modified mark follow the switch.
     void switchToSlot(int slot);
     void copyToOtherSlot();
     int getCurrentSlot() const { return currentSlot; }
@@ -110,11 +132,16 @@ private:
         bool valid = false;
         juce::ValueTree state;
         juce::StringArray extraData;
+        int presetId = 0;
+        bool modified = false;
     };
 
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
 
     void scanPresetsFolder();
+    void sortUserPresets();
+    void storeLiveSettingsIn(Slot& slot) const;
+    void markSlotsOfPresetModified(int id);
     void cleanPreset(Preset& preset) const;
     bool writePresetFile(const Preset& preset) const;
     juce::File fileFor(const juce::String& presetName) const;

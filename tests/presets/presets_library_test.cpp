@@ -235,10 +235,10 @@ TEST_F(PresetsLibraryTest, NamesWithTheSameLegalFileNameShareOneFile)
     {
         auto bound = open();
         bound->addPreset("Lead: Solo", 1.0f);
-        const auto* stored = bound->library.findUserPresetStoredAs("Lead Solo");
+        const auto* stored = bound->library.findUserPresetClashingWith("Lead Solo");
         ASSERT_NE(stored, nullptr) << "the interface asks this before saving under a name";
         EXPECT_EQ(stored->name, "Lead: Solo");
-        EXPECT_EQ(bound->library.findUserPresetStoredAs("Lead"), nullptr);
+        EXPECT_EQ(bound->library.findUserPresetClashingWith("Lead"), nullptr);
         bound->addPreset("Lead Solo", 2.0f);
         EXPECT_EQ(bound->library.getUserList().size(), 2u);
     }
@@ -261,11 +261,15 @@ TEST_F(PresetsLibraryTest, DeletingTakesThePrecedingPresetAndFreesItsId)
     EXPECT_EQ(bound->addPreset("C", 3.0f), 103);
 
     bound->library.loadPreset(102, true);
-    bound->processor.set("input", 9.0f);
+    int changes = 0;
+    bound->library.onChange = [&changes] { ++changes; };
     EXPECT_TRUE(bound->library.deleteCurrentPreset());
     EXPECT_EQ(bound->library.getCurrentPresetId(), 101);
     EXPECT_FALSE(folder.getChildFile("B.preset").exists());
-    EXPECT_NEAR(bound->processor.value("input"), 9.0f, tolerance) << "deleting applies nothing";
+    EXPECT_NEAR(bound->processor.value("input"), 2.0f, tolerance) << "deleting applies nothing";
+    EXPECT_EQ(changes, 1) << "the preset now current is announced";
+    EXPECT_TRUE(bound->library.isModified()) << "what plays is B's sound, not A's";
+    bound->library.onChange = nullptr;
 
     EXPECT_EQ(bound->addPreset("D", 4.0f), 102) << "smallest free id";
 
@@ -586,6 +590,156 @@ TEST_F(PresetsLibraryTest, ShortWriteKeepsTheEarlierFile)
 
     EXPECT_EQ(file.loadFileAsString(), before);
     EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*").size(), 1) << "no temporary file is left";
+}
+
+TEST_F(PresetsLibraryTest, SlotsRememberThePresetTheirSettingsCameFrom)
+{
+    auto bound = open();
+    auto& library = bound->library;
+    const int clean = bound->addPreset("Clean", 1.0f);
+    const int lead = bound->addPreset("Lead", 2.0f);
+    const auto shows = [&](int id, bool modified, float input) {
+        return library.getCurrentPresetId() == id && library.isModified() == modified &&
+               std::abs(bound->processor.value("input") - input) < tolerance;
+    };
+
+    library.loadPreset(clean, true);
+    library.switchToSlot(PresetsLibrary::slotB);
+    library.loadPreset(lead, true);
+    library.switchToSlot(PresetsLibrary::slotA);
+    EXPECT_TRUE(shows(clean, false, 1.0f)) << "A plays Clean's sound under Clean's name";
+
+    library.switchToSlot(PresetsLibrary::slotB);
+    EXPECT_TRUE(shows(lead, false, 2.0f));
+    bound->processor.set("input", 7.0f);
+    library.switchToSlot(PresetsLibrary::slotA);
+    library.switchToSlot(PresetsLibrary::slotB);
+    EXPECT_TRUE(shows(lead, true, 7.0f)) << "B's change is still marked";
+
+    // Clean saved from B with another sound: A's copy of the old Clean no longer matches it.
+    library.loadPreset(clean, true);
+    bound->processor.set("input", 3.0f);
+    library.updateCurrentUserPreset(bound->liveState(), bound->extraData);
+    library.switchToSlot(PresetsLibrary::slotA);
+    EXPECT_TRUE(shows(clean, true, 1.0f));
+
+    library.copyToOtherSlot();
+    library.loadPreset(lead, true);
+    library.switchToSlot(PresetsLibrary::slotB);
+    EXPECT_TRUE(shows(clean, true, 1.0f)) << "the copy carries the preset and its mark";
+
+    // Lead deleted from B while A still holds it: A comes back as a modified default.
+    library.loadPreset(lead, true);
+    library.deleteCurrentPreset();
+    library.switchToSlot(PresetsLibrary::slotA);
+    EXPECT_TRUE(shows(0, true, 2.0f));
+}
+
+TEST_F(PresetsLibraryTest, UserPresetsAreListedByNameIgnoringCaseWithNumbersInOrder)
+{
+    const struct {
+        std::vector<const char*> added;
+        std::vector<const char*> listed;
+    } cases[] = {
+        {{"b", "C", "a"}, {"a", "b", "C"}},
+        {{"Lead 10", "lead 2", "Lead 1"}, {"Lead 1", "lead 2", "Lead 10"}},
+        {{"Zeta", "alpha", "Beta 3", "beta 20", "10 Clean", "9 Clean"},
+         {"9 Clean", "10 Clean", "alpha", "Beta 3", "beta 20", "Zeta"}},
+    };
+    for (const auto& c : cases) {
+        const auto presetsFolder = folder.getNonexistentChildFile("sorted", "");
+        const auto namesIn = [](const PresetsLibrary& library) {
+            std::vector<juce::String> names;
+            for (const auto& preset : library.getUserList())
+                names.push_back(preset.name);
+            return names;
+        };
+        const std::vector<juce::String> expected(c.listed.begin(), c.listed.end());
+        {
+            auto bound = open(presetsFolder);
+            for (const auto* name : c.added)
+                bound->addPreset(name, 1.0f);
+            EXPECT_EQ(namesIn(bound->library), expected) << "as added: " << c.added[0];
+        }
+        EXPECT_EQ(namesIn(open(presetsFolder)->library), expected) << "as read: " << c.added[0];
+    }
+}
+
+TEST_F(PresetsLibraryTest, ANameClashesWithTheSameNameOrTheSameFile)
+{
+    ASSERT_TRUE(folder.createDirectory());
+    ASSERT_TRUE(folder.getChildFile("renamed by hand.preset").replaceWithText(R"({"presetName": "Shown"})"));
+    auto bound = open();
+    bound->addPreset("Lead", 1.0f);
+    bound->addPreset("a/b", 1.0f);
+    const int lead = bound->library.findUserPresetClashingWith("Lead")->id;
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"Lead", "Lead"},   {"lead", nullptr},  // another file on this system
+        {"ab", "a/b"},      {"a:b", "a/b"},  // the same file
+        {"Shown", "Shown"}, {"renamed by hand", "Shown"},
+        {"Other", nullptr},
+    };
+    for (const auto& [name, clashing] : cases) {
+        const auto* found = bound->library.findUserPresetClashingWith(name);
+        EXPECT_EQ(found != nullptr ? found->name : juce::String("(none)"),
+                  clashing != nullptr ? juce::String(clashing) : juce::String("(none)"))
+            << name;
+    }
+    EXPECT_EQ(bound->library.findUserPresetClashingWith("Lead", lead), nullptr) << "a preset never clashes with itself";
+}
+
+TEST_F(PresetsLibraryTest, ReplacingKeepsTheFileAndRenamingMovesIt)
+{
+    ASSERT_TRUE(folder.createDirectory());
+    const auto handRenamed = folder.getChildFile("renamed by hand.preset");
+    ASSERT_TRUE(handRenamed.replaceWithText(R"({"presetName": "Shown", "input": 1.0})"));
+    auto bound = open();
+    auto& library = bound->library;
+    const int shown = library.getUserList().front().id;
+    const int zed = bound->addPreset("Zed", 2.0f);
+
+    bound->processor.set("input", 5.0f);
+    ASSERT_TRUE(library.replaceUserPreset(shown, "Shown", bound->liveState(), {"modelFile", "/new.nam"}));
+    EXPECT_NEAR(static_cast<double>(juce::JSON::parse(handRenamed)["input"]), 5.0, tolerance);
+    EXPECT_EQ(juce::JSON::parse(handRenamed)["modelFile"].toString(), "/new.nam");
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*.preset").size(), 2);
+
+    library.loadPreset(zed, true);
+    ASSERT_TRUE(library.renameCurrentUserPreset("Alpha"));
+    EXPECT_FALSE(folder.getChildFile("Zed.preset").exists());
+    EXPECT_EQ(juce::JSON::parse(folder.getChildFile("Alpha.preset"))["presetName"].toString(), "Alpha");
+    EXPECT_EQ(library.getUserList().front().name, "Alpha") << "listed by its new name";
+    EXPECT_EQ(library.currentPreset().name, "Alpha");
+    EXPECT_NEAR(*parameterIn(library.currentPreset().state, "input"), 2.0, tolerance);
+
+    ASSERT_TRUE(library.renameCurrentUserPreset("Al/pha"));
+    EXPECT_EQ(juce::JSON::parse(folder.getChildFile("Alpha.preset"))["presetName"].toString(), "Al/pha")
+        << "a name with the same file name rewrites that file";
+
+    ASSERT_TRUE(folder.getChildFile("Taken.preset").createDirectory()) << "a folder where the file goes";
+    EXPECT_FALSE(library.renameCurrentUserPreset("Taken"));
+    EXPECT_EQ(library.currentPreset().name, "Al/pha");
+    EXPECT_TRUE(folder.getChildFile("Alpha.preset").existsAsFile()) << "a failed rename keeps the old file";
+}
+
+TEST_F(PresetsLibraryTest, ExportedSettingsReadBackAsAPreset)
+{
+    auto bound = open();
+    bound->library.loadPreset(bound->addPreset("Crunch", 4.0f), true);
+    bound->processor.set("input", 6.0f);
+    bound->extraData = {"modelFile", "/amps/a.nam", "irFile", "/cabs/b.wav"};
+    const auto exported = folder.getSiblingFile(folder.getFileName() + "-shared.preset");
+
+    ASSERT_TRUE(bound->library.exportLiveSettings(exported));
+    const auto read = PresetsLibrary::readPresetFile(exported);
+    exported.deleteFile();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->name, "Crunch");
+    EXPECT_NEAR(*parameterIn(read->state, "input"), 6.0, tolerance) << "what plays, not what was saved";
+    EXPECT_EQ(read->extraData, bound->extraData);
+
+    EXPECT_FALSE(PresetsLibrary::readPresetFile(folder.getChildFile("missing.preset")).has_value());
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ void collectMatchingFiles(const fs::path& folder, const juce::String& pattern, c
     const auto folderPath = juce::String::fromUTF8(folder.c_str());
     fs::directory_iterator iterator(folder, fs::directory_options::skip_permission_denied, error);
     for (const fs::directory_iterator end; !error && iterator != end; iterator.increment(error)) {
+        // Asked at every entry too: a folder of thousands of files must not hold up a newer scan.
+        if (shouldStop && shouldStop())
+            return;
         const fs::directory_entry& entry = *iterator;
         std::error_code statusError;
         if (entry.is_directory(statusError)) {

@@ -35,8 +35,8 @@ public:
     // Every file below root whose name matches pattern (ignoring case), following symbolic
     // links but entering no folder twice, without case-only duplicates of a path, sorted by
     // parent folder and then by name, ignoring case. Nothing when root is not a folder.
-    // shouldStop, when given, is asked before each folder; once it answers true the scan ends
-    // early with what it has found.
+    // shouldStop, when given, is asked before each folder and each entry in it; once it answers
+    // true the scan ends early with what it has found.
     static std::vector<AssetEntry> scan(const juce::File& root, const juce::String& pattern,
                                         const std::function<bool()>& shouldStop = {});
 

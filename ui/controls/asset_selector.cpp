@@ -60,7 +60,7 @@ void AssetSelector::NavArrowButton::paintButton(juce::Graphics& g, bool highligh
 
 AssetSelector::AssetSelector()
 {
-    folderButton.onClick = [this] { showFolderMenu(); };
+    folderButton.onClick = [this] { onFolderButtonPressed(); };
     assetButton.onClick = [this] { onAssetButtonPressed(); };
     previousButton.onClick = [this] { step(-1); };
     nextButton.onClick = [this] { step(1); };
@@ -80,7 +80,9 @@ void AssetSelector::setLibrary(const juce::Array<juce::File>& newRoots, const ju
     pattern = newPattern;
 
     const int scan = ++requestedScan;
-    scanThread.removeAllJobs(true, 10000);
+    // Never waits on the message thread: a running scan is told to stop, and does at its next file.
+    scanThread.removeAllJobs(true, 0);
+    showScanning();
     scanThread.addJob([self = juce::Component::SafePointer<AssetSelector>(this), scan, roots = roots, pattern = pattern,
                        factoryName = factoryName, factoryFolder = factoryFolder] {
         auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
@@ -328,15 +330,37 @@ void AssetSelector::updateArrows(int assetCount)
 
 void AssetSelector::showNothingChosen()
 {
-    // With folders on offer the folder menu is the way on; without, there is nothing to choose.
+    // With folders on offer the folder menu is the way on; without, a click on either row opens
+    // the library folders, the way out of an empty selector.
     const bool offersFolders = !folderMenuItems.empty();
-    folderButton.setButtonText(offersFolders ? "Choose a folder" : "No folders found");
+    folderButton.setButtonText(offersFolders ? "Choose a folder" : "No folders found: click to add a library folder");
     assetButton.setButtonText(offersFolders ? "Nothing loaded" : "No assets found");
     currentRootIndex = -1;
     currentFolderPath.clear();
     currentAssetIndex = -1;
     previousButton.setEnabled(false);
     nextButton.setEnabled(false);
+}
+
+void AssetSelector::showScanning()
+{
+    folderButton.setButtonText("Scanning...");
+    assetButton.setButtonText({});
+    previousButton.setEnabled(false);
+    nextButton.setEnabled(false);
+}
+
+bool AssetSelector::hasNothingToOffer() const
+{
+    return !isScanning() && folderMenuItems.empty();
+}
+
+void AssetSelector::onFolderButtonPressed()
+{
+    if (hasNothingToOffer() && onShowLibraryFolders)
+        onShowLibraryFolders();
+    else
+        showFolderMenu();
 }
 
 void AssetSelector::showFolderMenu()
@@ -376,6 +400,10 @@ void AssetSelector::showFolderMenu()
 
 void AssetSelector::onAssetButtonPressed()
 {
+    if (hasNothingToOffer() && onShowLibraryFolders) {
+        onShowLibraryFolders();
+        return;
+    }
     const auto* folder = findFolder(currentRootIndex, currentFolderPath);
     if (folder == nullptr)
         return;

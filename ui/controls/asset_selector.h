@@ -5,8 +5,8 @@
 // library folders in the tree. Choices made by the user are reported through onAssetSelected;
 // setCurrentFile only shows a file, also one that lies in no library folder.
 // Message thread only, and allocates. The roots are scanned on the selector's own background
-// thread: setLibrary returns at once and the new library shows (and a first asset may be
-// reported) once the scan is done; a newer setLibrary cancels an older scan.
+// thread: setLibrary returns at once, without waiting for an older scan, which it cancels; the
+// rows say "Scanning..." until the new library shows (and a first asset may be reported).
 #include <functional>
 #include <map>
 #include <vector>
@@ -34,6 +34,8 @@ public:
 
     // Called with the file whenever the user's choice selects one.
     std::function<void(const juce::File&)> onAssetSelected;
+    // Called when the user clicks a selector that found nothing to offer.
+    std::function<void()> onShowLibraryFolders;
 
     // Scans the roots and the factory folder for files matching pattern (such as "*.nam"),
     // then shows currentFile, or the selector's current file when currentFile is empty; when
@@ -79,6 +81,9 @@ private:
     void updateArrows(int assetCount);
     void showLooseFile();
     void showNothingChosen();
+    void showScanning();
+    bool hasNothingToOffer() const;
+    void onFolderButtonPressed();
     void showFolderMenu();
     void onAssetButtonPressed();
     void showMenu(ExpandablePopupMenu& menu, juce::Component& target);

@@ -1,5 +1,6 @@
 #include "ui/editor/base_audio_processor_editor.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -12,9 +13,19 @@ namespace {
 // The main panel is laid out at 1200 × 500 and shown at two thirds of that.
 constexpr float mainComponentScale = 2.0f / 3.0f;
 constexpr int editorTimerMs = 30;
-constexpr int tooltipDelayMs = 1200;
 constexpr const char* scaleKey = "Scale";
 constexpr const char* bubbleKey = "Bubble";
+
+// A hand-edited or damaged settings file must not leave the window too small to reach the menu
+// or the resizer, nor larger than any screen.
+float storedScale(juce::PropertySet& settings)
+{
+    const auto& steps = Theme::get().scaleSteps;
+    const auto stored = (float) settings.getDoubleValue(scaleKey, 1.0);
+    if (!std::isfinite(stored))
+        return 1.0f;
+    return juce::jlimit(steps.front(), steps.back(), stored);
+}
 
 // A plug-in host may show several editors at once, of one processor or of many, and open and
 // close them in any order. The newest open editor's look and feel is the default one, and the
@@ -84,7 +95,9 @@ void BaseAudioProcessorEditor::initialize()
     auto* settings = processor.getSettings();
     toolBar->onAbout = [this] { showAboutWindow(); };
     toolBar->onCheckForUpdates = [this] { checkForUpdates(false); };
-    toolBar->onPresetError = [this](const juce::MessageBoxOptions& options) { messageBox.show(options); };
+    toolBar->onPresetMessage = [this](const juce::MessageBoxOptions& options, std::function<void(int)> onAnswer) {
+        messageBox.show(options, std::move(onAnswer));
+    };
     toolBar->onScaleChanged = [this](float newScale) { setScale(true, newScale); };
     toolBar->onShowBubblesChanged = [this, settings](bool show) {
         mainComponent->setShowBubbles(show);
@@ -103,11 +116,11 @@ void BaseAudioProcessorEditor::initialize()
     resizer->setAlwaysOnTop(true);
     resizer->setBounds(width - resizerSize, toolbarHeight + height - resizerSize, resizerSize, resizerSize);
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow>(this, tooltipDelayMs);
+    tooltipWindow = std::make_unique<juce::TooltipWindow>(this, Theme::get().tooltipDelayMs);
 
     checkForUpdates(true);
     setLookAndFeel(&mainLookAndFeel);
-    setScale(true, settings == nullptr ? 1.0f : (float) settings->getDoubleValue(scaleKey, 1.0));
+    setScale(true, settings == nullptr ? 1.0f : storedScale(*settings));
     postInitialize();
 }
 

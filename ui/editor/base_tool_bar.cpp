@@ -39,11 +39,15 @@ BaseToolBar::BaseToolBar(BaseAudioProcessor& processorToUse)
     nameEditor.onReturnKey = [this] { finishNaming(); };
     nameEditor.onEscapeKey = [this] { cancelNaming(); };
     nameEditor.onFocusLost = [this] { cancelNaming(); };
-    saveAsButton.onClick = [this] { startNaming(); };
+    saveAsButton.onClick = [this] { startNaming(Naming::newPreset); };
     saveButton.onClick = [this] { save(); };
-    deleteButton.onClick = [this] { onDeleteButton(); };
-    prevPresetButton.onClick = [this] { presetsLibrary->previousPreset(); };
-    nextPresetButton.onClick = [this] { presetsLibrary->nextPreset(); };
+    deleteButton.onClick = [this] { presetCommands.confirmDelete(); };
+    prevPresetButton.onClick = [this] { moveTo([library = presetsLibrary] { library->previousPreset(); }); };
+    nextPresetButton.onClick = [this] { moveTo([library = presetsLibrary] { library->nextPreset(); }); };
+    presetCommands.showMessage = [this](const juce::MessageBoxOptions& options, std::function<void(int)> onAnswer) {
+        if (onPresetMessage)
+            onPresetMessage(options, std::move(onAnswer));
+    };
     menuButton.onClick = [this] { onMenuClicked(); };
     stateAButton.onClick = [this] { showState(PresetsLibrary::slotA); };
     stateBButton.onClick = [this] { showState(PresetsLibrary::slotB); };
@@ -174,12 +178,14 @@ void BaseToolBar::hideNotification()
     notificationButton.setVisible(false);
 }
 
-void BaseToolBar::startNaming()
+void BaseToolBar::startNaming(Naming purpose)
 {
-    nameEditor.setText("New preset", true);
+    naming = purpose;
+    nameEditor.setText(purpose == Naming::rename ? presetsLibrary->currentPreset().name : "New preset", true);
     presetButton.setVisible(false);
     nameEditor.setVisible(true);
     nameEditor.grabKeyboardFocus();
+    nameEditor.selectAll();
 }
 
 void BaseToolBar::cancelNaming()
@@ -193,49 +199,23 @@ void BaseToolBar::finishNaming()
     // Taken before hiding: losing focus cancels naming, which would otherwise race the save.
     const auto name = nameEditor.getText();
     cancelNaming();
-    // "a/b", "ab" and "a:b" share a file: adding one would silently replace another.
-    if (const auto* stored = presetsLibrary->findUserPresetStoredAs(name)) {
-        showPresetError("The preset \"" + stored->name + "\" is already stored as \"" +
-                                                stored->file.getFileName() +
-                                                "\".\nChoose another name, or load that preset and save it.");
-        return;
-    }
-    auto& tree = *processor.getParameterTree();
-    const auto added = presetsLibrary->addUserPreset(name, tree.copyState(), processor.getPresetExtraData());
-    presetsLibrary->loadPreset(added.id, true);
-    if (!added.written) {
-        presetsLibrary->setModified(true);
-        showSaveFailure(name);
-    }
+    if (naming == Naming::rename)
+        presetCommands.rename(name);
+    else
+        presetCommands.saveAsNew(name);
 }
 
 void BaseToolBar::save()
 {
-    if (!presetsLibrary->isUserPreset()) {
-        startNaming();
-        return;
-    }
-    if (!presetsLibrary->updateCurrentUserPreset(processor.getParameterTree()->copyState(),
-                                                 processor.getPresetExtraData()))
-        showSaveFailure(presetsLibrary->currentPreset().name);
+    if (presetsLibrary->isUserPreset())
+        presetCommands.saveCurrent();
+    else
+        startNaming(Naming::newPreset);
 }
 
-void BaseToolBar::showSaveFailure(const juce::String& presetName)
+void BaseToolBar::moveTo(std::function<void()> load)
 {
-    showPresetError("The preset \"" + presetName + "\" could not be written to\n" +
-                                            presetsLibrary->getPresetsFolder().getFullPathName() +
-                                            ".\nIts changes are kept until you save again.");
-}
-
-void BaseToolBar::showPresetError(const juce::String& message)
-{
-    if (onPresetError)
-        onPresetError(juce::MessageBoxOptions()
-                          .withIconType(juce::MessageBoxIconType::WarningIcon)
-                          .withTitle("Preset not saved")
-                          .withMessage(message)
-                          .withButton("OK")
-                          .withAssociatedComponent(this));
+    presetCommands.leaveCurrentPresetThen(std::move(load));
 }
 
 void BaseToolBar::showState(int slot)
@@ -249,38 +229,32 @@ void BaseToolBar::showState(int slot)
     copyButton.setTooltip(onA ? tooltips.copyAToB : tooltips.copyBToA);
 }
 
-void BaseToolBar::onDeleteButton()
-{
-    auto* alert =
-        new juce::AlertWindow("Warning", "Permanently delete preset\n" + presetsLibrary->currentPreset().name + " ?",
-                              juce::MessageBoxIconType::WarningIcon, this);
-    alert->setLookAndFeel(&getLookAndFeel());
-    alert->addButton("Delete", 1, juce::KeyPress(juce::KeyPress::returnKey));
-    alert->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-    juce::Component::SafePointer<BaseToolBar> toolBar(this);
-    alert->enterModalState(true, juce::ModalCallbackFunction::create([toolBar](int result) {
-                               if (result == 1 && toolBar != nullptr && toolBar->presetsLibrary->deleteCurrentPreset())
-                                   toolBar->presetButton.setButtonText({});
-                           }),
-                           true);
-}
-
 juce::PopupMenu BaseToolBar::createPresetMenu()
 {
-    const auto loadAction = [library = presetsLibrary](int id) {
-        return [library, id] { library->loadPreset(id, true); };
+    const int currentId = presetsLibrary->getCurrentPresetId();
+    const auto addPresets = [this, currentId](juce::PopupMenu& menu, const std::vector<PresetsLibrary::Preset>& list) {
+        for (const auto& preset : list)
+            menu.addItem(preset.name, true, preset.id == currentId, [this, id = preset.id] {
+                moveTo([library = presetsLibrary, id] { library->loadPreset(id, true); });
+            });
     };
 
     juce::PopupMenu userMenu;
-    for (const auto& preset : presetsLibrary->getUserList())
-        userMenu.addItem(preset.name, loadAction(preset.id));
+    addPresets(userMenu, presetsLibrary->getUserList());
 
     juce::PopupMenu menu;
     menu.setLookAndFeel(&getLookAndFeel());
     menu.addSubMenu("User", userMenu, true);
     menu.addSeparator();
-    for (const auto& preset : presetsLibrary->getFactoryList())
-        menu.addItem(preset.name, loadAction(preset.id));
+    addPresets(menu, presetsLibrary->getFactoryList());
+    menu.addSeparator();
+    menu.addItem("Rename...", presetsLibrary->isUserPreset(), false, [this] { startNaming(Naming::rename); });
+    menu.addItem("Export preset...", [this] { presetCommands.chooseExportFile(); });
+    menu.addItem("Import preset...", [this] { presetCommands.chooseImportFile(); });
+    menu.addSeparator();
+    const bool asks = presetCommands.asksBeforeLeaving();
+    menu.addItem("Ask before leaving a modified preset", true, asks,
+                 [this, asks] { presetCommands.setAsksBeforeLeaving(!asks); });
     return menu;
 }
 

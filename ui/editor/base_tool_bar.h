@@ -1,8 +1,9 @@
 #pragma once
 // The strip across the top of the editor: preset controls (previous, next, the preset name
 // with its menu, save, save as, delete), the A/B state controls, and at the right end the CPU
-// meter and the main menu. Drives the processor's presets library directly and reports the
-// interface actions (scale, bubbles, update check, About, audio settings) through callbacks.
+// meter and the main menu. Drives the processor's presets library directly, through its preset
+// commands where a question may come first, and reports the interface actions (scale, bubbles,
+// update check, About, audio settings) through callbacks.
 // Message thread only. Building menus allocates; refreshCpuMeter() does not.
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,6 +13,7 @@
 #include "ui/controls/cpu_meter_bar.h"
 #include "ui/controls/preset_button.h"
 #include "ui/controls/tool_bar_button.h"
+#include "ui/editor/preset_commands.h"
 
 namespace ZelvoUI {
 
@@ -32,8 +34,9 @@ public:
     std::function<void()> onAbout;
     std::function<void()> onCheckForUpdates;
     std::function<void(bool)> onShowBubblesChanged;
-    // A preset that could not be saved: the editor shows the message in its message box.
-    std::function<void(const juce::MessageBoxOptions&)> onPresetError;
+    // A preset question or failure: the editor shows it in its message box and reports the
+    // chosen button (see PresetCommands).
+    PresetCommands::ShowMessage onPresetMessage;
     void setOnAudioSettings(std::function<void()> callback) { onAudioSettings = std::move(callback); }
 
     // Read when the main menu opens.
@@ -54,17 +57,19 @@ protected:
     virtual void addProductItems(juce::PopupMenu&) { }
 
 private:
+    // What the name field is open for.
+    enum class Naming { newPreset, rename };
+
     void refreshPresetName();
     void onPresetClicked();
     void onMenuClicked();
-    void onDeleteButton();
-    void startNaming();
+    void startNaming(Naming purpose);
     void finishNaming();
     void cancelNaming();
     void save();
-    void showSaveFailure(const juce::String& presetName);
-    void showPresetError(const juce::String& message);
     void showState(int slot);
+    // Loads another preset once the current one may be left.
+    void moveTo(std::function<void()> load);
 
     int cpuMeterWidth = 32;
     int cpuMeterHeight = 12;
@@ -86,6 +91,8 @@ private:
     ToolBarButton copyButton;
     juce::TextEditor nameEditor;
     juce::TextButton notificationButton;
+    PresetCommands presetCommands {processor, *this};
+    Naming naming = Naming::newPreset;
 
     bool updateCheckInProgress = false;
     float currentScale = 1.0f;

@@ -111,7 +111,27 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
         if (onShowLibraryFolders)
             onShowLibraryFolders();
     };
+    for (auto* selector : {&modelAssetSelector, &irAssetSelector})
+        selector->onShowLibraryFolders = libraryFoldersButton.onClick;
     addAndMakeVisible(libraryFoldersButton);
+
+    // Ids let tests, and the guide's pictures, find each control in the component tree.
+    const std::pair<juce::Component*, const char*> ids[] = {
+        {&inputKnob, ParameterIds::input},
+        {&outputKnob, ParameterIds::output},
+        {&thresholdKnob, ParameterIds::threshold},
+        {&bassKnob, ParameterIds::bass},
+        {&middleKnob, ParameterIds::middle},
+        {&trebleKnob, ParameterIds::treble},
+        {&noiseGateSwitch, ParameterIds::noiseGateActive},
+        {&toneSwitch, ParameterIds::eqActive},
+        {&irSwitch, ParameterIds::irActive},
+        {&modelAssetSelector, "modelSelector"},
+        {&irAssetSelector, "irSelector"},
+        {&libraryFoldersButton, "libraryFolders"},
+    };
+    for (auto [component, id] : ids)
+        component->setComponentID(id);
 
     for (auto* knob : {&inputKnob, &outputKnob, &thresholdKnob, &bassKnob, &middleKnob, &trebleKnob})
         knob->getBubbleHandler().setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, bubbleDistance);

@@ -84,6 +84,9 @@ struct Theme {
     // Interface scales the user can pick; the first and last bound the corner resizer.
     std::vector<float> scaleSteps {0.75f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f};
 
+    // How long the pointer rests on a control before its tooltip shows, in every window.
+    int tooltipDelayMs = 1200;
+
     struct ToolbarTooltips {
         juce::String save {"Save preset"};
         juce::String saveAs {"Save preset as..."};

@@ -127,7 +127,7 @@ MenuWindow::MenuWindow(std::vector<Item> itemsToShow, ExpandedSet expandedIds, E
         }
     }
     updateLayout();
-    setHighlightedRow(initialRow);
+    setHighlightedRow(initialRow, HighlightSource::opening);
 }
 
 MenuWindow::~MenuWindow()
@@ -195,11 +195,16 @@ void MenuWindow::toggle(int row)
     updateLayout();
 }
 
-void MenuWindow::setHighlightedRow(int row, bool byKeyboard)
+void MenuWindow::setHighlightedRow(int row, HighlightSource source)
 {
-    highlightedByKeyboard = byKeyboard;
-    if (row == highlightedRow)
+    const bool sourceChanged = source != highlightSource;
+    highlightSource = source;
+    if (row == highlightedRow) {
+        // The pointer reaching the row highlighted at opening brightens it.
+        if (sourceChanged)
+            repaint();
         return;
+    }
     highlightedRow = row;
     lastHighlightTime = juce::Time::getMillisecondCounter();
     keepHighlightInView();
@@ -344,7 +349,7 @@ void MenuWindow::stepHighlight(int direction)
     for (int step = 0; step < count; ++step) {
         row = ((row + direction) % count + count) % count;
         if (canBeHighlighted(row)) {
-            setHighlightedRow(row, true);
+            setHighlightedRow(row, HighlightSource::keyboard);
             return;
         }
     }
@@ -420,7 +425,8 @@ void MenuWindow::paintRow(juce::Graphics& g, int row)
     if (highlighted || item.isTicked) {
         const juce::Rectangle<float> fill((float) (x + 3), (float) (y + 1), (float) (w - 2 <= 4 ? 0 : w - 6),
                                           (float) innerHeight);
-        const auto tickedColour = highlighted ? theme.tickedRowColour.brighter(0.2f) : theme.tickedRowColour;
+        const bool underPointer = highlighted && highlightSource == HighlightSource::pointer;
+        const auto tickedColour = underPointer ? theme.tickedRowColour.brighter(0.2f) : theme.tickedRowColour;
         g.setColour(item.isTicked ? tickedColour : theme.highlightFillColour);
         g.fillRoundedRectangle(fill, 4.0f);
         if (highlighted) {

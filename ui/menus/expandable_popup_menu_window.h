@@ -33,7 +33,10 @@ public:
     void toggle(int row);
     // Toggles an expandable row, chooses any other row that can be highlighted.
     void activateRow(int row);
-    void setHighlightedRow(int row, bool byKeyboard = false);
+    // Who moved the highlight: only the pointer's highlight brightens a ticked row, since the
+    // one given at opening or by the keyboard lies wherever the pointer is not.
+    enum class HighlightSource { pointer, keyboard, opening };
+    void setHighlightedRow(int row, HighlightSource source = HighlightSource::pointer);
     int getHighlightedRow() const { return highlightedRow; }
     const std::vector<int>& getVisibleRows() const { return visibleRows; }
     const Item& itemAtRow(int row) const { return items[(size_t) visibleRows[(size_t) row]]; }
@@ -47,7 +50,7 @@ public:
     juce::uint32 getOpeningTime() const { return openingTime; }
     // The time of the last highlight change and whether the keyboard made it.
     juce::uint32 getLastHighlightTime() const { return lastHighlightTime; }
-    bool wasHighlightedByKeyboard() const { return highlightedByKeyboard; }
+    bool wasHighlightedByKeyboard() const { return highlightSource == HighlightSource::keyboard; }
     bool hasBeenHovered() const { return hovered; }
     void setHovered() { hovered = true; }
 
@@ -90,7 +93,7 @@ private:
     float windowScale = 1.0f;
     juce::uint32 openingTime = 0;
     juce::uint32 lastHighlightTime = 0;
-    bool highlightedByKeyboard = false;
+    HighlightSource highlightSource = HighlightSource::opening;
     bool hovered = false;
     bool dismissed = false;
     bool dismissedByClickElsewhere = false;

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "ui/look/theme.h"
+
 namespace ZelvoUI {
 
 class DefaultPopupWindow;
@@ -91,6 +93,8 @@ private:
     juce::Label titleLabel;
     CloseButton closeButton;
     juce::ComponentDragger dragger;
+    // A tooltip window serves only the native window it lies in: each popup window needs its own.
+    juce::TooltipWindow tooltipWindow {this, Theme::get().tooltipDelayMs};
     bool resizable = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PopupWindow)

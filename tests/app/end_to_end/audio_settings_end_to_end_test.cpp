@@ -1,5 +1,6 @@
 // The audio settings dialog in the built program under Xvfb: opened from the input-muted strip
-// over a playing JACK device, and a buffer size chosen in it kept in "audioSetup" across a restart.
+// over a playing JACK device, a buffer size chosen in it kept in "audioSetup" across a restart,
+// and the tooltip of its "Test" button.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -68,6 +69,9 @@ protected:
         standAlone->setProperty("audioSetup", setup);
         standAlone->setProperty("shouldMuteInput", true);  // so the strip with its "Settings..." button shows
         auto file = std::make_unique<juce::DynamicObject>();
+        // The update check goes to a loopback port where nothing listens, probe sites included.
+        file->setProperty("ServiceURL", "http://127.0.0.1:9");
+        file->setProperty("InternetProbeURLs", "http://127.0.0.1:9");
         file->setProperty("StandAlone", juce::var(standAlone.release()));
         ASSERT_TRUE(settingsFile().replaceWithText(juce::JSON::toString(juce::var(file.release()))));
     }
@@ -111,14 +115,7 @@ TEST_F(AudioSettingsEndToEnd, OpensFromTheMutedStripOverAPlayingJackDevice)
     EXPECT_GT(bounds.getHeight(), 300);
 
     ASSERT_TRUE(picture.isValid());
-    if (const char* folder = std::getenv("VANTREL_TEST_OUTPUT_DIR")) {
-        const juce::File file = juce::File(folder).getChildFile("audio-settings.png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream stream(file);
-        ASSERT_TRUE(stream.openedOk());
-        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
-    }
+    ASSERT_TRUE(writeToTestOutput(picture, "audio-settings.png"));
     // The panel's own background fills the content's corner below the title.
     EXPECT_EQ(picture.getPixelAt(18 + 3, 18 + 24 + 3).toString(), "ff202022");
     // Even the quietest part of the probe's signal lights four segments.
@@ -175,6 +172,34 @@ TEST_F(AudioSettingsEndToEnd, KeepsABufferSizeChosenInTheDialogAcrossARestart)
         quit(*program);
     }
     EXPECT_EQ(storedAudioSetupAttributes()["audioDeviceBufferSize"].toString(), "288");
+}
+
+TEST_F(AudioSettingsEndToEnd, TheTestButtonShowsItsTooltipWhenThePointerRestsOnIt)
+{
+    storeAudioSetup(audioSetup("ALSA", "Vantrel test device", 256));
+    auto program = startProgram();
+    const auto dialog = openAudioSettings();
+    ASSERT_TRUE(dialog.has_value()) << "no \"Audio Settings\" window";
+    juce::Image painted;
+    ASSERT_TRUE(waitUntil([&] {
+        painted = desktop->photograph(*dialog);
+        return painted.getPixelAt(18 + 3, 18 + 24 + 3).toString() == "ff202022";
+    })) << "the panel never painted";
+
+    // "Test" ends the output row, the first of the device panel (below the feedback row, the
+    // device-type row and its gap), at the right end of the column (95 % of 500).
+    const juce::Point<int> onTestButton(18 + 475 - 8, 42 + 36 + 15 + 24 + 18 + 12);
+    const auto bounds = desktop->boundsOf(*dialog);
+    desktop->movePointerTo(bounds.getPosition() + onTestButton);
+    // The button lights under the pointer at once; its tooltip follows after a rest, below the
+    // row and left of the pointer, since the pointer is right of the dialog's centre.
+    std::this_thread::sleep_for(300ms);
+    const auto hovered = desktop->photograph(*dialog);
+    const juce::Rectangle<int> belowTheRow(300, onTestButton.y + 13, 170, 10);
+    EXPECT_TRUE(waitUntil([&] { return differIn(hovered, desktop->photograph(*dialog), belowTheRow); }))
+        << "no tooltip showed";
+    EXPECT_TRUE(writeToTestOutput(desktop->photograph(*dialog), "audio-settings-tooltip.png"));
+    quit(*program);
 }
 
 }  // namespace

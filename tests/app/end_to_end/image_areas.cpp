@@ -1,5 +1,7 @@
 #include "image_areas.h"
 
+#include <cstdlib>
+
 namespace vantrel::test {
 
 bool differIn(const juce::Image& first, const juce::Image& second, juce::Rectangle<int> area)
@@ -19,6 +21,18 @@ bool isOneColour(const juce::Image& image)
             if (image.getPixelAt(x, y) != first)
                 return false;
     return true;
+}
+
+bool writeToTestOutput(const juce::Image& image, const juce::String& fileName)
+{
+    const char* folder = std::getenv("VANTREL_TEST_OUTPUT_DIR");
+    if (folder == nullptr)
+        return true;
+    const auto file = juce::File(folder).getChildFile(fileName);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream(image, stream);
 }
 
 }  // namespace vantrel::test

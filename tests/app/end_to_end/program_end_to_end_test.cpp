@@ -511,6 +511,59 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
     }
 }
 
+// Rows of the area where the muted strip's orange-red text is drawn: (first, last), or (-1, -1)
+// when there are none.
+std::pair<int, int> rowsOfStripText(const juce::Image& picture, juce::Rectangle<int> area)
+{
+    int first = -1, last = -1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x) {
+            const auto pixel = picture.getPixelAt(x, y);
+            if (pixel.getRed() > 200 && pixel.getGreen() < 100 && pixel.getBlue() < 50) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    return {first, last};
+}
+
+TEST_F(EditorEndToEnd, TheMutedStripLiesUnderTheToolbarAtTheInterfaceScale)
+{
+    for (const float scale : {0.75f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        const auto layout = editorLayout(workFolder.getChildFile("strip-layout"), scale);
+        auto settings = juce::JSON::parse(initialSettings);
+        settings.getDynamicObject()->setProperty("Scale", scale);
+        settings["StandAlone"].getDynamicObject()->setProperty("shouldMuteInput", true);
+        ASSERT_TRUE(settingsFile().replaceWithText(juce::JSON::toString(settings)));
+
+        auto program = startProgram(true);
+        const auto window = desktop->waitForWindow("Vantrel", 20s);
+        ASSERT_TRUE(window.has_value());
+        ASSERT_TRUE(waitForPaintedAndStill(*window, layout.at("cpuMeter"))) << "the editor did not settle";
+        const auto picture = desktop->photograph(*window);
+        saveScreenshot(*window, "muted-strip-" + juce::String(scale, 2) + ".png");
+
+        // The strip spans 24 × 30 units from the toolbar's bottom; its text is centred in it.
+        const int stripTop = (int) (24 * scale), stripHeight = (int) (30 * scale);
+        const auto [firstRow, lastRow] = rowsOfStripText(
+            picture, {0, stripTop - (int) (10 * scale), picture.getWidth(), stripHeight + (int) (30 * scale)});
+        ASSERT_GE(firstRow, 0) << "no strip text";
+        EXPECT_NEAR((firstRow + lastRow) / 2.0, stripTop + stripHeight / 2.0, 3.0 * scale)
+            << firstRow << "-" << lastRow;
+
+        // The lower part of "Save preset as..." takes its click: the name field shows.
+        const auto saveAs = layout.at("saveAs");
+        const auto nameArea = layout.at("presetName");
+        const auto [x, y] = desktop->positionOf(*window);
+        desktop->clickAt({x + saveAs.getCentreX(), y + saveAs.getBottom() - 2});
+        EXPECT_TRUE(waitUntil([&] { return differIn(picture, desktop->photograph(*window), nameArea); }))
+            << "the click did not reach the button";
+        closeWindow(*program);
+    }
+}
+
 // Root mean square of a whole recording. A recording lasts one period of the test signal's
 // envelope, so recordings that start at different moments see the same levels.
 double rmsOf(const std::vector<float>& samples)

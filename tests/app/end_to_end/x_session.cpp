@@ -135,6 +135,14 @@ juce::Rectangle<int> XSession::boundsOf(Window window)
     return {x, y, attributes.width, attributes.height};
 }
 
+juce::Rectangle<int> XSession::visiblePartOf(Window window)
+{
+    const auto bounds = boundsOf(window);
+    const juce::Rectangle<int> screen(0, 0, DisplayWidth(display, DefaultScreen(display)),
+                                      DisplayHeight(display, DefaultScreen(display)));
+    return bounds.getIntersection(screen) - bounds.getPosition();
+}
+
 std::pair<int, int> XSession::positionOf(Window window)
 {
     const auto bounds = boundsOf(window);
@@ -147,10 +155,15 @@ std::pair<int, int> XSession::sizeOf(Window window)
     return {bounds.getWidth(), bounds.getHeight()};
 }
 
-void XSession::clickAt(juce::Point<int> position)
+void XSession::movePointerTo(juce::Point<int> position)
 {
     XTestFakeMotionEvent(display, -1, position.x, position.y, CurrentTime);
     XSync(display, False);
+}
+
+void XSession::clickAt(juce::Point<int> position)
+{
+    movePointerTo(position);
     // A person's click takes a moment; the program sees the pointer arrive before the press.
     std::this_thread::sleep_for(100ms);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
@@ -193,8 +206,12 @@ juce::Image XSession::photograph(Window window)
 {
     XWindowAttributes attributes {};
     XGetWindowAttributes(display, window, &attributes);
-    XImage* shot =
-        XGetImage(display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+    // Only the part on the screen can be read: the rest stays desktop grey.
+    const auto visible = visiblePartOf(window);
+    if (visible.isEmpty())
+        return {};
+    XImage* shot = XGetImage(display, window, visible.getX(), visible.getY(), (unsigned) visible.getWidth(),
+                             (unsigned) visible.getHeight(), AllPlanes, ZPixmap);
     if (shot == nullptr)
         return {};
 
@@ -204,14 +221,15 @@ juce::Image XSession::photograph(Window window)
     const int redShift = shiftOf(shot->red_mask), greenShift = shiftOf(shot->green_mask),
               blueShift = shiftOf(shot->blue_mask);
     juce::Image image(juce::Image::RGB, attributes.width, attributes.height, false);
-    for (int y = 0; y < attributes.height; ++y) {
-        for (int x = 0; x < attributes.width; ++x) {
+    image.clear(image.getBounds(), desktop);
+    for (int y = 0; y < visible.getHeight(); ++y) {
+        for (int x = 0; x < visible.getWidth(); ++x) {
             const unsigned long pixel = XGetPixel(shot, x, y);
             const int alpha = hasAlpha ? (int) ((pixel >> 24) & 0xff) : 255;
             const auto over = [&](int premultiplied, juce::uint8 background) {
                 return (juce::uint8) std::min(255, premultiplied + (255 - alpha) * background / 255);
             };
-            image.setPixelAt(x, y,
+            image.setPixelAt(visible.getX() + x, visible.getY() + y,
                              juce::Colour(over((int) ((pixel & shot->red_mask) >> redShift), desktop.getRed()),
                                           over((int) ((pixel & shot->green_mask) >> greenShift), desktop.getGreen()),
                                           over((int) ((pixel & shot->blue_mask) >> blueShift), desktop.getBlue())));

@@ -31,6 +31,8 @@ public:
     std::pair<int, int> positionOf(Window window);
     std::pair<int, int> sizeOf(Window window);
 
+    // Moves the pointer there (root coordinates), without a click.
+    void movePointerTo(juce::Point<int> position);
     // Moves the pointer there and clicks the left button (root coordinates).
     void clickAt(juce::Point<int> position);
     // Presses the left button there, moves the pointer to the end in small steps as a hand
@@ -38,12 +40,14 @@ public:
     void dragFrom(juce::Point<int> start, juce::Point<int> end);
     // Presses and releases the key with this X key symbol.
     void pressKey(unsigned long keySymbol);
-    // What the window shows, over a grey desktop where the window is transparent.
+    // What the window shows, over a grey desktop where the window is transparent or off the screen.
     juce::Image photograph(Window window);
     // Sends WM_DELETE_WINDOW through WM_PROTOCOLS.
     void requestClose(Window window);
 
 private:
+    // The part of the window that lies on the screen, in the window's own coordinates.
+    juce::Rectangle<int> visiblePartOf(Window window);
     using WindowTest = std::function<bool(Window)>;
     std::optional<Window> waitForViewable(const WindowTest& matches, std::chrono::milliseconds timeout);
     std::optional<Window> findViewable(Window parent, const WindowTest& matches);

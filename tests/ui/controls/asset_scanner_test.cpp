@@ -105,4 +105,15 @@ TEST(AssetScanner, GroupsIntoASortedPrunedTree)
     EXPECT_EQ(folders[0].path, (tree / "Amps").getFullPathName());
 }
 
+TEST(AssetScanner, StopsInsideALargeFolderWhenAsked)
+{
+    LibraryTree tree;
+    for (int i = 0; i < 200; ++i)
+        tree.add("Big/amp-" + juce::String(i) + ".nam");
+    int asked = 0;
+    const auto entries = AssetScanner::scan(tree.root, "*.nam", [&asked] { return ++asked > 10; });
+    EXPECT_LT(entries.size(), 10u) << "a newer scan would wait for the whole folder";
+    EXPECT_EQ(AssetScanner::scan(tree.root, "*.nam").size(), 200u);
+}
+
 }  // namespace

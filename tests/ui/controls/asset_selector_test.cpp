@@ -168,15 +168,33 @@ TEST_F(AssetSelectorTest, ANewerLibraryReplacesOneStillBeingScanned)
     EXPECT_EQ(reported, std::vector<juce::File> {second / "New/new.nam"}) << "the older scan reports nothing";
 }
 
-TEST_F(AssetSelectorTest, NothingToOfferShowsSoAndReportsNothing)
+TEST_F(AssetSelectorTest, ShowsItIsScanningUntilTheLibraryArrives)
+{
+    LibraryTree tree {"Amps/a.nam", "Amps/b.nam"};
+    selector.setLibrary({tree.root}, "*.nam", {});
+    EXPECT_EQ(shown(), "Scanning... / ");
+    EXPECT_FALSE(selector.getNextButton().isEnabled());
+    setLibrary({tree.root}, "*.nam", {});
+    EXPECT_EQ(shown(), "Amps / a");
+    EXPECT_TRUE(selector.getNextButton().isEnabled());
+}
+
+TEST_F(AssetSelectorTest, NothingToOfferSaysHowToAddAFolderAndLeadsThere)
 {
     LibraryTree tree {"stray.nam", "Amps/readme.txt"};
+    int asked = 0;
+    selector.onShowLibraryFolders = [&asked] { ++asked; };
     setLibrary({tree.root, tree / "missing"}, "*.nam", {});
-    EXPECT_EQ(shown(), "No folders found / No assets found");
+    EXPECT_EQ(shown(), "No folders found: click to add a library folder / No assets found");
     EXPECT_FALSE(selector.getPreviousButton().isEnabled());
     EXPECT_FALSE(selector.getNextButton().isEnabled());
     EXPECT_TRUE(reported.empty());
     EXPECT_TRUE(selector.getFolderMenuItems().empty());
+
+    // The rows as the user clicks them: the selector's first two children.
+    for (int row = 0; row < 2; ++row)
+        click(dynamic_cast<juce::Button&>(*selector.getChildComponent(row)));
+    EXPECT_EQ(asked, 2) << "either row opens the library folders";
 }
 
 TEST_F(AssetSelectorTest, ArrowsStepWithinTheFolderWithoutWrapping)

@@ -1,5 +1,5 @@
 // The toolbar: its layout, the preset name and which preset buttons work, naming a new preset,
-// the A/B marks, and the items of the preset and main menus.
+// the A/B marks and the name they show, deleting, and the items of the preset and main menus.
 #include <gtest/gtest.h>
 
 #include "processor/parameter_table.h"
@@ -16,12 +16,14 @@ struct ToolBarTest : vantrel::test::EditorFixture {
     ToolBar toolBar {processor};
     PresetsLibrary& library = processor.getPresetsLibrary();
 
-    juce::StringArray presetErrors;
+    juce::StringArray presetMessages;
+    std::function<void(int)> answerToLastMessage;
 
     ToolBarTest()
     {
-        toolBar.onPresetError = [this](const juce::MessageBoxOptions& options) {
-            presetErrors.add(options.getMessage());
+        toolBar.onPresetMessage = [this](const juce::MessageBoxOptions& options, std::function<void(int)> answer) {
+            presetMessages.add(options.getTitle() + ": " + options.getMessage());
+            answerToLastMessage = std::move(answer);
         };
         toolBar.setLookAndFeel(&lookAndFeel);
         toolBar.setBounds(0, 0, 800, 24);
@@ -36,6 +38,22 @@ struct ToolBarTest : vantrel::test::EditorFixture {
     }
 
     juce::String presetText() { return child<juce::Button>("preset").getButtonText(); }
+    void click(const char* id)
+    {
+        child<juce::Button>(id).triggerClick();
+        deliverMessages();
+    }
+    int addPreset(const juce::String& name, float bass)
+    {
+        setPlain(ParameterIds::bass, bass);
+        return library.addUserPreset(name, processor.getParameterTree()->copyState(), processor.getPresetExtraData())
+            .id;
+    }
+    double storedBass(const juce::String& name)
+    {
+        return (double) juce::JSON::parse(
+            library.getPresetsFolder().getChildFile(name + ".preset"))[ParameterIds::bass];
+    }
     juce::TextEditor& nameEditor() { return child<juce::TextEditor>("presetName"); }
 
     // The text editor reports Return and Escape asynchronously.
@@ -145,24 +163,68 @@ TEST_F(ToolBarTest, AFailedSaveKeepsTheMarkAndSaysSo)
     child<juce::Button>("save").triggerClick();
     deliverMessages();
     EXPECT_EQ(presetText(), "Crunch *");
-    ASSERT_EQ(presetErrors.size(), 1);
-    EXPECT_TRUE(presetErrors[0].contains("could not be written"));
+    ASSERT_EQ(presetMessages.size(), 1);
+    EXPECT_TRUE(presetMessages[0].contains("could not be written"));
 }
 
-TEST_F(ToolBarTest, SaveAsRefusesANameWhoseFileHoldsAnotherPreset)
+TEST_F(ToolBarTest, SaveAsATakenNameAsksBeforeReplacingIt)
 {
-    library.loadPreset(library.addUserPreset("a/b", processor.getParameterTree()->copyState(), {}).id, true);
-    for (const char* name : {"ab", "a:b"}) {
-        child<juce::Button>("saveAs").triggerClick();
-        deliverMessages();
+    addPreset("a/b", 1.0f);
+    for (const char* name : {"ab", "a/b"}) {
+        click("saveAs");
         nameEditor().setText(name);
         pressInNameEditor(juce::KeyPress::returnKey);
-        ASSERT_FALSE(presetErrors.isEmpty()) << name;
-        EXPECT_TRUE(presetErrors.strings.getLast().contains("\"a/b\" is already stored as \"ab.preset\"")) << name;
-        presetErrors.clear();
-        ASSERT_EQ(library.getUserList().size(), 1u) << name;
-        EXPECT_EQ(library.getUserList().front().name, "a/b");
+        ASSERT_EQ(presetMessages.size(), 1) << name;
+        EXPECT_TRUE(presetMessages[0].startsWith("Replace preset?")) << presetMessages[0];
+        presetMessages.clear();
+        answerToLastMessage(0);
+        EXPECT_EQ(library.getUserList().size(), 1u) << name;
     }
+}
+
+TEST_F(ToolBarTest, AnABSwitchShowsThePresetTheStateCameFrom)
+{
+    const int clean = addPreset("Clean", 1.0f);
+    const int lead = addPreset("Lead", 2.0f);
+    library.loadPreset(clean, true);
+    click("stateB");
+    library.loadPreset(lead, true);
+    click("stateA");
+    EXPECT_EQ(presetText(), "Clean") << "A holds Clean's sound";
+
+    setPlain(ParameterIds::bass, 3.0f);
+    click("stateB");
+    EXPECT_EQ(presetText(), "Lead");
+    click("stateA");
+    EXPECT_EQ(presetText(), "Clean *");
+    click("save");
+    EXPECT_NEAR(storedBass("Clean"), 3.0, 1e-4) << "Save writes the preset the toolbar shows";
+    EXPECT_NEAR(storedBass("Lead"), 2.0, 1e-4);
+}
+
+TEST_F(ToolBarTest, DeletingShowsThePresetThatIsNowCurrent)
+{
+    addPreset("Clean", 1.0f);
+    library.loadPreset(addPreset("Lead", 2.0f), true);
+
+    click("delete");
+    ASSERT_EQ(presetMessages.size(), 1);
+    EXPECT_EQ(presetMessages[0], "Warning: Permanently delete preset\nLead ?");
+    answerToLastMessage(0);
+    EXPECT_EQ(library.getUserList().size(), 2u) << "Cancel keeps it";
+
+    click("delete");
+    answerToLastMessage(1);
+    EXPECT_EQ(presetText(), "Clean *") << "the preceding preset, marked: Lead's sound still plays";
+    EXPECT_TRUE(child<juce::Button>("save").isEnabled());
+    EXPECT_TRUE(child<juce::Button>("delete").isEnabled());
+
+    click("delete");
+    answerToLastMessage(1);
+    EXPECT_EQ(presetText(), "default *");
+    EXPECT_FALSE(child<juce::Button>("save").isEnabled());
+    EXPECT_FALSE(child<juce::Button>("delete").isEnabled());
+    EXPECT_TRUE(library.getUserList().empty());
 }
 
 TEST_F(ToolBarTest, StateButtonsMarkTheShownStateAndTurnTheCopyArrow)
@@ -188,23 +250,43 @@ TEST_F(ToolBarTest, StateButtonsMarkTheShownStateAndTurnTheCopyArrow)
     EXPECT_EQ(copy.getTooltip(), "Copy A to B");
 }
 
-TEST_F(ToolBarTest, PresetMenuListsUserPresetsUnderUserThenTheFactoryList)
+TEST_F(ToolBarTest, PresetMenuListsUserPresetsByNameAndTicksTheCurrentOne)
 {
     const auto state = processor.getParameterTree()->copyState();
-    const int clean = library.addUserPreset("Clean", state, {}).id;
     library.addUserPreset("Lead", state, {});
+    const int clean = library.addUserPreset("clean", state, {}).id;
 
-    const auto menu = items(toolBar.createPresetMenu());
-    ASSERT_EQ(menu.size(), 5u);
-    EXPECT_EQ(menu[0].text, "User");
-    EXPECT_EQ(menu[1].text, "Clean");
-    EXPECT_EQ(menu[2].text, "Lead");
-    EXPECT_TRUE(menu[3].isSeparator);
-    EXPECT_EQ(menu[4].text, "default");
+    auto menu = items(toolBar.createPresetMenu());
+    juce::StringArray texts;
+    for (const auto& item : menu)
+        texts.add(item.isSeparator ? "-" : item.text);
+    EXPECT_EQ(texts.joinIntoString("|"), "User|clean|Lead|-|default|-|Rename...|Export preset...|Import preset...|-|"
+                                         "Ask before leaving a modified preset");
+    EXPECT_TRUE(find(menu, "default")->isTicked);
+    EXPECT_FALSE(find(menu, "Rename...")->isEnabled) << "the default keeps its name";
+    EXPECT_FALSE(find(menu, "Ask before leaving a modified preset")->isTicked) << "off until the user asks";
 
-    menu[1].action();
+    find(menu, "clean")->action();
     EXPECT_EQ(library.getCurrentPresetId(), clean);
-    EXPECT_EQ(presetText(), "Clean");
+    EXPECT_EQ(presetText(), "clean");
+    menu = items(toolBar.createPresetMenu());
+    EXPECT_TRUE(find(menu, "clean")->isTicked);
+    EXPECT_FALSE(find(menu, "default")->isTicked);
+
+    find(menu, "Rename...")->action();
+    ASSERT_TRUE(nameEditor().isVisible());
+    EXPECT_EQ(nameEditor().getText(), "clean");
+    nameEditor().setText("Crunch");
+    pressInNameEditor(juce::KeyPress::returnKey);
+    EXPECT_EQ(presetText(), "Crunch");
+    EXPECT_TRUE(library.getPresetsFolder().getChildFile("Crunch.preset").existsAsFile());
+
+    find(menu, "Ask before leaving a modified preset")->action();
+    EXPECT_TRUE(find(items(toolBar.createPresetMenu()), "Ask before leaving a modified preset")->isTicked);
+    setPlain(ParameterIds::bass, 4.0f);
+    click("next");
+    EXPECT_EQ(presetMessages.size(), 1) << "the arrows ask before leaving";
+    EXPECT_EQ(presetText(), "Crunch *");
 }
 
 TEST_F(ToolBarTest, MainMenuTicksOnlyAnExactScaleAndReportsItsChoices)

@@ -116,16 +116,24 @@ TEST_F(MainComponentTest, AChosenModelMarksThePresetChangedBeforeItLoads)
     EXPECT_EQ(processor.getRequestedIRPath(), cabinet.getFullPathName());
 }
 
-TEST_F(MainComponentTest, EmptyLibrariesSayNothingWasFound)
+TEST_F(MainComponentTest, EmptyLibrariesSayNothingWasFoundAndLeadToTheLibraryFolders)
 {
     open();
     ASSERT_TRUE(vantrel::test::runMessageLoopUntil(
         [&] { return !panel->modelSelector().isScanning() && !panel->irSelector().isScanning(); }, 10000))
         << "the library scans did not finish";
+    int libraryFoldersShown = 0;
+    panel->onShowLibraryFolders = [&] { ++libraryFoldersShown; };
     for (auto* selector : {&panel->modelSelector(), &panel->irSelector()}) {
-        EXPECT_EQ(selector->getFolderButton().getButtonText(), "No folders found");
+        EXPECT_TRUE(selector->getFolderButton().getButtonText().startsWith("No folders found"));
         EXPECT_EQ(selector->getAssetButton().getButtonText(), "No assets found");
+        // Clicked as a user would, through the selector's own child.
+        auto* folderRow = dynamic_cast<juce::Button*>(selector->getChildComponent(0));
+        ASSERT_NE(folderRow, nullptr);
+        folderRow->triggerClick();
+        deliverMessages();
     }
+    EXPECT_EQ(libraryFoldersShown, 2) << "an empty selector leads to the library folders";
     EXPECT_EQ(processor.getSettings()->getValue("namLibraryRoots", "missing"), "") << "the empty list is stored";
 }
 

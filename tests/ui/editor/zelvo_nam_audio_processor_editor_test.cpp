@@ -109,6 +109,21 @@ TEST_F(EditorTest, OpensAtItsDesignSizeTimesTheStoredScale)
     EXPECT_EQ((double) storedScale(), 1.5);
 }
 
+TEST_F(EditorTest, AStoredScaleOutsideTheStepsIsBroughtIntoThem)
+{
+    // A hand-edited or damaged file must not leave the window too small to reach its menu.
+    const std::pair<juce::var, float> cases[] = {
+        {0.0, 0.75f}, {-2.0, 0.75f}, {0.5, 0.75f}, {1000.0, 2.0f}, {2.5, 2.0f}, {"big", 0.75f}, {1.3, 1.3f},
+    };
+    for (const auto& [stored, applied] : cases) {
+        processor.getSettings()->setValue("Scale", stored);
+        auto editor = open();
+        EXPECT_EQ(editor->getScale(), applied) << stored.toString();
+        EXPECT_EQ(editor->getWidth(), juce::roundToInt(800 * applied)) << stored.toString();
+        EXPECT_EQ((float) (double) storedScale(), applied) << stored.toString();
+    }
+}
+
 TEST_F(EditorTest, WholeEditorShowsThePanelBelowTheToolbar)
 {
     auto editor = open();
@@ -320,7 +335,8 @@ TEST_F(EditorTest, AFailedLoadSaysWhyBesideItsSelectorWhichShowsWhatPlays)
     ASSERT_NO_FATAL_FAILURE(settleLoads(*editor));
     const auto& cabinetMessage = main.loadMessage(MainComponent::AssetKind::cabinet);
     EXPECT_TRUE(cabinetMessage.getMessage().startsWith("Could not load broken.wav: ")) << cabinetMessage.getMessage();
-    EXPECT_EQ(shown(main.irSelector()), "No folders found / No assets found") << "no cabinet played before";
+    EXPECT_EQ(shown(main.irSelector()), "No folders found: click to add a library folder / No assets found")
+        << "no cabinet played before";
 
     // Each beside its selector, clear of every other control.
     for (const auto& [line, selector] :

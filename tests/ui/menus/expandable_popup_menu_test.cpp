@@ -243,4 +243,28 @@ TEST_F(ExpandablePopupMenuTest, DrawsTheTreeWithArrowsTickAndHighlight)
     EXPECT_FALSE(brightIn(arrowArea("Loose", 0)));
 }
 
+TEST_F(ExpandablePopupMenuTest, TheCurrentRowBrightensOnlyUnderThePointer)
+{
+    auto items = tree();
+    items[3].isTicked = true;  // Twin, the owner's current choice, highlighted at opening
+    items[3].current = true;
+    auto window = openWindow({"amps", "clean"}, {}, items);
+    const int twin = shownTexts(*window).indexOf("Twin");
+    ASSERT_EQ(window->getHighlightedRow(), twin);
+    const auto fillOfTwin = [&] {
+        const auto row = window->getRowBounds(twin);
+        return vantrel::test::renderComponent(*window).getPixelAt(row.getRight() - 8, row.getCentreY());
+    };
+    const juce::Colour ticked(0xff1a4a63);
+
+    EXPECT_EQ(fillOfTwin(), ticked) << "at opening the pointer is elsewhere";
+    window->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    window->keyPressed(juce::KeyPress(juce::KeyPress::upKey));
+    ASSERT_EQ(window->getHighlightedRow(), twin);
+    EXPECT_EQ(fillOfTwin(), ticked) << "nor does the keyboard move the pointer";
+    window->setHighlightedRow(twin);
+    EXPECT_EQ(fillOfTwin(), ticked.brighter(0.2f)) << "under the pointer";
+    vantrel::test::writeTestImage(vantrel::test::renderComponent(*window), "expandable_popup_menu_pointer_on_current");
+}
+
 }  // namespace
