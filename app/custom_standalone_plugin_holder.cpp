@@ -129,6 +129,8 @@ void CustomStandalonePluginHolder::showAudioSettingsDialog()
     auto content = std::make_unique<ZelvoUI::CustomAudioSettingsComponent>(
         deviceManager, mainBusChannels(true), mainBusChannels(false), processorHasPotentialFeedbackLoop,
         shouldMuteInput);
+    if (auto* productProcessor = dynamic_cast<BaseAudioProcessor*>(processor.get()))
+        content->showInterfaceLevelField(*productProcessor->getSettings());
     content->setSize(dialogWidth, dialogHeight);
     content->setToRecommendedSize();
 

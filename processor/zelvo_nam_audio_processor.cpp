@@ -111,6 +111,7 @@ void ZelvoNAMAudioProcessor::prepareToPlay(double sampleRate, int blockSize)
     currentSampleRate = sampleRate;
     maximumBlockSize = std::max(1, blockSize);
     chain.prepare(sampleRate, blockSize, getTotalNumOutputChannels());
+    latencyReporter.update();
     if (std::exchange(factorySoundPending, false))
         loadFirstStartContent();
 }

@@ -29,9 +29,23 @@ int CustomAudioSettingsComponent::feedbackRowHeight() const
     return hasPotentialFeedbackLoop ? itemHeight + itemHeight / 2 : 0;
 }
 
+int CustomAudioSettingsComponent::interfaceLevelRowHeight() const
+{
+    const int itemHeight = deviceSelector.getItemHeight();
+    return interfaceLevelField != nullptr ? itemHeight + itemHeight / 2 : 0;
+}
+
 void CustomAudioSettingsComponent::setToRecommendedSize()
 {
-    setSize(getWidth(), deviceSelector.getHeight() + feedbackRowHeight());
+    setSize(getWidth(), deviceSelector.getHeight() + feedbackRowHeight() + interfaceLevelRowHeight());
+}
+
+void CustomAudioSettingsComponent::showInterfaceLevelField(juce::PropertySet& settings)
+{
+    interfaceLevelField = std::make_unique<InterfaceLevelField>(settings);
+    addAndMakeVisible(*interfaceLevelField);
+    setToRecommendedSize();
+    resized();
 }
 
 void CustomAudioSettingsComponent::paint(juce::Graphics& g)
@@ -49,6 +63,9 @@ void CustomAudioSettingsComponent::resized()
                                   proportionOfWidth(settingsColumnWidth), itemHeight);
         area.removeFromTop(feedbackRowHeight());
     }
+    if (interfaceLevelField != nullptr)
+        interfaceLevelField->setBounds(
+            area.removeFromBottom(interfaceLevelRowHeight()).withTrimmedBottom(deviceSelector.getItemHeight() / 2));
     deviceSelector.setBounds(area);
 }
 

@@ -213,7 +213,8 @@ TEST_F(HolderFixture, SettingsDialogOpensModalInATitledPopupWindowWithACloseCros
     ASSERT_NE(content, nullptr);
     EXPECT_TRUE(content->hasFeedbackRow()) << "the amp processor has main inputs and outputs";
     EXPECT_EQ(content->getWidth(), 500);
-    EXPECT_EQ(content->getHeight(), content->getDeviceSelector().getHeight() + 24 + 12);
+    ASSERT_NE(content->getInterfaceLevelField(), nullptr) << "the interface level row is missing";
+    EXPECT_EQ(content->getHeight(), content->getDeviceSelector().getHeight() + 2 * (24 + 12));
     EXPECT_TRUE(content->getMuteInputButton().getToggleState()) << "shows the holder's mute value";
     EXPECT_EQ(window->getWidth(), 500 + 36);
 

@@ -1,10 +1,11 @@
 #pragma once
 // The product's toolbar: the shared toolbar with the items that open a model or cabinet file
-// from anywhere at the top of its main menu.
+// from anywhere, and the model options, at the top of its main menu.
 // Message thread only.
 #include <functional>
 
 #include "ui/editor/base_tool_bar.h"
+#include "ui/editor/model_menu.h"
 
 class ToolBar : public ZelvoUI::BaseToolBar {
 public:
@@ -12,6 +13,8 @@ public:
 
     std::function<void()> onOpenModelFile;
     std::function<void()> onOpenCabinetFile;
+    // The processor's model options, shown as the menu's "Model" section when set.
+    ModelSettings* modelSettings = nullptr;
 
 protected:
     void addProductItems(juce::PopupMenu& menu) override
@@ -24,5 +27,9 @@ protected:
                     callback();
             });
         menu.addSeparator();
+        if (modelSettings != nullptr) {
+            addModelSection(menu, *modelSettings);
+            menu.addSeparator();
+        }
     }
 };
