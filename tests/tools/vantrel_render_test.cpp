@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "nam/loading/loader.h"
+#include "processor/rational_resampler.h"
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/audio_files.h"
 #include "tools/offline_renderer.h"
@@ -20,17 +21,19 @@ namespace {
 const float minus18Db = static_cast<float>(std::pow(10.0, -18.0 / 20.0));
 
 // Band-limited interpolation of a whole track at another rate (or the same rate, to filter
-// it): each output sample is the sum of the inputs around its instant weighted by a
-// Blackman-windowed sinc 8 ms wide with the given cutoff. Offline, centred (no delay) and in
-// double precision: the conversion a real-time converter can only approach.
-std::vector<float> convertIdeally(const std::vector<float>& input, double fromRate, double toRate, double cutoff)
+// it): output sample j is taken at the input's instant j / toRate + shift seconds, as the sum
+// of the inputs around it weighted by a sinc with the given cutoff under a 16 ms
+// Blackman-Harris window (sidelobes at -92 dB). Offline and in double precision: the
+// conversion a real-time converter can only approach.
+std::vector<float> convertIdeally(const std::vector<float>& input, double fromRate, double toRate, double cutoff,
+                                  double shift = 0.0)
 {
-    constexpr double halfWidth = 0.004;  // seconds
+    constexpr double halfWidth = 0.008;  // seconds
     const double pi = std::acos(-1.0);
     const auto frames = static_cast<size_t>(static_cast<double>(input.size()) * toRate / fromRate);
     std::vector<float> output(frames);
     for (size_t j = 0; j < frames; ++j) {
-        const double time = static_cast<double>(j) / toRate;
+        const double time = static_cast<double>(j) / toRate + shift;
         const auto first = static_cast<long>(std::ceil((time - halfWidth) * fromRate));
         const auto last = static_cast<long>(std::floor((time + halfWidth) * fromRate));
         double sum = 0.0;
@@ -38,8 +41,9 @@ std::vector<float> convertIdeally(const std::vector<float>& input, double fromRa
             const double offset = time - static_cast<double>(i) / fromRate;
             const double x = 2.0 * cutoff * offset;
             const double sinc = x == 0.0 ? 1.0 : std::sin(pi * x) / (pi * x);
-            const double u = offset / halfWidth;
-            const double window = 0.42 + 0.5 * std::cos(pi * u) + 0.08 * std::cos(2.0 * pi * u);
+            const double u = pi * offset / halfWidth;
+            const double window =
+                0.35875 + 0.48829 * std::cos(u) + 0.14128 * std::cos(2.0 * u) + 0.01168 * std::cos(3.0 * u);
             sum += input[static_cast<size_t>(i)] * (2.0 * cutoff / fromRate) * sinc * window;
         }
         output[j] = static_cast<float>(sum);
@@ -197,9 +201,10 @@ TEST_F(RenderFiles, A48kHzModelMatchedAt44kHzPlaysAsItsOwn48kHzRender)
     file("wavenet-48k.nam")
         .replaceWithText("{\"sample_rate\": 48000, " + standard.fromFirstOccurrenceOf("{", false, false));
 
-    // A second of plucked chords at 44.1 kHz: decaying harmonics of 110 and 165 Hz.
+    // Half a second of plucked chords at 44.1 kHz, peaking near 0.5 (no stage clips): decaying
+    // harmonics of 110 and 165 Hz.
     constexpr double deviceRate = 44100.0, modelRate = 48000.0;
-    std::vector<float> guitar(44100);
+    std::vector<float> guitar(22050);
     for (size_t i = 0; i < guitar.size(); ++i) {
         const double t = static_cast<double>(i % 11025) / deviceRate;
         double sample = 0.0;
@@ -208,16 +213,20 @@ TEST_F(RenderFiles, A48kHzModelMatchedAt44kHzPlaysAsItsOwn48kHzRender)
                 sample +=
                     std::exp(-t * (3.0 + harmonic)) *
                     std::sin(2.0 * std::acos(-1.0) * fundamental * harmonic * static_cast<double>(i) / deviceRate) /
-                    (4.0 * harmonic);
+                    (16.0 * harmonic);
         guitar[i] = static_cast<float>(sample);
     }
     vantrel::test::writeWav(file("di-44k.wav"), {guitar}, deviceRate, 32);
 
     // The reference: the track brought to 48 kHz, played by the model at its own rate, and its
-    // output brought back to 44.1 kHz, both conversions ideal (above), so the model sees what
-    // the matched chain converts for it in real time.
+    // output brought back to 44.1 kHz, both conversions ideal (above). The 48 kHz samples
+    // fall where the chain's converter puts them, half its round trip after the track's
+    // instants: a distorting model folds its overtones differently on another grid of
+    // instants, which alone would make a -46 dB difference.
     constexpr double conversionCutoff = 21000.0;
-    vantrel::test::writeWav(file("di-48k.wav"), {convertIdeally(guitar, deviceRate, modelRate, conversionCutoff)},
+    const double converterDelay = ResamplingFilter::design(deviceRate, modelRate).roundTripDelay / (2.0 * deviceRate);
+    vantrel::test::writeWav(file("di-48k.wav"),
+                            {convertIdeally(guitar, deviceRate, modelRate, conversionCutoff, -converterDelay)},
                             modelRate, 32);
     RenderOptions options;
     options.modelFile = path("wavenet-48k.nam");
@@ -226,7 +235,7 @@ TEST_F(RenderFiles, A48kHzModelMatchedAt44kHzPlaysAsItsOwn48kHzRender)
     options.outputFile = path("out-48k.wav");
     renderOffline(options, nullptr);
     const std::vector<float> reference = convertIdeally(vantrel::test::readWav(file("out-48k.wav")).channels[0],
-                                                        modelRate, deviceRate, conversionCutoff);
+                                                        modelRate, deviceRate, conversionCutoff, converterDelay);
 
     // Error over the guitar band (below 8 kHz), relative to the reference there, away from
     // the ends of the track.
@@ -237,7 +246,7 @@ TEST_F(RenderFiles, A48kHzModelMatchedAt44kHzPlaysAsItsOwn48kHzRender)
         const auto error = convertIdeally(difference, deviceRate, deviceRate, 8000.0);
         const auto signal = convertIdeally(reference, deviceRate, deviceRate, 8000.0);
         double errorEnergy = 0.0, signalEnergy = 0.0;
-        for (size_t i = 2000; i + 2000 < reference.size(); ++i) {
+        for (size_t i = 1000; i + 1000 < reference.size(); ++i) {
             errorEnergy += static_cast<double>(error[i]) * error[i];
             signalEnergy += static_cast<double>(signal[i]) * signal[i];
         }
