@@ -59,9 +59,8 @@ void RateMatchedModel::Reset(double sampleRate, int maxBufferSize)
     };
     sized(NumInputChannels(), maxModelFrames, modelInput, modelInputPointers);
     sized(NumOutputChannels(), maxModelFrames, modelOutput, modelOutputPointers);
-    // What was left over from the last block plus one block's worth: the return trip gives
-    // at most one more output than the device has asked for so far, plus one per extra
-    // model sample when the model runs below the device rate.
+    // After n device samples the way back has given from n to n + ceil(device rate / model
+    // rate) outputs: room for that excess plus one block's worth.
     const int leftover = filter.downFactor / filter.upFactor + 2;
     pending.assign(static_cast<size_t>(NumOutputChannels()),
                    std::vector<float>(
