@@ -187,8 +187,9 @@ TEST_F(AudioSettingsEndToEnd, TheTestButtonShowsItsTooltipWhenThePointerRestsOnI
     })) << "the panel never painted";
 
     // "Test" ends the output row, the first of the device panel (below the feedback row, the
-    // device-type row and its gap), at the right end of the column (95 % of 500).
-    const juce::Point<int> onTestButton(18 + 475 - 8, 42 + 36 + 15 + 24 + 18 + 12);
+    // amplifier input row, the device-type row and its gap), at the right end of the column
+    // (95 % of 500).
+    const juce::Point<int> onTestButton(18 + 475 - 8, 42 + 36 + 36 + 15 + 24 + 18 + 12);
     const auto bounds = desktop->boundsOf(*dialog);
     desktop->movePointerTo(bounds.getPosition() + onTestButton);
     // The button lights under the pointer at once; its tooltip follows after a rest, below the
