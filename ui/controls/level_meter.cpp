@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "ui/look/theme.h"
-
 namespace ZelvoUI {
 namespace {
 
@@ -27,6 +25,10 @@ const juce::Colour greenColour {0xff3f9f4a};
 const juce::Colour amberColour {0xffe0a030};
 const juce::Colour redColour {0xffe0392f};
 const juce::Colour unlitLampColour {0xff3a1714};
+// The name as the plate's own labels are printed: cream, bold, spaced out.
+const juce::Colour labelColour {0xffd9bf96};
+constexpr float labelFontShare = 0.85f;
+constexpr float labelSpacing = 0.12f;
 
 }  // namespace
 
@@ -49,11 +51,12 @@ bool LevelMeter::setReading(float peakLevel, bool clipping)
 
 void LevelMeter::paint(juce::Graphics& g)
 {
-    const auto& theme = Theme::get();
     auto area = getLocalBounds().toFloat();
     const auto label = area.removeFromBottom(labelHeightShare * area.getWidth());
-    g.setColour(theme.textColour);
-    g.setFont(juce::Font(label.getHeight(), juce::Font::bold));
+    juce::Font labelFont(labelFontShare * label.getHeight(), juce::Font::bold);
+    labelFont.setExtraKerningFactor(labelSpacing);
+    g.setColour(labelColour);
+    g.setFont(labelFont);
     g.drawText(meterName, label, juce::Justification::centred, false);
 
     area = area.withSizeKeepingCentre(barWidthShare * area.getWidth(), area.getHeight());
