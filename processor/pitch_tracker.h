@@ -4,8 +4,9 @@
 // detector for a new sample rate is built when the tap's rate changes. The readings of a held
 // note are averaged over the last few, which steadies the last cent against hiss as a low
 // string dies away; a reading far from the one before (a new note) starts afresh.
-// One thread, off the audio thread (the tuner's timer on the message thread: a detection takes
-// a fraction of a millisecond). update() allocates only when the sample rate changed.
+// One thread, off the audio thread (the tuner's timer on the message thread: a look takes about
+// half a millisecond at 48 kHz, three at 192 kHz). update() allocates only when the sample rate
+// changed.
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 // its frequency, and how far off it is on a scale of ±50 cents, with a mark that lights within
 // ±2 cents; a switch for muting the output while tuning, and a button that closes it.
 // Message thread only. While shown, a timer follows the processor's input with a pitch tracker
-// (a fraction of a millisecond per look); hidden, it does nothing.
+// every 30 ms (about half a millisecond per look at 48 kHz); hidden, it does nothing.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>

@@ -15,7 +15,6 @@ struct TunerOverlayTest : vantrel::test::EditorFixture {
     static constexpr double sampleRate = 48000.0;
     static constexpr int blockSize = 512;
     ZelvoUI::MainLookAndFeel lookAndFeel;
-    juce::MidiBuffer midi;
 
     TunerOverlayTest()
     {
@@ -24,15 +23,24 @@ struct TunerOverlayTest : vantrel::test::EditorFixture {
     }
     ~TunerOverlayTest() override { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
 
-    // A signal through the processor, block by block, as the audio thread plays it.
-    void play(const std::vector<float>& signal)
+    // A signal through the processor, block by block as the audio thread plays it, with the
+    // overlay looking every 30 ms as its timer does.
+    static void play(TunerOverlay& overlay, ZelvoNAMAudioProcessor& processor, const std::vector<float>& signal)
     {
+        juce::MidiBuffer midi;
+        constexpr int lookEvery = (int) (0.03 * sampleRate);
+        int sinceLook = 0;
         for (size_t start = 0; start + blockSize <= signal.size(); start += blockSize) {
             juce::AudioBuffer<float> buffer(2, blockSize);
             for (int channel = 0; channel < 2; ++channel)
                 buffer.copyFrom(channel, 0, signal.data() + start, blockSize);
             processor.processBlock(buffer, midi);
+            if ((sinceLook += blockSize) >= lookEvery) {
+                sinceLook = 0;
+                overlay.refresh();
+            }
         }
+        overlay.refresh();
     }
 };
 
@@ -46,8 +54,7 @@ TEST_F(TunerOverlayTest, ShowsTheNotePlayedThenHoldsItWhenItStops)
 
     // A guitar's A string, 7 cents flat.
     const double frequency = vantrel::test::detuned(110.0, -7.0);
-    play(vantrel::test::pluckedString(frequency, sampleRate, (int) (0.2 * sampleRate), 0.0, 1));
-    overlay.refresh();
+    play(overlay, processor, vantrel::test::pluckedString(frequency, sampleRate, (int) (0.2 * sampleRate), 0.0, 1));
     auto shown = overlay.getShownPitch();
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(std::string(shown->noteName()), "A");
@@ -56,8 +63,19 @@ TEST_F(TunerOverlayTest, ShowsTheNotePlayedThenHoldsItWhenItStops)
     EXPECT_TRUE(overlay.isShowingLivePitch());
     vantrel::test::writeTestImage(vantrel::test::renderComponent(overlay), "tuner-flat");
 
-    play(std::vector<float>((size_t) sampleRate / 5, 0.0f));
-    overlay.refresh();
+    // Tuned up: within two cents the mark above the scale's centre lights green.
+    const auto markCentre = juce::Point<int>(400, 194);
+    EXPECT_LT(vantrel::test::renderComponent(overlay).getPixelAt(markCentre.x, markCentre.y).getGreen(), 120);
+    play(overlay, processor, vantrel::test::pluckedString(110.0, sampleRate, (int) (0.2 * sampleRate), 0.0, 2));
+    ASSERT_TRUE(overlay.getShownPitch().has_value());
+    EXPECT_TRUE(overlay.getShownPitch()->isInTune()) << overlay.getShownPitch()->cents;
+    const auto inTune = vantrel::test::renderComponent(overlay);
+    const auto mark = inTune.getPixelAt(markCentre.x, markCentre.y);
+    EXPECT_GT(mark.getGreen(), 150);
+    EXPECT_LT(mark.getRed(), 120);
+    vantrel::test::writeTestImage(inTune, "tuner-in-tune");
+
+    play(overlay, processor, std::vector<float>((size_t) sampleRate / 5, 0.0f));
     EXPECT_FALSE(overlay.isShowingLivePitch());
     ASSERT_TRUE(overlay.getShownPitch().has_value()) << "the last note stays to read";
     EXPECT_EQ(overlay.getShownPitch()->octave, 2);
