@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int refreshMs = 30;
-constexpr float coverAlpha = 0.97f;
 
 // Layout in the overlay's own pixels, laid out for the 800 × 334 it covers; the editor's scale
 // applies on top.
@@ -44,7 +43,8 @@ TunerOverlay::TunerOverlay(ZelvoNAMAudioProcessor& processorToUse)
     : processor(processorToUse),
       tracker(processorToUse.getTunerInput())
 {
-    setOpaque(false);
+    // It hides the face entirely: nothing behind the scale to read it against.
+    setOpaque(true);
     muteButton.setToggleState(processor.getTunerMutesOutput(), juce::dontSendNotification);
     muteButton.onClick = [this] { processor.setTunerMutesOutput(muteButton.getToggleState()); };
     closeButton.onClick = [this] { processor.setTunerActive(false); };
@@ -100,7 +100,7 @@ void TunerOverlay::resized()
 void TunerOverlay::paint(juce::Graphics& g)
 {
     const auto& theme = ZelvoUI::Theme::get();
-    g.fillAll(theme.backgroundColour.withAlpha(coverAlpha));
+    g.fillAll(theme.backgroundColour.withAlpha(1.0f));
 
     const auto pitch = getShownPitch();
     if (!pitch) {
