@@ -11,6 +11,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "app/amp_input_routing.h"
 #include "ui/windows/audio_settings_dialog_host.h"
 
 class CustomStandalonePluginHolder : public juce::AudioIODeviceCallback,
@@ -35,6 +36,8 @@ public:
     juce::AudioProcessor* getProcessor() const { return processor.get(); }
     juce::AudioDeviceManager& getDeviceManager() { return deviceManager; }
     juce::Value& getMuteInputValue() { return shouldMuteInput; }
+    // The device input that feeds the amplifier, counted from 1; 0 for the first active one.
+    juce::Value& getAmpInputValue() { return ampInput; }
     bool getProcessorHasPotentialFeedbackLoop() const { return processorHasPotentialFeedbackLoop; }
 
     void audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
@@ -69,6 +72,8 @@ private:
     bool processorHasPotentialFeedbackLoop = true;
     std::atomic<bool> muteInput {false};
     juce::Value shouldMuteInput;
+    AmpInputRouting ampInputRouting;
+    juce::Value ampInput;
     juce::Component::SafePointer<juce::Component> settingsDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CustomStandalonePluginHolder)

@@ -10,6 +10,10 @@
 
 namespace {
 
+constexpr auto tunerMutesOutputKey = "TunerMutesOutput";
+// Long enough that muting for the tuner does not click.
+constexpr double tunerMuteRampSeconds = 0.01;
+
 // One decimal place; -100 dB, the bottom of the gate threshold, reads as silence.
 juce::String decibelText(float value, int)
 {
@@ -38,6 +42,7 @@ ZelvoNAMAudioProcessor::ZelvoNAMAudioProcessor()
     parameterTree =
         std::make_unique<juce::AudioProcessorValueTreeState>(*this, nullptr, "STATE", createParameterLayout());
     bindCaches();
+    tunerMutesOutput = getSettings()->getBoolValue(tunerMutesOutputKey, true);
     postConstructor();
 }
 
@@ -112,6 +117,10 @@ void ZelvoNAMAudioProcessor::prepareToPlay(double sampleRate, int blockSize)
     maximumBlockSize = std::max(1, blockSize);
     chain.prepare(sampleRate, blockSize, getTotalNumOutputChannels());
     latencyReporter.update();
+    tunerInput.setSampleRate(sampleRate);
+    inputMeter.prepare(sampleRate);
+    outputMeter.prepare(sampleRate);
+    tunerMuteGain.reset(sampleRate, tunerMuteRampSeconds);
     if (std::exchange(factorySoundPending, false))
         loadFirstStartContent();
 }
@@ -149,6 +158,11 @@ void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buff
 
     const juce::ScopedNoDenormals noDenormals;
 
+    if (buffer.getNumChannels() > 0) {
+        tunerInput.write(buffer.getReadPointer(0), numSamples);
+        inputMeter.measure(buffer.getArrayOfReadPointers(), 1, numSamples);
+    }
+
     ZelvoDSP::applyLevel(buffer, caches.input);
     for (int channel = 0; channel < channels; ++channel) {
         auto* samples = buffer.getWritePointer(channel);
@@ -159,6 +173,16 @@ void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buff
     chain.process(buffer, channels);
 
     ZelvoDSP::applyLevel(buffer, caches.output);
+
+    tunerMuteGain.setTargetValue(isTunerActive() && getTunerMutesOutput() ? 0.0f : 1.0f);
+    tunerMuteGain.applyGain(buffer, numSamples);
+    outputMeter.measure(buffer.getArrayOfReadPointers(), channels, numSamples);
+}
+
+void ZelvoNAMAudioProcessor::setTunerMutesOutput(bool mutes)
+{
+    tunerMutesOutput = mutes;
+    getSettings()->setValue(tunerMutesOutputKey, mutes);
 }
 
 void ZelvoNAMAudioProcessor::loadFirstStartContent()

@@ -14,6 +14,8 @@
 #include "processor/latency_reporter.h"
 #include "processor/model_settings.h"
 #include "processor/parameter_table.h"
+#include "processor/peak_meter.h"
+#include "processor/sample_tap.h"
 
 class ZelvoNAMAudioProcessor : public BaseAudioProcessor {
 public:
@@ -83,6 +85,20 @@ public:
     // The delay the playing model adds, in samples (also reported to the host); any thread.
     int getModelLatencySamples() const { return chain.getLatencySamples(); }
 
+    // The tuner, open or closed whoever opened it: the toolbar, its own close button, a MIDI
+    // action; the editor shows it accordingly. While it is open the output is muted, unless the
+    // player turned that off (kept in the settings). Any thread; the audio thread reads both.
+    void setTunerActive(bool active) noexcept { tunerActive.store(active); }
+    bool isTunerActive() const noexcept { return tunerActive.load(); }
+    // Message thread: also stores the choice.
+    void setTunerMutesOutput(bool mutes);
+    bool getTunerMutesOutput() const noexcept { return tunerMutesOutput.load(); }
+    // The guitar as it arrives, before the input level and the gate: what the tuner reads and
+    // the input meter measures. The output meter measures what leaves.
+    const SampleTap& getTunerInput() const noexcept { return tunerInput; }
+    const PeakMeter& getInputMeter() const noexcept { return inputMeter; }
+    const PeakMeter& getOutputMeter() const noexcept { return outputMeter; }
+
     // The factory sounds installed for this binary; tests and tools may point elsewhere.
     const FactoryContent& getFactoryContent() const { return factoryContent; }
     void setFactoryContent(FactoryContent content) { factoryContent = std::move(content); }
@@ -108,6 +124,13 @@ private:
 
     double currentSampleRate = 44100.0;
     int maximumBlockSize = 512;
+
+    SampleTap tunerInput;
+    PeakMeter inputMeter;
+    PeakMeter outputMeter;
+    std::atomic<bool> tunerActive {false};
+    std::atomic<bool> tunerMutesOutput {true};
+    juce::SmoothedValue<float> tunerMuteGain {1.0f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZelvoNAMAudioProcessor)
 };

@@ -85,6 +85,15 @@ void ZelvoNAMAudioProcessorEditor::postInitialize()
     productToolBar.onOpenModelFile = [this] { chooseFileToOpen(MainComponent::AssetKind::model); };
     productToolBar.onOpenCabinetFile = [this] { chooseFileToOpen(MainComponent::AssetKind::cabinet); };
     productToolBar.modelSettings = &namProcessor.getModelSettings();
+    productToolBar.onTuner = [this] {
+        namProcessor.setTunerActive(!namProcessor.isTunerActive());
+        showTunerState();
+    };
+
+    // Over the amplifier face, under the corner resizer.
+    contentComponent.addChildComponent(tunerOverlay);
+    tunerOverlay.setBounds(mainComponent->getBoundsInParent());
+    showTunerState();
 
     namProcessor.setFileChangeCallback([this] { showCurrentFiles(); });
 }
@@ -130,10 +139,19 @@ void ZelvoNAMAudioProcessorEditor::showLibraryPathsWindow()
     libraryPathsWindow->setVisible(true);
 }
 
+void ZelvoNAMAudioProcessorEditor::showTunerState()
+{
+    const bool open = namProcessor.isTunerActive();
+    tunerOverlay.setVisible(open);
+    static_cast<ToolBar&>(*toolBar).setTunerOpen(open);
+}
+
 void ZelvoNAMAudioProcessorEditor::timerCallback()
 {
     ZelvoUI::BaseAudioProcessorEditor::timerCallback();
     getMainComponent().refreshLoadResults();
+    getMainComponent().refreshMeters();
+    showTunerState();
 }
 
 void ZelvoNAMAudioProcessorEditor::filesDropped(const juce::StringArray& files, int x, int y)
