@@ -222,7 +222,7 @@ void drawAudioSettings(GuidePictures& pictures)
                   {place(panel.getInputChannelList()), "Input channels"},
                   {place(panel.getSampleRateBox()), "Sample rate"},
                   {place(panel.getBufferSizeBox()), "Buffer size"},
-                  {place(&settings.getInterfaceLevelField()->getEditor()), "Interface input level"}},
+                  {place(settings.getInterfaceLevelField()), "Interface input level"}},
                  VantrelGuide::CalloutPlacement::right);
 }
 
