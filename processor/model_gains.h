@@ -4,7 +4,7 @@
 // does not declare what an option needs, or an option that is off, gives 0 dB.
 // Pure functions; any thread, no allocation.
 #include "nam/model/dsp.h"
-#include "processor/model_settings.h"
+#include "processor/model_options.h"
 
 // The loudness, in the dB models declare theirs in, that normalised models play at.
 inline constexpr double referenceLoudnessDb = -18.0;

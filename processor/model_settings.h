@@ -1,28 +1,15 @@
 #pragma once
-// The player's choices about a model's own metadata, each off by default, so that a model
-// plays exactly as it always has until asked otherwise:
-// - match sample rate: a model runs at the rate it declares, between converters;
-// - normalise loudness: a model that declares its loudness plays at a common loudness;
-// - calibrate input: a model that declares its capture interface's level is driven as it was
-//   captured, given the player's interface level for 0 dBFS (set in the audio settings).
-// The three switches are kept in the settings file (what a new instance starts with) and in
-// the plug-in state; the interface level only in the settings file, which every instance of
-// the process follows.
+// Where the player's model options are kept: the three switches in the settings file (what a
+// new instance starts with) and in the plug-in state; the interface level, set in the audio
+// settings, only in the settings file, which every instance of the process follows.
 // Message thread only; the chain receives every change through the callback.
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <functional>
 #include <optional>
 
-struct ModelOptions {
-    bool matchSampleRate = false;
-    bool normaliseLoudness = false;
-    bool calibrateInput = false;
-    // dBu at 0 dBFS of the player's interface, when entered.
-    std::optional<double> interfaceLevelDbu;
-
-    bool operator==(const ModelOptions&) const = default;
-};
+#include "processor/model_options.h"
 
 class ModelSettings : private juce::ChangeListener {
 public:
