@@ -136,6 +136,8 @@ void CustomStandalonePluginHolder::showAudioSettingsDialog()
         deviceManager, mainBusChannels(true), mainBusChannels(false), processorHasPotentialFeedbackLoop,
         shouldMuteInput);
     content->showAmpInputChoice(ampInput);
+    if (auto* productProcessor = dynamic_cast<BaseAudioProcessor*>(processor.get()))
+        content->showInterfaceLevelField(*productProcessor->getSettings());
     content->setSize(dialogWidth, dialogHeight);
     content->setToRecommendedSize();
 

@@ -1,8 +1,11 @@
 #include "processor/amp_chain.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "processor/clip_limit.h"
+#include "processor/model_gains.h"
+#include "processor/rate_matched_model.h"
 
 namespace {
 
@@ -28,6 +31,24 @@ std::string toStdString(const juce::String& text)
 bool namesExistingFile(const juce::String& path)
 {
     return path.isNotEmpty() && juce::File::isAbsolutePath(path) && juce::File(path).existsAsFile();
+}
+
+// Scales the channels by gain; when it differs from the last block's, ramps from that one
+// across the block, as the level controls do, so that switching an option does not click.
+void applyModelGain(float* const* channels, int numChannels, int numFrames, float& lastGain, double decibels) noexcept
+{
+    const float gain = decibels == 0.0 ? 1.0f : static_cast<float>(std::pow(10.0, decibels / 20.0));
+    if (gain == lastGain) {
+        if (gain != 1.0f)
+            for (int c = 0; c < numChannels; ++c)
+                juce::FloatVectorOperations::multiply(channels[c], gain, numFrames);
+        return;
+    }
+    const float step = numFrames > 0 ? (gain - lastGain) / static_cast<float>(numFrames) : 0.0f;
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numFrames; ++i)
+            channels[c][i] *= lastGain + step * static_cast<float>(i);
+    lastGain = gain;
 }
 
 }  // namespace
@@ -151,9 +172,12 @@ void AmpChain::prepare(double newSampleRate, int newMaximumBlockSize, int numCha
         stageOutput.setSize(numChannels, maximumBlockSize);
     stageOutput.clear();
 
-    const PlaybackSettings settings {sampleRate, maximumBlockSize, numChannels};
+    numProcessedChannels = numChannels;
+    const PlaybackSettings settings = playbackSettings();
     modelSlot.prepare(settings);
     irSlot.prepare(settings);
+    // The playing model may have been reset for another rate; the audio thread is not running.
+    followLatencyOf(modelSlot.playing());
 
     toneFilters.reset(numChannels, sampleRate);
     toneFilters.addBand(ZelvoDSP::SecondOrder, ZelvoDSP::LowShelf, bassFrequency, toneQ, 0.0f);
@@ -168,6 +192,39 @@ void AmpChain::prepare(double newSampleRate, int newMaximumBlockSize, int numCha
     gateTrigger.prepareBuffers(numChannels, maximumBlockSize);
     gateGain.prepareBuffers(numChannels, maximumBlockSize);
     gateGain.setGainReduction(gateTrigger.gainReduction());
+}
+
+PlaybackSettings AmpChain::playbackSettings() const
+{
+    return {sampleRate, maximumBlockSize, numProcessedChannels, matchModelSampleRate};
+}
+
+void AmpChain::setModelOptions(const ModelOptions& options)
+{
+    normaliseLoudness.store(options.normaliseLoudness);
+    calibrateInput.store(options.calibrateInput);
+    interfaceLevelDbu.store(options.interfaceLevelDbu.value_or(std::numeric_limits<double>::quiet_NaN()));
+    if (options.matchSampleRate != matchModelSampleRate) {
+        matchModelSampleRate = options.matchSampleRate;
+        modelSlot.rebuild(playbackSettings());
+    }
+}
+
+void AmpChain::followLatencyOf(const nam::DSP* model) noexcept
+{
+    latencySource = model;
+    const auto* matched = dynamic_cast<const RateMatchedModel*>(model);
+    playingLatency.store(matched != nullptr ? matched->latencySamples() : 0, std::memory_order_relaxed);
+}
+
+ModelOptions AmpChain::modelOptionsNow() const noexcept
+{
+    ModelOptions options;
+    options.normaliseLoudness = normaliseLoudness.load();
+    options.calibrateInput = calibrateInput.load();
+    if (const double level = interfaceLevelDbu.load(); !std::isnan(level))
+        options.interfaceLevelDbu = level;
+    return options;
 }
 
 void AmpChain::swapInLoaded() noexcept
@@ -195,6 +252,8 @@ void AmpChain::process(juce::AudioBuffer<float>& buffer, int numChannels) noexce
     applyToneControls(true);
 
     nam::DSP* model = modelSlot.playing();
+    if (model != latencySource)
+        followLatencyOf(model);
     if (model == nullptr)
         return;
     numChannels = std::min({numChannels, buffer.getNumChannels(), stageOutput.getNumChannels()});
@@ -223,7 +282,10 @@ void AmpChain::process(juce::AudioBuffer<float>& buffer, int numChannels) noexce
         modelInput = gateTrigger.process(channels, numChannels, numFrames);
     }
 
+    const ModelGains gains = modelGains(*model, modelOptionsNow());
+    applyModelGain(modelInput, model->NumInputChannels(), numFrames, modelInputGain, gains.inputDb);
     model->process(modelInput, outputPointers.data(), numFrames);
+    applyModelGain(outputPointers.data(), model->NumOutputChannels(), numFrames, modelOutputGain, gains.outputDb);
     float* const* signal =
         gateOn ? gateGain.process(outputPointers.data(), numChannels, numFrames) : outputPointers.data();
 

@@ -8,13 +8,16 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "processor/background_loader.h"
 #include "processor/filter_bank.h"
 #include "processor/ir_slot.h"
+#include "processor/model_settings.h"
 #include "processor/model_slot.h"
 #include "processor/noise_gate.h"
 #include "processor/parameter_table.h"
@@ -56,8 +59,17 @@ public:
     // channels of a buffer of at most the prepared block size. Does nothing without a model.
     void process(juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
+    // Message thread: how the chain treats a model's metadata. A change of rate matching
+    // builds the playing model again in the background; the gains follow in the next block.
+    void setModelOptions(const ModelOptions& options);
+    // Any thread: the delay the playing model adds, in samples (0 unless its rate is matched).
+    int getLatencySamples() const { return playingLatency.load(std::memory_order_relaxed); }
+
 private:
     void applyToneControls(bool onlyChanged) noexcept;
+    PlaybackSettings playbackSettings() const;
+    ModelOptions modelOptionsNow() const noexcept;
+    void followLatencyOf(const nam::DSP* model) noexcept;
 
     const ParameterCaches& controls;
     ModelSlot modelSlot;
@@ -72,4 +84,18 @@ private:
     int maximumBlockSize = 512;
     std::vector<float*> outputPointers;
     juce::AudioBuffer<float> stageOutput;  // processed channels × maximum block size
+    int numProcessedChannels = PlaybackSettings {}.numChannels;  // until prepare()
+
+    // The model options: the switch that rebuilds models belongs to the message thread, the
+    // gains' inputs are read by the audio thread once per block (NaN: no interface level).
+    bool matchModelSampleRate = false;
+    std::atomic<bool> normaliseLoudness {false};
+    std::atomic<bool> calibrateInput {false};
+    std::atomic<double> interfaceLevelDbu {std::numeric_limits<double>::quiet_NaN()};
+    // Audio thread (or prepare()): the model the latency was read from. Audio thread: the
+    // model gains of the last block.
+    const nam::DSP* latencySource = nullptr;
+    std::atomic<int> playingLatency {0};
+    float modelInputGain = 1.0f;
+    float modelOutputGain = 1.0f;
 };

@@ -26,6 +26,8 @@ struct PlaybackSettings {
     double sampleRate = 44100.0;
     int maxBlockSize = 512;
     int numChannels = 2;
+    // Models only: play a model at the sample rate it declares.
+    bool matchModelSampleRate = false;
 
     bool operator==(const PlaybackSettings&) const = default;
 };
@@ -72,6 +74,30 @@ public:
             adapted(playingNow->asset, playingNow->path);
         if (std::unique_ptr<Loaded> waiting = assets.withdraw(); waiting && adapted(waiting->asset, waiting->path))
             assets.publish(std::move(waiting));
+    }
+
+    // Message thread: builds the playing asset again from its file for settings it cannot
+    // adapt to while it plays; it plays on until the new one is ready. The settings also
+    // serve every later request.
+    void rebuild(const PlaybackSettings& newSettings)
+    {
+        std::unique_ptr<Loaded> superseded;
+        {
+            std::lock_guard lock(mutex);
+            settings = newSettings;
+            ++settingsSerial;
+            // After a failed request, what plays is the last loaded file.
+            const std::string playingPath = failedPath.empty() ? requestedPath : loadedPathLocked();
+            if (playingPath.empty())
+                return;
+            requestedPath = playingPath;
+            ++requestSerial;
+            rebuildRequested = true;
+            failedPath.clear();
+            lastError.clear();
+            superseded = assets.withdraw();
+        }
+        wakeLoader();
     }
 
     // Audio thread, once per block before playing().
@@ -133,7 +159,8 @@ public:
             path = requestedPath;
             buildSettings = settings;
             buildSettingsSerial = settingsSerial;
-            if (path.empty() || path == loadedPathLocked()) {
+            const bool rebuilding = std::exchange(rebuildRequested, false);
+            if (path.empty() || (path == loadedPathLocked() && !rebuilding)) {
                 resolve(serial);
                 return;
             }
@@ -231,4 +258,5 @@ private:
     std::uint64_t resolvedSerial = 0;
     PlaybackSettings settings;
     std::uint64_t settingsSerial = 0;
+    bool rebuildRequested = false;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "nam/loading/loader.h"
+#include "processor/rate_matched_model.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ std::unique_ptr<nam::DSP> loadModel(const std::string& path, const PlaybackSetti
         throw std::runtime_error("The model needs " + std::to_string(model->NumInputChannels()) + " inputs and " +
                                  std::to_string(model->NumOutputChannels()) + " outputs, but only " +
                                  std::to_string(settings.numChannels) + " channels are processed");
+    if (settings.matchModelSampleRate && RateMatchedModel::isMatchable(*model))
+        model = std::make_unique<RateMatchedModel>(std::move(model));
     model->Reset(settings.sampleRate, settings.maxBlockSize);
     return model;
 }

@@ -116,6 +116,7 @@ void ZelvoNAMAudioProcessor::prepareToPlay(double sampleRate, int blockSize)
     currentSampleRate = sampleRate;
     maximumBlockSize = std::max(1, blockSize);
     chain.prepare(sampleRate, blockSize, getTotalNumOutputChannels());
+    latencyReporter.update();
     tunerInput.setSampleRate(sampleRate);
     inputMeter.prepare(sampleRate);
     outputMeter.prepare(sampleRate);

@@ -11,6 +11,8 @@
 #include "presets/factory_content.h"
 #include "processor/amp_chain.h"
 #include "processor/base_audio_processor.h"
+#include "processor/latency_reporter.h"
+#include "processor/model_settings.h"
 #include "processor/parameter_table.h"
 #include "processor/peak_meter.h"
 #include "processor/sample_tap.h"
@@ -63,14 +65,25 @@ public:
     {
         chain.setPresetExtraData(keysAndValues);
     }
-    void addStateProperties(juce::DynamicObject& state) override { chain.addStateProperties(state); }
+    void addStateProperties(juce::DynamicObject& state) override
+    {
+        chain.addStateProperties(state);
+        modelSettings.addStateProperties(state);
+    }
     void readStateProperties(juce::DynamicObject& state) override
     {
         factorySoundPending = false;
+        // First, so that the model the state names is built for its options.
+        modelSettings.readStateProperties(state);
         chain.readStateProperties(state);
     }
     // Requests the factory's driven amp and larger cabinet, when installed.
     void loadFirstStartContent() override;
+
+    // Whether models play at their own rate, loudness and input level; message thread.
+    ModelSettings& getModelSettings() { return modelSettings; }
+    // The delay the playing model adds, in samples (also reported to the host); any thread.
+    int getModelLatencySamples() const { return chain.getLatencySamples(); }
 
     // The tuner, open or closed whoever opened it: the toolbar, its own close button, a MIDI
     // action; the editor shows it accordingly. While it is open the output is muted, unless the
@@ -104,6 +117,10 @@ private:
     bool factorySoundPending = wrapperType == wrapperType_LV2 || wrapperType == wrapperType_VST3;
     ParameterCaches caches;
     AmpChain chain {caches};
+    // After the chain they drive.
+    ModelSettings modelSettings {*getSettings(),
+                                 [this](const ModelOptions& options) { chain.setModelOptions(options); }};
+    LatencyReporter latencyReporter {*this, [this] { return chain.getLatencySamples(); }};
 
     double currentSampleRate = 44100.0;
     int maximumBlockSize = 512;

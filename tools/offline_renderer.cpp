@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -94,6 +95,13 @@ void applySettings(ZelvoNAMAudioProcessor& processor, const RenderOptions& optio
     setLevel(ParameterIds::bass, options.bassDb);
     setLevel(ParameterIds::middle, options.middleDb);
     setLevel(ParameterIds::treble, options.trebleDb);
+
+    ModelOptions modelOptions;
+    modelOptions.matchSampleRate = options.matchRate;
+    modelOptions.normaliseLoudness = options.normalize;
+    modelOptions.calibrateInput = options.calibrateDbu.has_value();
+    modelOptions.interfaceLevelDbu = options.calibrateDbu;
+    processor.getModelSettings().setForThisInstance(modelOptions);
 }
 
 void loadFiles(ZelvoNAMAudioProcessor& processor, const RenderOptions& options)
@@ -153,19 +161,30 @@ void renderOffline(const RenderOptions& options, const RenderProgress& progress)
     const int processorChannels = processor.getTotalNumOutputChannels();
     juce::AudioBuffer<float> block(processorChannels, options.blockSize);
     juce::MidiBuffer midi;
-    for (int start = 0; start < totalFrames; start += options.blockSize) {
-        const int frames = std::min(options.blockSize, totalFrames - start);
+    // A model played at its own rate answers late by its converters' delay: the track runs on
+    // in silence for that long and the output is taken that much later, so that it lines up
+    // with the input as a re-amped track must.
+    int latency = 0;
+    for (int start = 0; start < totalFrames + latency; start += options.blockSize) {
+        const int frames = std::min(options.blockSize, totalFrames + latency - start);
+        const int trackFrames = std::clamp(totalFrames - start, 0, frames);
         juce::AudioBuffer<float> view(block.getArrayOfWritePointers(), processorChannels, frames);
+        view.clear();
         // A mono track feeds every input, as a mono interface input does in the program.
-        for (int c = 0; c < processorChannels; ++c)
-            view.copyFrom(c, 0, samples, std::min(c, trackChannels - 1), start, frames);
+        for (int c = 0; c < processorChannels && trackFrames > 0; ++c)
+            view.copyFrom(c, 0, samples, std::min(c, trackChannels - 1), start, trackFrames);
         processor.processBlock(view, midi);
-        if (start == 0 && processor.getLoadedModelPath() != absoluteFile(options.modelFile).getFullPathName())
-            throw std::runtime_error("The model did not start playing");
-        for (int c = 0; c < trackChannels; ++c)
-            samples.copyFrom(c, start, view, std::min(c, processorChannels - 1), 0, frames);
+        if (start == 0) {
+            if (processor.getLoadedModelPath() != absoluteFile(options.modelFile).getFullPathName())
+                throw std::runtime_error("The model did not start playing");
+            latency = processor.getModelLatencySamples();
+        }
+        const int skipped = std::clamp(latency - start, 0, frames);
+        for (int c = 0; c < trackChannels && frames > skipped; ++c)
+            samples.copyFrom(c, start + skipped - latency, view, std::min(c, processorChannels - 1), skipped,
+                             frames - skipped);
         if (progress)
-            progress(static_cast<double>(start + frames) / totalFrames);
+            progress(std::min(1.0, static_cast<double>(start + frames) / (totalFrames + latency)));
     }
     processor.releaseResources();
     writeTrack(options.outputFile, samples, rate);

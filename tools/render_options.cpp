@@ -39,7 +39,8 @@ const char* renderUsage()
 {
     return "usage: vantrel-render --model M.nam [--ir CAB.wav] [--input dB] [--output dB] [--threshold dB]\n"
            "                      [--gate on|off] [--eq on|off] [--bass dB] [--middle dB] [--treble dB]\n"
-           "                      [--ir-active on|off] [--rate R] [--block N] IN.wav OUT.wav\n";
+           "                      [--ir-active on|off] [--rate R] [--block N]\n"
+           "                      [--match-rate on|off] [--normalize on|off] [--calibrate DBU] IN.wav OUT.wav\n";
 }
 
 RenderOptions parseRenderArguments(const std::vector<std::string>& arguments)
@@ -77,7 +78,17 @@ RenderOptions parseRenderArguments(const std::vector<std::string>& arguments)
             options.eq = parseSwitch(argument, value);
         else if (argument == "--ir-active")
             options.irActive = parseSwitch(argument, value);
-        else if (argument == "--rate") {
+        else if (argument == "--match-rate")
+            options.matchRate = parseSwitch(argument, value);
+        else if (argument == "--normalize")
+            options.normalize = parseSwitch(argument, value);
+        else if (argument == "--calibrate") {
+            // Levels in dBu are often written with their sign, as +4.
+            const double level = parseNumber(argument, value.starts_with('+') ? value.substr(1) : value);
+            if (level < -60.0 || level > 60.0)
+                throw UsageError("--calibrate must lie between -60 and 60 dBu");
+            options.calibrateDbu = level;
+        } else if (argument == "--rate") {
             const double rate = parseNumber(argument, value);
             if (rate < 8000.0 || rate > 768000.0)
                 throw UsageError("--rate must lie between 8000 and 768000 Hz");

@@ -14,6 +14,10 @@ struct RenderOptions {
     std::optional<float> inputDb, outputDb, thresholdDb, bassDb, middleDb, trebleDb;
     std::optional<bool> gate, eq, irActive;
     std::optional<double> sampleRate;  // processing rate; default: the input file's
+    // How the model's metadata is used; off unless given, whatever the program's settings say.
+    bool matchRate = false;
+    bool normalize = false;
+    std::optional<double> calibrateDbu;  // the interface's level for 0 dBFS: calibrate the input
     int blockSize = 256;
 };
 

@@ -198,7 +198,9 @@ void drawAudioSettings(GuidePictures& pictures)
     devices.initialise(2, 2, nullptr, false);
 
     juce::Value muted(true);
+    juce::PropertySet levelSettings;
     auto content = std::make_unique<ZelvoUI::CustomAudioSettingsComponent>(devices, 2, 2, true, muted);
+    content->showInterfaceLevelField(levelSettings);
     content->setSize(500, 550);
     content->setToRecommendedSize();
     auto& settings = *content;
@@ -219,7 +221,8 @@ void drawAudioSettings(GuidePictures& pictures)
                   {place(panel.getOutputChannelList()), "Output channels"},
                   {place(panel.getInputChannelList()), "Input channels"},
                   {place(panel.getSampleRateBox()), "Sample rate"},
-                  {place(panel.getBufferSizeBox()), "Buffer size"}},
+                  {place(panel.getBufferSizeBox()), "Buffer size"},
+                  {place(settings.getInterfaceLevelField()), "Interface input level"}},
                  VantrelGuide::CalloutPlacement::right);
 }
 

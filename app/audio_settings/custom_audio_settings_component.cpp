@@ -43,9 +43,24 @@ void CustomAudioSettingsComponent::showAmpInputChoice(const juce::Value& choice)
     resized();
 }
 
+int CustomAudioSettingsComponent::interfaceLevelRowHeight() const
+{
+    const int itemHeight = deviceSelector.getItemHeight();
+    return interfaceLevelField != nullptr ? itemHeight + itemHeight / 2 : 0;
+}
+
+void CustomAudioSettingsComponent::showInterfaceLevelField(juce::PropertySet& settings)
+{
+    interfaceLevelField = std::make_unique<InterfaceLevelField>(settings);
+    addAndMakeVisible(*interfaceLevelField);
+    setToRecommendedSize();
+    resized();
+}
+
 void CustomAudioSettingsComponent::setToRecommendedSize()
 {
-    setSize(getWidth(), deviceSelector.getHeight() + feedbackRowHeight() + ampInputRowHeight());
+    setSize(getWidth(),
+            deviceSelector.getHeight() + feedbackRowHeight() + ampInputRowHeight() + interfaceLevelRowHeight());
 }
 
 void CustomAudioSettingsComponent::paint(juce::Graphics& g)
@@ -67,6 +82,9 @@ void CustomAudioSettingsComponent::resized()
         const int itemHeight = deviceSelector.getItemHeight();
         ampInputSelector->setBounds(area.removeFromTop(ampInputRowHeight()).withTrimmedTop(itemHeight / 2));
     }
+    if (interfaceLevelField != nullptr)
+        interfaceLevelField->setBounds(
+            area.removeFromBottom(interfaceLevelRowHeight()).withTrimmedBottom(deviceSelector.getItemHeight() / 2));
     deviceSelector.setBounds(area);
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/audio_settings/amp_input_selector.h"
 #include "app/audio_settings/custom_audio_device_selector_component.h"
+#include "app/audio_settings/interface_level_field.h"
 
 namespace ZelvoUI {
 
@@ -18,8 +19,12 @@ public:
     // Adds the row that chooses the amplifier's input, bound to the holder's value.
     void showAmpInputChoice(const juce::Value& choice);
 
-    // The selector's height plus the feedback and amplifier input rows, at the current width.
+    // The selector's height plus the feedback, amplifier input and interface level rows, at the
+    // current width.
     void setToRecommendedSize();
+    // Adds the interface level row under the device settings, kept in the given settings store.
+    void showInterfaceLevelField(juce::PropertySet& settings);
+    InterfaceLevelField* getInterfaceLevelField() { return interfaceLevelField.get(); }
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -34,6 +39,7 @@ public:
 private:
     int feedbackRowHeight() const;
     int ampInputRowHeight() const;
+    int interfaceLevelRowHeight() const;
 
     juce::AudioDeviceManager& deviceManager;
     CustomAudioDeviceSelectorComponent deviceSelector;
@@ -41,6 +47,7 @@ private:
     juce::ToggleButton muteInputButton {"Mute audio input"};
     std::unique_ptr<AmpInputSelector> ampInputSelector;
     const bool hasPotentialFeedbackLoop;
+    std::unique_ptr<InterfaceLevelField> interfaceLevelField;
     bool isResizing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CustomAudioSettingsComponent)

@@ -258,8 +258,9 @@ TEST_F(HolderFixture, SettingsDialogOpensModalInATitledPopupWindowWithACloseCros
     EXPECT_TRUE(content->hasFeedbackRow()) << "the amp processor has main inputs and outputs";
     EXPECT_EQ(content->getWidth(), 500);
     ASSERT_NE(content->getAmpInputSelector(), nullptr) << "the program chooses the amplifier's input";
-    // The feedback row and the amplifier input row, each one and a half items high.
-    EXPECT_EQ(content->getHeight(), content->getDeviceSelector().getHeight() + 2 * (24 + 12));
+    ASSERT_NE(content->getInterfaceLevelField(), nullptr) << "the interface level row is missing";
+    // The feedback, amplifier input and interface level rows, each one and a half items high.
+    EXPECT_EQ(content->getHeight(), content->getDeviceSelector().getHeight() + 3 * (24 + 12));
     EXPECT_TRUE(content->getMuteInputButton().getToggleState()) << "shows the holder's mute value";
     EXPECT_EQ(window->getWidth(), 500 + 36);
 

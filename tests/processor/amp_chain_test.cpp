@@ -1,14 +1,20 @@
 // The processor with a model: stage order and mono output, gate, tone, cabinet, background
 // loading (bad files, a pipe where a file should be), state and preset hooks, over-long host blocks, and an
-// audio thread that neither allocates nor frees.
+// audio thread that neither allocates nor frees; the model options: rate matching (with its
+// latency, and exactly the old sound when off or not needed), loudness and input calibration.
 #include "processor/parameter_table.h"
 #include "processor/zelvo_nam_audio_processor.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <vector>
+
+#include "nam/loading/loader.h"
+#include "processor/rational_resampler.h"
 
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/allocation_counter.h"
@@ -410,4 +416,173 @@ TEST_F(ChainFixture, SteadyBlocksAllocateNothingWithEveryStageOn)
     }
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(frees, 0u);
+}
+
+namespace {
+
+// The standard WaveNet as a capture that declares the rate it was made at.
+void writeWaveNetDeclaringRate(const juce::File& file, double rate)
+{
+    const juce::String standard =
+        juce::File(juce::String(VANTREL_TEST_DATA_DIR) + "/wavenet-standard.nam").loadFileAsString();
+    file.replaceWithText("{\"sample_rate\": " + juce::String(rate) + ", " +
+                         standard.fromFirstOccurrenceOf("{", false, false));
+}
+
+// A processor at the device rate playing only the model (gate, EQ and cabinet off).
+std::unique_ptr<ZelvoNAMAudioProcessor> modelPlayer(double rate, const juce::String& modelPath, bool matchRate)
+{
+    auto player = std::make_unique<ZelvoNAMAudioProcessor>();
+    player->prepareToPlay(rate, blockSize);
+    vantrel::test::setPlainValue(*player->getParameterTree(), ParameterIds::noiseGateActive, 0.0f);
+    vantrel::test::setPlainValue(*player->getParameterTree(), ParameterIds::irActive, 0.0f);
+    ModelOptions options;
+    options.matchSampleRate = matchRate;
+    player->getModelSettings().setForThisInstance(options);
+    player->setRequestedModelFile(modelPath);
+    EXPECT_TRUE(player->waitForPendingLoads(10s));
+    EXPECT_TRUE(player->getModelError().isEmpty()) << player->getModelError();
+    return player;
+}
+
+// Channel 0 of the player's output for `blocks` blocks of the pluck.
+std::vector<float> playPluck(ZelvoNAMAudioProcessor& player, int blocks)
+{
+    std::vector<float> output;
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b) {
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample(0, i, pluck(b * blockSize + i));
+        buffer.copyFrom(1, 0, buffer, 0, 0, blockSize);
+        player.processBlock(buffer, midi);
+        output.insert(output.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
+    }
+    return output;
+}
+
+// The model on its own, as the chain ran it before any model option existed.
+std::vector<float> playPluckDirectly(const juce::String& modelPath, double rate, int blocks)
+{
+    auto model = nam::load_model(modelPath.toStdString());
+    model->Reset(rate, blockSize);
+    std::vector<float> input(blockSize), output;
+    std::vector<float> block(blockSize);
+    for (int b = 0; b < blocks; ++b) {
+        for (int i = 0; i < blockSize; ++i)
+            input[static_cast<size_t>(i)] = pluck(b * blockSize + i);
+        const float* in = input.data();
+        float* out = block.data();
+        model->process(&in, &out, blockSize);
+        for (const float sample : block)
+            output.push_back(std::clamp(sample, -2.0f, 2.0f));
+    }
+    return output;
+}
+
+}  // namespace
+
+TEST_F(ChainFixture, WithoutRateMatchingOrANeedForItTheModelPlaysExactlyAsBefore)
+{
+    writeWaveNetDeclaringRate(file("wavenet-48k.nam"), 48000.0);
+    file("linear-48k.nam").replaceWithText(R"({"version": "0.5.0", "architecture": "Linear",
+        "config": {"receptive_field": 3, "bias": false}, "weights": [0.5, -0.25, 0.125], "sample_rate": 48000})");
+    struct Case {
+        const char* what;
+        juce::String model;
+        double deviceRate;
+        bool matchRate;
+    };
+    const Case cases[] = {
+        {"matching off", path("wavenet-48k.nam"), 44100.0, false},
+        {"device at the model's rate", path("wavenet-48k.nam"), 48000.0, true},
+        {"no declared rate", juce::String(VANTREL_TEST_DATA_DIR) + "/wavenet-standard.nam", 44100.0, true},
+        {"linear model, which resamples itself", path("linear-48k.nam"), 44100.0, true},
+    };
+    for (const Case& c : cases) {
+        auto player = modelPlayer(c.deviceRate, c.model, c.matchRate);
+        EXPECT_EQ(playPluck(*player, 12), playPluckDirectly(c.model, c.deviceRate, 12)) << c.what;
+        EXPECT_EQ(player->getModelLatencySamples(), 0) << c.what;
+        EXPECT_EQ(player->getLatencySamples(), 0) << c.what;
+    }
+}
+
+TEST_F(ChainFixture, RateMatchingFollowsItsSwitchWhilePlayingAndReportsItsLatency)
+{
+    writeWaveNetDeclaringRate(file("wavenet-48k.nam"), 48000.0);
+    auto player = modelPlayer(44100.0, path("wavenet-48k.nam"), false);
+    playPluck(*player, 2);
+    EXPECT_EQ(player->getModelLatencySamples(), 0);
+
+    ModelOptions options;
+    options.matchSampleRate = true;
+    player->getModelSettings().setForThisInstance(options);
+    ASSERT_TRUE(player->waitForPendingLoads(10s));
+    playPluck(*player, 1);
+    const int converterDelay = ResamplingFilter::design(44100.0, 48000.0).roundTripDelay;
+    EXPECT_EQ(player->getModelLatencySamples(), converterDelay);
+    EXPECT_EQ(player->getLoadedModelPath(), path("wavenet-48k.nam"));
+    // The host hears of it on the message thread, at the latest when it prepares again.
+    player->prepareToPlay(44100.0, blockSize);
+    EXPECT_EQ(player->getLatencySamples(), converterDelay);
+    // At the model's own rate nothing is converted.
+    player->prepareToPlay(48000.0, blockSize);
+    EXPECT_EQ(player->getLatencySamples(), 0);
+    player->prepareToPlay(44100.0, blockSize);
+
+    options.matchSampleRate = false;
+    player->getModelSettings().setForThisInstance(options);
+    ASSERT_TRUE(player->waitForPendingLoads(10s));
+    playPluck(*player, 1);
+    EXPECT_EQ(player->getModelLatencySamples(), 0);
+}
+
+TEST_F(ChainFixture, RateMatchedBlocksNeitherAllocateNorFree)
+{
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
+    writeWaveNetDeclaringRate(file("wavenet-48k.nam"), 48000.0);
+    auto player = modelPlayer(44100.0, path("wavenet-48k.nam"), true);
+    vantrel::test::setPlainValue(*player->getParameterTree(), ParameterIds::noiseGateActive, 1.0f);
+    playPluck(*player, 4);
+    ASSERT_GT(player->getModelLatencySamples(), 0);
+
+    juce::AudioBuffer<float> storage(2, blockSize);
+    juce::MidiBuffer midi;
+    size_t allocations = 0, frees = 0;
+    for (int i = 0; i < 200; ++i) {
+        // Odd block lengths move the converters through all their phases.
+        juce::AudioBuffer<float> buffer(storage.getArrayOfWritePointers(), 2, i % 5 == 0 ? 1 + i % 97 : blockSize);
+        for (int s = 0; s < buffer.getNumSamples(); ++s)
+            buffer.setSample(0, s, pluck(i * blockSize + s));
+        vantrel::test::AllocationCounter counter;
+        player->processBlock(buffer, midi);
+        allocations += counter.count();
+        frees += counter.freeCount();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+}
+
+TEST_F(ChainFixture, LoudnessAndCalibrationScaleAroundTheModel)
+{
+    // A half-gain model captured at 12 dBu for 0 dBFS and 6 dB louder than the reference.
+    file("declared.nam").replaceWithText(R"({"version": "0.5.0", "architecture": "Linear",
+        "config": {"receptive_field": 1, "bias": false}, "weights": [0.5],
+        "metadata": {"loudness": -12.0, "input_level_dbu": 12.0}})");
+    loadModel("declared.nam");
+    EXPECT_NEAR(block(0.1f, 0.1f).getSample(0, 100), 0.05f, 1e-7f);
+
+    ModelOptions options;
+    options.normaliseLoudness = true;
+    options.calibrateInput = true;
+    options.interfaceLevelDbu = 18.0;  // 6 dB hotter than the capture's interface
+    processor->getModelSettings().setForThisInstance(options);
+    block(0.1f, 0.1f);  // the gains ramp in over one block
+    const float both = block(0.1f, 0.1f).getSample(0, 100);
+    EXPECT_NEAR(both, 0.05f * 1.9953f * 0.5012f, 1e-5f);
+
+    options.normaliseLoudness = false;
+    processor->getModelSettings().setForThisInstance(options);
+    block(0.1f, 0.1f);
+    EXPECT_NEAR(block(0.1f, 0.1f).getSample(1, 100), 0.05f * 1.9953f, 1e-5f);
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The product's toolbar: the shared toolbar with the items that open a model or cabinet file
-// from anywhere at the top of its main menu, and the tuner's button after the A/B controls.
+// from anywhere and the model options at the top of its main menu, and the tuner's button after
+// the A/B controls.
 // Message thread only.
 #include <functional>
 
 #include "ui/controls/tuner_button.h"
 #include "ui/editor/base_tool_bar.h"
+#include "ui/editor/model_menu.h"
 #include "ui/look/theme.h"
 
 class ToolBar : public ZelvoUI::BaseToolBar {
@@ -23,6 +25,8 @@ public:
 
     std::function<void()> onOpenModelFile;
     std::function<void()> onOpenCabinetFile;
+    // The processor's model options, shown as the menu's "Model" section when set.
+    ModelSettings* modelSettings = nullptr;
     // The tuner button's action; setTunerOpen() lights the button while the tuner shows.
     std::function<void()> onTuner;
     void setTunerOpen(bool open) { tunerButton.setActive(open); }
@@ -48,6 +52,10 @@ protected:
                     callback();
             });
         menu.addSeparator();
+        if (modelSettings != nullptr) {
+            addModelSection(menu, *modelSettings);
+            menu.addSeparator();
+        }
     }
 
 private:

@@ -84,6 +84,7 @@ void ZelvoNAMAudioProcessorEditor::postInitialize()
     auto& productToolBar = static_cast<ToolBar&>(*toolBar);
     productToolBar.onOpenModelFile = [this] { chooseFileToOpen(MainComponent::AssetKind::model); };
     productToolBar.onOpenCabinetFile = [this] { chooseFileToOpen(MainComponent::AssetKind::cabinet); };
+    productToolBar.modelSettings = &namProcessor.getModelSettings();
     productToolBar.onTuner = [this] {
         namProcessor.setTunerActive(!namProcessor.isTunerActive());
         showTunerState();

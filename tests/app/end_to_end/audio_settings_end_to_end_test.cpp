@@ -137,10 +137,11 @@ TEST_F(AudioSettingsEndToEnd, KeepsABufferSizeChosenInTheDialogAcrossARestart)
         ASSERT_TRUE(dialog.has_value()) << "no \"Audio Settings\" window";
 
         // The buffer-size row is the panel's last: its centre sits 48 pixels above the bottom of
-        // the content, which ends 18 pixels above the window's bottom; the column spans 35 % to 95 %.
+        // the panel, which the 36-pixel interface level row follows; the content ends 18 pixels
+        // above the window's bottom; the column spans 35 % to 95 %.
         const auto bounds = desktop->boundsOf(*dialog);
         const int contentWidth = bounds.getWidth() - 2 * 18;
-        const juce::Rectangle<int> bufferSizeBox(18 + contentWidth * 35 / 100, bounds.getHeight() - 18 - 48 - 8,
+        const juce::Rectangle<int> bufferSizeBox(18 + contentWidth * 35 / 100, bounds.getHeight() - 18 - 36 - 48 - 8,
                                                  contentWidth * 60 / 100, 16);
         // The panel has painted once its background fills the content's corner below the title.
         juce::Image shown;
