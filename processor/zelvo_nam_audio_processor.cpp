@@ -38,11 +38,15 @@ ZelvoNAMAudioProcessor::ZelvoNAMAudioProcessor()
     parameterTree =
         std::make_unique<juce::AudioProcessorValueTreeState>(*this, nullptr, "STATE", createParameterLayout());
     bindCaches();
+    // Outside the tree, so presets neither store nor mark it.
+    addParameter(bypassParameter = new juce::AudioParameterBool({MidiTargets::bypassParameterId, 1}, "Bypass", false));
     postConstructor();
+    createMidiControl();
 }
 
 ZelvoNAMAudioProcessor::~ZelvoNAMAudioProcessor()
 {
+    midiControl.reset();
     parameterTree.reset();
 }
 
@@ -60,6 +64,15 @@ void ZelvoNAMAudioProcessor::bindCaches()
         auto& parameter = *parameterTree->getParameter(definition.id);
         std::visit([&](const auto& kind) { (caches.*kind.cache).bind(parameter); }, definition.kind);
     }
+}
+
+void ZelvoNAMAudioProcessor::createMidiControl()
+{
+    MidiControl::Parameters parameters {};
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+        parameters[i] = parameterTree->getParameter(parameterTable[i].id);
+    parameters[MidiTargets::bypass] = bypassParameter;
+    midiControl = std::make_unique<MidiControl>(parameters, getPresetsLibrary(), *getSettings());
 }
 
 void ZelvoNAMAudioProcessor::pollCaches() noexcept
@@ -111,6 +124,7 @@ void ZelvoNAMAudioProcessor::prepareToPlay(double sampleRate, int blockSize)
     currentSampleRate = sampleRate;
     maximumBlockSize = std::max(1, blockSize);
     chain.prepare(sampleRate, blockSize, getTotalNumOutputChannels());
+    bypassCrossfade.prepare(sampleRate, maximumBlockSize);
     if (std::exchange(factorySoundPending, false))
         loadFirstStartContent();
 }
@@ -120,9 +134,12 @@ void ZelvoNAMAudioProcessor::releaseResources()
     // The chain keeps its buffers: the next prepareToPlay resizes them only when the shape changes.
 }
 
-void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept
+void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
     const auto started = std::chrono::steady_clock::now();
+    midiControl->handle(midi);
+    // Nothing goes out as MIDI.
+    midi.clear();
     const int numSamples = buffer.getNumSamples();
 
     // A host may hand a longer block than prepared (a JACK server can grow its buffer while
@@ -148,6 +165,7 @@ void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buff
 
     const juce::ScopedNoDenormals noDenormals;
 
+    bypassCrossfade.keepDry(buffer);
     ZelvoDSP::applyLevel(buffer, caches.input);
     for (int channel = 0; channel < channels; ++channel) {
         auto* samples = buffer.getWritePointer(channel);
@@ -158,6 +176,7 @@ void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buff
     chain.process(buffer, channels);
 
     ZelvoDSP::applyLevel(buffer, caches.output);
+    bypassCrossfade.apply(buffer, channels, bypassParameter->get());
 }
 
 void ZelvoNAMAudioProcessor::loadFirstStartContent()

@@ -11,6 +11,8 @@
 #include "presets/factory_content.h"
 #include "processor/amp_chain.h"
 #include "processor/base_audio_processor.h"
+#include "processor/bypass_crossfade.h"
+#include "processor/midi_control.h"
 #include "processor/parameter_table.h"
 
 class ZelvoNAMAudioProcessor : public BaseAudioProcessor {
@@ -19,7 +21,7 @@ public:
     ~ZelvoNAMAudioProcessor() override;
 
     const juce::String getName() const override { return "Vantrel"; }
-    bool acceptsMidi() const override { return false; }
+    bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
@@ -70,6 +72,11 @@ public:
     // Requests the factory's driven amp and larger cabinet, when installed.
     void loadFirstStartContent() override;
 
+    // Passes the input through, faded; not part of presets or the saved state.
+    juce::AudioParameterBool* getBypassParameter() const override { return bypassParameter; }
+    // Program changes and MIDI-bound controls; the bindings live in the settings.
+    MidiControl& getMidiControl() { return *midiControl; }
+
     // The factory sounds installed for this binary; tests and tools may point elsewhere.
     const FactoryContent& getFactoryContent() const { return factoryContent; }
     void setFactoryContent(FactoryContent content) { factoryContent = std::move(content); }
@@ -79,6 +86,7 @@ private:
     // The per-block frame for a block of at most the prepared size.
     void processPreparedBlock(juce::AudioBuffer<float>& buffer) noexcept;
     void bindCaches();
+    void createMidiControl();
     void pollCaches() noexcept;
 
     FactoryContent factoryContent = FactoryContent::forThisBinary();
@@ -91,6 +99,11 @@ private:
 
     double currentSampleRate = 44100.0;
     int maximumBlockSize = 512;
+
+    // Owned by the frame's parameter list, beside the tree's parameters.
+    juce::AudioParameterBool* bypassParameter = nullptr;
+    BypassCrossfade bypassCrossfade;
+    std::unique_ptr<MidiControl> midiControl;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZelvoNAMAudioProcessor)
 };
