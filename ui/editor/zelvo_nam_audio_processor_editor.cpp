@@ -5,6 +5,7 @@
 #include "ui/controls/asset_scanner.h"
 #include "ui/editor/library_roots.h"
 #include "ui/look/theme.h"
+#include "ui/editor/midi_learn_menu.h"
 #include "ui/editor/tool_bar.h"
 
 namespace {
@@ -40,6 +41,7 @@ ZelvoNAMAudioProcessorEditor::ZelvoNAMAudioProcessorEditor(ZelvoNAMAudioProcesso
 
 ZelvoNAMAudioProcessorEditor::~ZelvoNAMAudioProcessorEditor()
 {
+    namProcessor.getMidiControl().resetPresetMover();
     namProcessor.setFileChangeCallback(nullptr);
     libraryPathsWindow = nullptr;
 }
@@ -84,6 +86,12 @@ void ZelvoNAMAudioProcessorEditor::postInitialize()
     auto& productToolBar = static_cast<ToolBar&>(*toolBar);
     productToolBar.onOpenModelFile = [this] { chooseFileToOpen(MainComponent::AssetKind::model); };
     productToolBar.onOpenCabinetFile = [this] { chooseFileToOpen(MainComponent::AssetKind::cabinet); };
+
+    // Presets chosen by MIDI are left as the preset menu leaves them, asking first when wanted.
+    productToolBar.midiControl = &namProcessor.getMidiControl();
+    namProcessor.getMidiControl().setPresetMover([this](MidiControl::PresetMove move) {
+        toolBar->getPresetCommands().leaveCurrentPresetThen(std::move(move));
+    });
 
     namProcessor.setFileChangeCallback([this] { showCurrentFiles(); });
 }
@@ -133,6 +141,22 @@ void ZelvoNAMAudioProcessorEditor::timerCallback()
 {
     ZelvoUI::BaseAudioProcessorEditor::timerCallback();
     getMainComponent().refreshLoadResults();
+    refreshMidiLearning();
+    toolBar->refreshStateButtons();
+}
+
+void ZelvoNAMAudioProcessorEditor::refreshMidiLearning()
+{
+    const int learning = namProcessor.getMidiControl().getLearningTarget();
+    if (learning == shownLearningTarget)
+        return;
+    shownLearningTarget = learning;
+    getMainComponent().refreshMidiLearning();
+    if (learning == MidiBindings::none)
+        toolBar->hideNotification();
+    else
+        toolBar->showNotification(ZelvoUI::MidiLearnMenu::waitingText(learning),
+                                  [this] { namProcessor.getMidiControl().cancelLearning(); });
 }
 
 void ZelvoNAMAudioProcessorEditor::filesDropped(const juce::StringArray& files, int x, int y)

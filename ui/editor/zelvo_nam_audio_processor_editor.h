@@ -45,10 +45,13 @@ private:
     void setBranding();
     void showCurrentFiles();
     void refreshLibraryRoots();
+    // While a MIDI target waits for a controller, the toolbar says so; clicking the note cancels.
+    void refreshMidiLearning();
 
     ZelvoNAMAudioProcessor& namProcessor;
     std::unique_ptr<LibraryPathsWindow> libraryPathsWindow;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    int shownLearningTarget = MidiBindings::none;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZelvoNAMAudioProcessorEditor)
 };
