@@ -16,16 +16,18 @@
 
 #include "end_to_end_suite.h"
 #include "image_areas.h"
+#include "jack_midi_sender.h"
 #include "jack_probe.h"
+#include "app/jack_midi_input.h"
 #include "presets/factory_content.h"
 #include "processor/parameter_table.h"
 #include "processor/zelvo_nam_audio_processor.h"
-#include "test_desktop.h"
 #include "tests/nam/support/wavenet_model_builder.h"
 #include "tests/support/audio_files.h"
 #include "ui/editor/library_roots.h"
 #include "ui/editor/zelvo_nam_audio_processor_editor.h"
 #include "ui/look/theme.h"
+#include "test_desktop.h"
 #include "wait_until.h"
 #include "x_session.h"
 
@@ -744,6 +746,54 @@ TEST_F(EditorEndToEnd, OpensAModelFileFromTheMainMenu)
         << "the chooser did not close";
     closeWindow(*program);
     EXPECT_EQ(standAlone()["pluginState"][StateKeys::modelFile].toString(), model.getFullPathName());
+}
+
+TEST_F(EditorEndToEnd, AProgramChangeThroughTheJackMidiPortChoosesThePreset)
+{
+    // Two user presets told apart by their output level; the menu lists them by name.
+    for (const auto& [name, outputDb] : {std::pair {"Clean", 0.0}, std::pair {"Quiet", -20.0}}) {
+        auto* preset = new juce::DynamicObject();
+        preset->setProperty("presetName", name);
+        preset->setProperty(ParameterIds::output, outputDb);
+        ASSERT_TRUE(presetFile(name).create());
+        ASSERT_TRUE(presetFile(name).replaceWithText(juce::JSON::toString(juce::var(preset))));
+    }
+    const auto layout = editorLayout(workFolder.getChildFile("midi-layout"), 1.0f);
+    ASSERT_TRUE(layout.count("menu") && layout.count("cpuMeter"));
+
+    auto program = startProgram(true);
+    const auto window = desktop->waitForWindow("Vantrel", 20s);
+    ASSERT_TRUE(window.has_value());
+    JackMidiSender sender(testDesktop().jackServerName());
+    const auto port = std::string(JackMidiInput::clientName) + ":" + JackMidiInput::portName;
+    ASSERT_TRUE(sender.connectTo(port, 30s)) << "the program's JACK MIDI port did not appear";
+    // The stored state: +12 dB in, -6 dB out, so the clipped test signal peaks at 1.
+    auto probe = playThrough();
+    EXPECT_NEAR(peakOf(probe->left), 1.0f, 0.01f);
+
+    const struct {
+        std::uint8_t program;
+        float lowestPeak, highestPeak;
+    } changes[] = {{1, 0.0f, 0.085f}, {0, 0.5f, 0.85f}};  // Quiet at -20 dB, then Clean at 0 dB
+    for (const auto& change : changes) {
+        ASSERT_TRUE(sender.send({0xc0, change.program}, 5s)) << "the sender did not send";
+        recordOnceSettled(*probe, [&](const JackProbe& recording) {
+            const float peak = std::max(peakOf(recording.left), peakOf(recording.right));
+            return peak > change.lowestPeak && peak < change.highestPeak;
+        });
+    }
+
+    ASSERT_TRUE(waitForPaintedAndStill(*window, layout.at("cpuMeter"))) << "the editor did not settle";
+    saveScreenshot(*window, "midi-editor.png");
+    click(*window, layout.at("menu"));
+    const auto menu = desktop->waitForWindowTitled("menu", 10s);
+    ASSERT_TRUE(menu.has_value()) << "the main menu did not open";
+    ASSERT_TRUE(waitForPaintedAndStill(*menu, {})) << "the menu did not settle";
+    saveScreenshot(*menu, "midi-menu.png");
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+
+    closeWindow(*program);
+    EXPECT_EQ(standAlone()["pluginState"]["presetName"].toString(), "Clean");
 }
 
 }  // namespace
