@@ -179,7 +179,11 @@ TEST_F(MidiLearnTest, TheMainMenusMidiSectionBindsTheFixedActions)
     auto& bypass = *dynamic_cast<ZelvoUI::ToggleSwitchButtonContainer*>(panel.findChildWithID("bypass"));
     ASSERT_TRUE(vantrel::test::runMessageLoopUntil([&] { return bypass.getToggleState(); }, 5000));
     editor->timerCallback();
-    vantrel::test::writeTestImage(vantrel::test::renderComponent(*editor), "midi-bypassed-editor");
+    for (const float scale : {0.75f, 2.0f}) {
+        editor->setScale(false, scale);
+        vantrel::test::writeTestImage(vantrel::test::renderComponent(*editor),
+                                      "midi-bypassed-editor-" + juce::String(scale, 2));
+    }
 }
 
 }  // namespace
