@@ -155,6 +155,13 @@ void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     recordCpuLoad(elapsed.count(), numSamples, currentSampleRate);
 }
 
+void ZelvoNAMAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    bypassedByHost = true;
+    processBlock(buffer, midi);
+    bypassedByHost = false;
+}
+
 void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buffer) noexcept
 {
     const int channels = std::min(getTotalNumOutputChannels(), buffer.getNumChannels());
@@ -176,7 +183,7 @@ void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buff
     chain.process(buffer, channels);
 
     ZelvoDSP::applyLevel(buffer, caches.output);
-    bypassCrossfade.apply(buffer, channels, bypassParameter->get());
+    bypassCrossfade.apply(buffer, channels, bypassParameter->get() || bypassedByHost);
 }
 
 void ZelvoNAMAudioProcessor::loadFirstStartContent()

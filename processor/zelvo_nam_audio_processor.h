@@ -73,7 +73,15 @@ public:
     void loadFirstStartContent() override;
 
     // Passes the input through, faded; not part of presets or the saved state.
-    juce::AudioParameterBool* getBypassParameter() const override { return bypassParameter; }
+    juce::AudioParameterBool& getBypass() { return *bypassParameter; }
+    // The host's bypass. The LV2 wrapper would set a bypass parameter from its "enabled" port
+    // in every block and report each as a change to the host; there the port's off state comes
+    // through processBlockBypassed instead, which fades the same way.
+    juce::AudioParameterBool* getBypassParameter() const override
+    {
+        return wrapperType == wrapperType_LV2 ? nullptr : bypassParameter;
+    }
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     // Program changes and MIDI-bound controls; the bindings live in the settings.
     MidiControl& getMidiControl() { return *midiControl; }
 
@@ -102,6 +110,8 @@ private:
 
     // Owned by the frame's parameter list, beside the tree's parameters.
     juce::AudioParameterBool* bypassParameter = nullptr;
+    // Audio thread: set while the host's bypass call plays a block.
+    bool bypassedByHost = false;
     BypassCrossfade bypassCrossfade;
     std::unique_ptr<MidiControl> midiControl;
 

@@ -31,7 +31,7 @@ struct BypassFixture : ::testing::Test {
         vantrel::test::setPlainValue(*processor.getParameterTree(), ParameterIds::output, -3.0f);
     }
 
-    void setBypass(bool on) { processor.getBypassParameter()->setValueNotifyingHost(on ? 1.0f : 0.0f); }
+    void setBypass(bool on) { processor.getBypass().setValueNotifyingHost(on ? 1.0f : 0.0f); }
 
     // Plays `blocks` blocks of the guitar's input (a sine on the first channel; the second holds
     // something else) and returns what comes out of each output, one after another.
@@ -68,10 +68,10 @@ float steady(int)
 
 TEST_F(BypassFixture, IsOffByDefaultAndTheHostsBypassParameter)
 {
-    auto* bypass = processor.getBypassParameter();
-    ASSERT_NE(bypass, nullptr);
-    EXPECT_FALSE(bypass->get());
-    EXPECT_TRUE(processor.getParameters().contains(bypass));
+    auto& bypass = processor.getBypass();
+    EXPECT_FALSE(bypass.get());
+    EXPECT_EQ(processor.getBypassParameter(), &bypass) << "outside LV2, where the host's own port bypasses";
+    EXPECT_TRUE(processor.getParameters().contains(&bypass));
 }
 
 TEST_F(BypassFixture, PassesTheGuitarAtUnityToBothOutputs)
@@ -114,6 +114,23 @@ TEST_F(BypassFixture, FadesOverTenMillisecondsEachWayWithoutAStep)
             EXPECT_EQ(output.back(), to);
         }
     }
+}
+
+TEST_F(BypassFixture, TheHostsBypassCallFadesToTheGuitarAndBack)
+{
+    const auto processed = play(2, steady)[0].back();
+    juce::AudioBuffer<float> block(2, blockSize);
+    for (int b = 0; b < fadeSamples / blockSize + 1; ++b) {
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill(block.getWritePointer(channel), channel == 0 ? 0.4f : 0.9f, blockSize);
+        processor.processBlockBypassed(block, midi);
+    }
+    EXPECT_EQ(block.getSample(0, blockSize - 1), 0.4f);
+    EXPECT_EQ(block.getSample(1, blockSize - 1), 0.4f);
+    // Played normally again, it fades back rather than jumping.
+    const auto back = play(fadeSamples / blockSize + 1, steady)[0];
+    EXPECT_NEAR(back.front(), 0.4f, 0.01f);
+    EXPECT_EQ(back.back(), processed);
 }
 
 TEST_F(BypassFixture, FadingAllocatesNothing)

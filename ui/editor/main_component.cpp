@@ -55,7 +55,7 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
       noiseGateAttachment(*processor.getParameterTree(), ParameterIds::noiseGateActive, noiseGateSwitch.getSwitch()),
       toneAttachment(*processor.getParameterTree(), ParameterIds::eqActive, toneSwitch.getSwitch()),
       irAttachment(*processor.getParameterTree(), ParameterIds::irActive, irSwitch.getSwitch()),
-      bypassAttachment(*processor.getBypassParameter(), bypassSwitch.getSwitch())
+      bypassAttachment(processor.getBypass(), bypassSwitch.getSwitch())
 {
     const auto backgroundImage =
         juce::ImageCache::getFromMemory(VantrelResources::background_jpg, VantrelResources::background_jpgSize);
