@@ -250,6 +250,34 @@ TEST_F(HostedPlugin, WithNoStatePlaysTheFactoryAmpAndCabinet)
     }
 }
 
+// The host's own bypass (VST3's bypass parameter, LV2's "enabled" port) passes the track through
+// at unity on both outputs once the fade is over.
+TEST_F(HostedPlugin, TheHostsBypassPassesTheTrackThrough)
+{
+    constexpr double sampleRate = 48000.0;
+    const int fadeFrames = static_cast<int>(sampleRate / 100);
+    const auto track = pluckedTrack(sampleRate);
+    for (const auto format : {PluginFormat::lv2, PluginFormat::vst3}) {
+        SCOPED_TRACE(formatName(format));
+        auto instance = create(format, sampleRate, juce::AudioChannelSet::stereo());
+        ASSERT_NE(instance, nullptr);
+        // No model, and the input 6 dB up: only bypass plays the track as it is.
+        const ChainSettings louder {{}, {}, {{"input", 6.0f}}};
+        const auto session = sessionState(format, louder.state());
+        instance->setStateInformation(session.getData(), static_cast<int>(session.getSize()));
+        const auto blocks = steadyBlockSizes(static_cast<int>(track.size()), 256);
+        EXPECT_NE(playThrough(*instance, track, 1, blocks).channels.at(0), track);
+
+        auto* bypass = instance->getBypassParameter();
+        ASSERT_NE(bypass, nullptr) << "the host offers no bypass";
+        bypass->setValueNotifyingHost(1.0f);
+        const auto played = playThrough(*instance, track, 1, blocks);
+        for (const auto& channel : played.channels)
+            for (size_t i = (size_t) fadeFrames; i < track.size(); ++i)
+                ASSERT_EQ(channel[i], track[i]) << "frame " << i;
+    }
+}
+
 // Two instances in one process, each with its own model, interleaved block by block as a host
 // runs two tracks: each plays its own model.
 TEST_F(HostedPlugin, TwoInstancesPlayTheirOwnModels)
