@@ -7,7 +7,9 @@
 // Audio thread: handle(), which allocates nothing and never waits. Parameters change through
 // their parameter objects; everything else is posted as atomics for the message thread, where a
 // 20 ms timer (or a test) runs performPendingRequests(). Message thread: the rest.
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -29,7 +31,6 @@ public:
 
     // Audio thread: the host's MIDI, then whatever arrived through the other-thread queue.
     void handle(const juce::MidiBuffer& midi) noexcept;
-    void handle(const std::uint8_t* data, int size) noexcept;
     // Filled by a MIDI input of the program's own, drained by handle(MidiBuffer).
     MidiEventQueue& getQueue() noexcept { return queue; }
 
@@ -50,6 +51,7 @@ public:
 
 private:
     void timerCallback() override { performPendingRequests(); }
+    void handle(const std::uint8_t* data, int size) noexcept;
     void handleController(int controller, int value) noexcept;
     void setParameter(juce::RangedAudioParameter& parameter, float normalisedValue) noexcept;
     void saveBindings();

@@ -170,7 +170,10 @@ TEST_F(PresetCommandsTest, AnImportedPresetFindsItsFilesInTheLibraryFolders)
 {
     const juce::File root(juce::String(vantrel::test::makeTemporaryFolder("vantrel-import")));
     const auto model = root.getChildFile("library/Amps/Lead/stack.nam");
-    ASSERT_TRUE(model.create());
+    // A model that loads: a failed load would report what plays instead, whenever the loader
+    // thread gets to it, and the check below would race it.
+    ASSERT_TRUE(model.getParentDirectory().createDirectory());
+    ASSERT_TRUE(juce::File(VANTREL_TEST_DATA_DIR).getChildFile("wavenet-small-crlf.nam").copyFileTo(model));
     ZelvoUI::LibraryRoots::write(*processor.getSettings(), ZelvoUI::LibraryRoots::modelKey,
                                  {root.getChildFile("library")});
     const auto shared = root.getChildFile("from a friend.preset");
