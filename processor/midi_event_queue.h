@@ -12,6 +12,7 @@
 
 class MidiEventQueue {
 public:
+    // Holds one message less than this: the fifo keeps a slot free to tell full from empty.
     static constexpr int capacity = 256;
 
     struct Message {
