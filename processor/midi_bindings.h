@@ -28,6 +28,8 @@ public:
     void startLearning(int target);
     void cancelLearning();
     int getLearningTarget() const { return learningTarget.load(); }
+    // Whether a controller was offered while learning, waiting for completeLearning().
+    bool hasLearnedController() const { return learnedController.load() != none; }
     // Binds the controller offered while learning; true when one was bound.
     bool completeLearning();
 

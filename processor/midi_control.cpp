@@ -16,6 +16,8 @@ MidiControl::MidiControl(const Parameters& parametersToUse, PresetsLibrary& pres
       settings(settingsToUse)
 {
     bindings.readFrom(settings);
+    if (auto* broadcaster = dynamic_cast<juce::ChangeBroadcaster*>(&settings))
+        broadcaster->addChangeListener(this);
     resetPresetMover();
     startTimer(pollMilliseconds);
 }
@@ -23,6 +25,8 @@ MidiControl::MidiControl(const Parameters& parametersToUse, PresetsLibrary& pres
 MidiControl::~MidiControl()
 {
     stopTimer();
+    if (auto* broadcaster = dynamic_cast<juce::ChangeBroadcaster*>(&settings))
+        broadcaster->removeChangeListener(this);
 }
 
 void MidiControl::handle(const juce::MidiBuffer& midi) noexcept
@@ -74,6 +78,8 @@ void MidiControl::setParameter(juce::RangedAudioParameter& parameter, float norm
 
 void MidiControl::forget(int target)
 {
+    // Another instance may have changed the bindings since this one last heard of it.
+    bindings.readFrom(settings);
     bindings.forget(target);
     saveBindings();
 }
@@ -85,8 +91,11 @@ void MidiControl::saveBindings()
 
 void MidiControl::performPendingRequests()
 {
-    if (bindings.completeLearning())
-        saveBindings();
+    if (bindings.hasLearnedController()) {
+        bindings.readFrom(settings);
+        if (bindings.completeLearning())
+            saveBindings();
+    }
 
     if (const int slot = requestedSlot.exchange(nothingRequested); slot != nothingRequested)
         presets.switchToSlot(slot);

@@ -19,13 +19,14 @@
 #include "processor/midi_event_queue.h"
 #include "processor/midi_targets.h"
 
-class MidiControl : private juce::Timer {
+class MidiControl : private juce::Timer, private juce::ChangeListener {
 public:
     // The parameters a controller can move, by target number: the tree's in their table's order,
     // then bypass.
     using Parameters = std::array<juce::RangedAudioParameter*, MidiTargets::bypass + 1>;
 
-    // Reads the bindings from settings, where they are written back when they change.
+    // Reads the bindings from settings, where they are written back when they change; a settings
+    // store that broadcasts its changes brings in what other instances of the process learn.
     MidiControl(const Parameters& parameters, PresetsLibrary& presets, juce::PropertySet& settings);
     ~MidiControl() override;
 
@@ -51,6 +52,7 @@ public:
 
 private:
     void timerCallback() override { performPendingRequests(); }
+    void changeListenerCallback(juce::ChangeBroadcaster*) override { bindings.readFrom(settings); }
     void handle(const std::uint8_t* data, int size) noexcept;
     void handleController(int controller, int value) noexcept;
     void setParameter(juce::RangedAudioParameter& parameter, float normalisedValue) noexcept;

@@ -9,6 +9,7 @@
 #include "processor/zelvo_nam_audio_processor.h"
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/message_loop.h"
 
 namespace {
 
@@ -245,6 +246,18 @@ TEST_F(MidiFixture, BindingsSurviveARestartThroughTheSettingsFile)
     EXPECT_EQ(control().controllerOf(inputTarget), 7);
     EXPECT_EQ(control().controllerOf(MidiTargets::abState), 80);
     EXPECT_EQ(control().controllerOf(MidiTargets::nextPreset), MidiBindings::none);
+}
+
+TEST_F(MidiFixture, BindingsLearnedInOneInstanceReachTheOthersInTheProcess)
+{
+    ZelvoNAMAudioProcessor other;  // a second plug-in instance in the same host
+    learn(inputTarget, 7);
+    // Before it has heard of that binding, the other forgets one: the first's binding stays.
+    other.getMidiControl().forget(MidiTargets::abState);
+    EXPECT_TRUE(processor->getSettings()->getValue(MidiBindings::settingsKey).contains("input=7"));
+    ASSERT_TRUE(vantrel::test::runMessageLoopUntil(
+        [&] { return other.getMidiControl().controllerOf(inputTarget) == 7; }, 5000));
+    EXPECT_EQ(control().controllerOf(inputTarget), 7);
 }
 
 TEST(MidiBindingsFromSettings, SkipUnknownTargetsAndControllersOutOfRange)
