@@ -162,70 +162,6 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
     setSize(panelWidth, panelHeight);
 }
 
-void MainComponent::setUpMidiLearning()
-{
-    setWantsKeyboardFocus(true);
-    // Clicks on the controls reach the panel too, so that one on the learning control cancels.
-    addMouseListener(this, true);
-    for (int target = 0; target <= MidiTargets::bypass; ++target) {
-        auto* control = controlFor(target);
-        const auto showMenu = [this, target, control] {
-            showMidiMenu(ZelvoUI::MidiLearnMenu::create(processor.getMidiControl(), target), *control);
-        };
-        if (auto* knob = dynamic_cast<ZelvoUI::RotaryKnobSlider*>(control))
-            knob->onPopupMenuClick = showMenu;
-        else if (auto* container = dynamic_cast<ZelvoUI::ToggleSwitchButtonContainer*>(control))
-            container->getSwitch().onPopupMenuClick = showMenu;
-    }
-}
-
-juce::Component* MainComponent::controlFor(int target)
-{
-    if (target < 0 || target > MidiTargets::bypass)
-        return nullptr;
-    return findChildWithID(MidiTargets::definitionOf(target).id);
-}
-
-void MainComponent::refreshMidiLearning()
-{
-    const int learning = processor.getMidiControl().getLearningTarget();
-    if (learning == shownLearningTarget)
-        return;
-    shownLearningTarget = learning;
-    if (learning != MidiBindings::none && isShowing())
-        grabKeyboardFocus();
-    repaint();
-}
-
-void MainComponent::paintOverChildren(juce::Graphics& g)
-{
-    if (const auto* control = controlFor(shownLearningTarget)) {
-        g.setColour(ZelvoUI::Theme::get().accentColour);
-        g.drawRoundedRectangle(control->getBounds().toFloat().reduced(learningOutlineThickness / 2.0f),
-                               2.0f * learningOutlineThickness, learningOutlineThickness);
-    }
-}
-
-bool MainComponent::keyPressed(const juce::KeyPress& key)
-{
-    if (key != juce::KeyPress::escapeKey || processor.getMidiControl().getLearningTarget() == MidiBindings::none)
-        return false;
-    processor.getMidiControl().cancelLearning();
-    refreshMidiLearning();
-    return true;
-}
-
-void MainComponent::mouseDown(const juce::MouseEvent& event)
-{
-    auto& control = processor.getMidiControl();
-    auto* learningControl = controlFor(control.getLearningTarget());
-    if (learningControl != nullptr && !event.mods.isPopupMenu() &&
-        (event.eventComponent == learningControl || learningControl->isParentOf(event.eventComponent))) {
-        control.cancelLearning();
-        refreshMidiLearning();
-    }
-}
-
 MainComponent::~MainComponent() = default;
 
 void MainComponent::setShowBubbles(bool show)
@@ -368,4 +304,68 @@ void MainComponent::resized()
                                              libraryButtonCentreX, irRowY));
     bypassSwitch.setBounds(centredOn(switchSize, switchSize, bypassCentreX, irRowY));
     bypassCaption.setBounds(bypassSwitch.getX(), bypassSwitch.getBottom(), switchSize, captionHeight);
+}
+
+void MainComponent::setUpMidiLearning()
+{
+    setWantsKeyboardFocus(true);
+    // Clicks on the controls reach the panel too, so that one on the learning control cancels.
+    addMouseListener(this, true);
+    for (int target = 0; target <= MidiTargets::bypass; ++target) {
+        auto* control = controlFor(target);
+        const auto showMenu = [this, target, control] {
+            showMidiMenu(ZelvoUI::MidiLearnMenu::create(processor.getMidiControl(), target), *control);
+        };
+        if (auto* knob = dynamic_cast<ZelvoUI::RotaryKnobSlider*>(control))
+            knob->onPopupMenuClick = showMenu;
+        else if (auto* container = dynamic_cast<ZelvoUI::ToggleSwitchButtonContainer*>(control))
+            container->getSwitch().onPopupMenuClick = showMenu;
+    }
+}
+
+juce::Component* MainComponent::controlFor(int target)
+{
+    if (target < 0 || target > MidiTargets::bypass)
+        return nullptr;
+    return findChildWithID(MidiTargets::definitionOf(target).id);
+}
+
+void MainComponent::refreshMidiLearning()
+{
+    const int learning = processor.getMidiControl().getLearningTarget();
+    if (learning == shownLearningTarget)
+        return;
+    shownLearningTarget = learning;
+    if (learning != MidiBindings::none && isShowing())
+        grabKeyboardFocus();
+    repaint();
+}
+
+void MainComponent::paintOverChildren(juce::Graphics& g)
+{
+    if (const auto* control = controlFor(shownLearningTarget)) {
+        g.setColour(ZelvoUI::Theme::get().accentColour);
+        g.drawRoundedRectangle(control->getBounds().toFloat().reduced(learningOutlineThickness / 2.0f),
+                               2.0f * learningOutlineThickness, learningOutlineThickness);
+    }
+}
+
+bool MainComponent::keyPressed(const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey || processor.getMidiControl().getLearningTarget() == MidiBindings::none)
+        return false;
+    processor.getMidiControl().cancelLearning();
+    refreshMidiLearning();
+    return true;
+}
+
+void MainComponent::mouseDown(const juce::MouseEvent& event)
+{
+    auto& control = processor.getMidiControl();
+    auto* learningControl = controlFor(control.getLearningTarget());
+    if (learningControl != nullptr && !event.mods.isPopupMenu() &&
+        (event.eventComponent == learningControl || learningControl->isParentOf(event.eventComponent))) {
+        control.cancelLearning();
+        refreshMidiLearning();
+    }
 }
