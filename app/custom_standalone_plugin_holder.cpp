@@ -13,6 +13,7 @@ CustomStandalonePluginHolder::CustomStandalonePluginHolder()
 
     shouldMuteInput.addListener(this);
     shouldMuteInput = true;
+    ampInput.addListener(this);
 
     createPlugin();
     init();
@@ -28,6 +29,7 @@ CustomStandalonePluginHolder::~CustomStandalonePluginHolder()
     deletePlugin();
     deviceManager.removeAudioCallback(this);
     shouldMuteInput.removeListener(this);
+    ampInput.removeListener(this);
     if (AudioSettingsDialogHost::getInstance() == this)
         setInstance(nullptr);
 }
@@ -116,6 +118,7 @@ void CustomStandalonePluginHolder::saveAudioDeviceState()
         removeStandAloneValue("audioSetup");
 
     setStandAloneValue("shouldMuteInput", (bool) shouldMuteInput.getValue());
+    setStandAloneValue("ampInput", (int) ampInput.getValue());
 }
 
 void CustomStandalonePluginHolder::reloadAudioDeviceState()
@@ -123,6 +126,9 @@ void CustomStandalonePluginHolder::reloadAudioDeviceState()
     const auto savedState = elementFromRecord(getStandAloneValue("audioSetup"));
     const auto storedMute = getStandAloneValue("shouldMuteInput");
     shouldMuteInput = storedMute.isVoid() ? true : (bool) storedMute;
+    // Set at once as well: the value's listener is called later, after the device starts.
+    ampInput = (int) getStandAloneValue("ampInput");
+    ampInputRouting.setChosenInput((int) ampInput.getValue());
 
     deviceManager.initialise(processor->getMainBusNumInputChannels(), processor->getMainBusNumOutputChannels(),
                              savedState.get(), true);
@@ -137,6 +143,7 @@ void CustomStandalonePluginHolder::showAudioSettingsDialog()
     auto content = std::make_unique<ZelvoUI::CustomAudioSettingsComponent>(
         deviceManager, mainBusChannels(true), mainBusChannels(false), processorHasPotentialFeedbackLoop,
         shouldMuteInput);
+    content->showAmpInputChoice(ampInput);
     content->setSize(dialogWidth, dialogHeight);
     content->setToRecommendedSize();
 
@@ -150,7 +157,10 @@ void CustomStandalonePluginHolder::showAudioSettingsDialog()
 
 void CustomStandalonePluginHolder::valueChanged(juce::Value& value)
 {
-    muteInput = (bool) value.getValue();
+    if (value.refersToSameSourceAs(ampInput))
+        ampInputRouting.setChosenInput((int) value.getValue());
+    else
+        muteInput = (bool) value.getValue();
 }
 
 void CustomStandalonePluginHolder::changeListenerCallback(juce::ChangeBroadcaster*)
@@ -173,6 +183,10 @@ void CustomStandalonePluginHolder::audioDeviceIOCallbackWithContext(
     if (muteInput) {
         inputChannelData = nullptr;
         numInputChannels = 0;
+    } else {
+        const auto routed = ampInputRouting.route(inputChannelData, numInputChannels);
+        inputChannelData = routed.channels;
+        numInputChannels = routed.numChannels;
     }
 
     player.audioDeviceIOCallbackWithContext(inputChannelData, numInputChannels, outputChannelData, numOutputChannels,
@@ -181,6 +195,7 @@ void CustomStandalonePluginHolder::audioDeviceIOCallbackWithContext(
 
 void CustomStandalonePluginHolder::audioDeviceAboutToStart(juce::AudioIODevice* device)
 {
+    ampInputRouting.setActiveInputs(device->getActiveInputChannels());
     player.audioDeviceAboutToStart(device);
 }
 

@@ -12,8 +12,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "app/amp_input_routing.h"
 #include "app/jack_midi_input.h"
-
 #include "ui/windows/audio_settings_dialog_host.h"
 
 class CustomStandalonePluginHolder : public juce::AudioIODeviceCallback,
@@ -39,6 +39,8 @@ public:
     juce::AudioProcessor* getProcessor() const { return processor.get(); }
     juce::AudioDeviceManager& getDeviceManager() { return deviceManager; }
     juce::Value& getMuteInputValue() { return shouldMuteInput; }
+    // The device input that feeds the amplifier, counted from 1; 0 for the first active one.
+    juce::Value& getAmpInputValue() { return ampInput; }
     bool getProcessorHasPotentialFeedbackLoop() const { return processorHasPotentialFeedbackLoop; }
 
     void audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
@@ -75,6 +77,8 @@ private:
     bool processorHasPotentialFeedbackLoop = true;
     std::atomic<bool> muteInput {false};
     juce::Value shouldMuteInput;
+    AmpInputRouting ampInputRouting;
+    juce::Value ampInput;
     juce::Component::SafePointer<juce::Component> settingsDialog;
     // Feeds the processor's MIDI queue, so it goes before the processor.
     std::unique_ptr<JackMidiInput> jackMidiInput;

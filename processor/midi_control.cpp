@@ -10,10 +10,11 @@ constexpr int switchThreshold = 64;
 }  // namespace
 
 MidiControl::MidiControl(const Parameters& parametersToUse, PresetsLibrary& presetsToUse,
-                         juce::PropertySet& settingsToUse)
+                         juce::PropertySet& settingsToUse, TunerSwitch tunerSwitch)
     : parameters(parametersToUse),
       presets(presetsToUse),
-      settings(settingsToUse)
+      settings(settingsToUse),
+      setTunerOpen(std::move(tunerSwitch))
 {
     bindings.readFrom(settings);
     if (auto* broadcaster = dynamic_cast<juce::ChangeBroadcaster*>(&settings))
@@ -63,6 +64,8 @@ void MidiControl::handleController(int controller, int value) noexcept
         setParameter(*parameters[static_cast<size_t>(target)], isKnob ? (float) value / 127.0f : (high ? 1.0f : 0.0f));
     } else if (target == MidiTargets::abState) {
         requestedSlot.store(high ? PresetsLibrary::slotB : PresetsLibrary::slotA);
+    } else if (target == MidiTargets::tuner) {
+        setTunerOpen(high);
     } else if (high) {
         requestedPresetSteps.fetch_add(target == MidiTargets::nextPreset ? 1 : -1);
     }

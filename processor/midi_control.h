@@ -25,9 +25,13 @@ public:
     // then bypass.
     using Parameters = std::array<juce::RangedAudioParameter*, MidiTargets::bypass + 1>;
 
+    // Opens or closes the tuner; called on the audio thread, so it must neither wait nor allocate.
+    using TunerSwitch = std::function<void(bool)>;
+
     // Reads the bindings from settings, where they are written back when they change; a settings
     // store that broadcasts its changes brings in what other instances of the process learn.
-    MidiControl(const Parameters& parameters, PresetsLibrary& presets, juce::PropertySet& settings);
+    MidiControl(const Parameters& parameters, PresetsLibrary& presets, juce::PropertySet& settings,
+                TunerSwitch setTunerOpen);
     ~MidiControl() override;
 
     // Audio thread: the host's MIDI, then whatever arrived through the other-thread queue.
@@ -61,6 +65,7 @@ private:
     const Parameters parameters;
     PresetsLibrary& presets;
     juce::PropertySet& settings;
+    const TunerSwitch setTunerOpen;
     MidiBindings bindings;
     MidiEventQueue queue;
     std::function<void(PresetMove)> presetMover;

@@ -27,7 +27,9 @@ inline constexpr int nextPreset = parameterCount + 1;
 inline constexpr int previousPreset = parameterCount + 2;
 // A below 64, B from 64.
 inline constexpr int abState = parameterCount + 3;
-inline constexpr int count = parameterCount + 4;
+// Open from 64, closed below.
+inline constexpr int tuner = parameterCount + 4;
+inline constexpr int count = parameterCount + 5;
 
 inline constexpr const char* bypassParameterId = "bypass";
 
@@ -37,6 +39,7 @@ inline constexpr std::array<Definition, count - parameterCount> actions {{
     {"nextPreset", "Next preset", Response::trigger},
     {"previousPreset", "Previous preset", Response::trigger},
     {"abState", "A/B", Response::onOff},
+    {"tuner", "Tuner", Response::onOff},
 }};
 
 // Any target in 0 … count-1.

@@ -10,6 +10,10 @@
 
 namespace {
 
+constexpr auto tunerMutesOutputKey = "TunerMutesOutput";
+// Long enough that muting for the tuner does not click.
+constexpr double tunerMuteRampSeconds = 0.01;
+
 // One decimal place; -100 dB, the bottom of the gate threshold, reads as silence.
 juce::String decibelText(float value, int)
 {
@@ -40,6 +44,7 @@ ZelvoNAMAudioProcessor::ZelvoNAMAudioProcessor()
     bindCaches();
     // Outside the tree, so presets neither store nor mark it.
     addParameter(bypassParameter = new juce::AudioParameterBool({MidiTargets::bypassParameterId, 1}, "Bypass", false));
+    tunerMutesOutput = getSettings()->getBoolValue(tunerMutesOutputKey, true);
     postConstructor();
     createMidiControl();
 }
@@ -72,7 +77,8 @@ void ZelvoNAMAudioProcessor::createMidiControl()
     for (size_t i = 0; i < parameterTable.size(); ++i)
         parameters[i] = parameterTree->getParameter(parameterTable[i].id);
     parameters[MidiTargets::bypass] = bypassParameter;
-    midiControl = std::make_unique<MidiControl>(parameters, getPresetsLibrary(), *getSettings());
+    midiControl = std::make_unique<MidiControl>(parameters, getPresetsLibrary(), *getSettings(),
+                                                [this](bool open) { setTunerActive(open); });
 }
 
 void ZelvoNAMAudioProcessor::pollCaches() noexcept
@@ -125,6 +131,10 @@ void ZelvoNAMAudioProcessor::prepareToPlay(double sampleRate, int blockSize)
     maximumBlockSize = std::max(1, blockSize);
     chain.prepare(sampleRate, blockSize, getTotalNumOutputChannels());
     bypassCrossfade.prepare(sampleRate, maximumBlockSize);
+    tunerInput.setSampleRate(sampleRate);
+    inputMeter.prepare(sampleRate);
+    outputMeter.prepare(sampleRate);
+    tunerMuteGain.reset(sampleRate, tunerMuteRampSeconds);
     if (std::exchange(factorySoundPending, false))
         loadFirstStartContent();
 }
@@ -172,6 +182,11 @@ void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buff
 
     const juce::ScopedNoDenormals noDenormals;
 
+    if (buffer.getNumChannels() > 0) {
+        tunerInput.write(buffer.getReadPointer(0), numSamples);
+        inputMeter.measure(buffer.getArrayOfReadPointers(), 1, numSamples);
+    }
+
     bypassCrossfade.keepDry(buffer);
     ZelvoDSP::applyLevel(buffer, caches.input);
     for (int channel = 0; channel < channels; ++channel) {
@@ -184,6 +199,16 @@ void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buff
 
     ZelvoDSP::applyLevel(buffer, caches.output);
     bypassCrossfade.apply(buffer, channels, bypassParameter->get() || bypassedByHost);
+
+    tunerMuteGain.setTargetValue(isTunerActive() && getTunerMutesOutput() ? 0.0f : 1.0f);
+    tunerMuteGain.applyGain(buffer, numSamples);
+    outputMeter.measure(buffer.getArrayOfReadPointers(), channels, numSamples);
+}
+
+void ZelvoNAMAudioProcessor::setTunerMutesOutput(bool mutes)
+{
+    tunerMutesOutput = mutes;
+    getSettings()->setValue(tunerMutesOutputKey, mutes);
 }
 
 void ZelvoNAMAudioProcessor::loadFirstStartContent()

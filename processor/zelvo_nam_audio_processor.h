@@ -14,6 +14,8 @@
 #include "processor/bypass_crossfade.h"
 #include "processor/midi_control.h"
 #include "processor/parameter_table.h"
+#include "processor/peak_meter.h"
+#include "processor/sample_tap.h"
 
 class ZelvoNAMAudioProcessor : public BaseAudioProcessor {
 public:
@@ -84,6 +86,19 @@ public:
     void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     // Program changes and MIDI-bound controls; the bindings live in the settings.
     MidiControl& getMidiControl() { return *midiControl; }
+    // The tuner, open or closed whoever opened it: the toolbar, its own close button, a MIDI
+    // action; the editor shows it accordingly. While it is open the output is muted, unless the
+    // player turned that off (kept in the settings). Any thread; the audio thread reads both.
+    void setTunerActive(bool active) noexcept { tunerActive.store(active); }
+    bool isTunerActive() const noexcept { return tunerActive.load(); }
+    // Message thread: also stores the choice.
+    void setTunerMutesOutput(bool mutes);
+    bool getTunerMutesOutput() const noexcept { return tunerMutesOutput.load(); }
+    // The guitar as it arrives, before the input level and the gate: what the tuner reads and
+    // the input meter measures. The output meter measures what leaves.
+    const SampleTap& getTunerInput() const noexcept { return tunerInput; }
+    const PeakMeter& getInputMeter() const noexcept { return inputMeter; }
+    const PeakMeter& getOutputMeter() const noexcept { return outputMeter; }
 
     // The factory sounds installed for this binary; tests and tools may point elsewhere.
     const FactoryContent& getFactoryContent() const { return factoryContent; }
@@ -114,6 +129,12 @@ private:
     bool bypassedByHost = false;
     BypassCrossfade bypassCrossfade;
     std::unique_ptr<MidiControl> midiControl;
+    SampleTap tunerInput;
+    PeakMeter inputMeter;
+    PeakMeter outputMeter;
+    std::atomic<bool> tunerActive {false};
+    std::atomic<bool> tunerMutesOutput {true};
+    juce::SmoothedValue<float> tunerMuteGain {1.0f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZelvoNAMAudioProcessor)
 };

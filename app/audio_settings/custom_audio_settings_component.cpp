@@ -4,11 +4,12 @@
 
 namespace ZelvoUI {
 
-CustomAudioSettingsComponent::CustomAudioSettingsComponent(juce::AudioDeviceManager& deviceManager,
+CustomAudioSettingsComponent::CustomAudioSettingsComponent(juce::AudioDeviceManager& manager,
                                                            int maxInputChannels, int maxOutputChannels,
                                                            bool potentialFeedbackLoop,
                                                            const juce::Value& muteInputValue)
-    : deviceSelector(deviceManager, maxInputChannels, maxOutputChannels),
+    : deviceManager(manager),
+      deviceSelector(manager, maxInputChannels, maxOutputChannels),
       hasPotentialFeedbackLoop(potentialFeedbackLoop)
 {
     setOpaque(true);
@@ -29,9 +30,22 @@ int CustomAudioSettingsComponent::feedbackRowHeight() const
     return hasPotentialFeedbackLoop ? itemHeight + itemHeight / 2 : 0;
 }
 
+int CustomAudioSettingsComponent::ampInputRowHeight() const
+{
+    const int itemHeight = deviceSelector.getItemHeight();
+    return ampInputSelector != nullptr ? itemHeight + itemHeight / 2 : 0;
+}
+
+void CustomAudioSettingsComponent::showAmpInputChoice(const juce::Value& choice)
+{
+    ampInputSelector = std::make_unique<AmpInputSelector>(deviceManager, choice);
+    addAndMakeVisible(*ampInputSelector);
+    resized();
+}
+
 void CustomAudioSettingsComponent::setToRecommendedSize()
 {
-    setSize(getWidth(), deviceSelector.getHeight() + feedbackRowHeight());
+    setSize(getWidth(), deviceSelector.getHeight() + feedbackRowHeight() + ampInputRowHeight());
 }
 
 void CustomAudioSettingsComponent::paint(juce::Graphics& g)
@@ -48,6 +62,10 @@ void CustomAudioSettingsComponent::resized()
         muteInputButton.setBounds(proportionOfWidth(settingsColumnStart), itemHeight / 2,
                                   proportionOfWidth(settingsColumnWidth), itemHeight);
         area.removeFromTop(feedbackRowHeight());
+    }
+    if (ampInputSelector != nullptr) {
+        const int itemHeight = deviceSelector.getItemHeight();
+        ampInputSelector->setBounds(area.removeFromTop(ampInputRowHeight()).withTrimmedTop(itemHeight / 2));
     }
     deviceSelector.setBounds(area);
 }

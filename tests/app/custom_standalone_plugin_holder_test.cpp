@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "app/audio_settings/custom_audio_settings_component.h"
 #include "app/custom_standalone_plugin_holder.h"
@@ -141,6 +142,49 @@ TEST_F(HolderFixture, MutedInputReachesTheProcessorAsExactZeros)
     holder.audioDeviceStopped();
 }
 
+TEST_F(HolderFixture, TheChosenInputAloneFeedsTheAmplifierAndIsKeptWithTheAudioSetup)
+{
+    // Not a first start: no model, so each processor input passes to its output.
+    storeRecord(R"({"shouldMuteInput": false, "ampInput": 2})");
+    {
+        CustomStandalonePluginHolder holder;
+        EXPECT_EQ((int) holder.getAmpInputValue().getValue(), 2);
+        FakeDevice device;
+        holder.getDeviceManager().removeAudioCallback(&holder);
+        holder.audioDeviceAboutToStart(&device);
+
+        std::vector<float> guitar(64, 0.5f), other(64, 0.25f);
+        std::vector<float> left(64, 9.0f), right(64, 9.0f);
+        const float* inputs[] = {other.data(), guitar.data()};
+        float* outputs[] = {left.data(), right.data()};
+        // Input muting reaches the audio side from an asynchronous listener.
+        ASSERT_TRUE(vantrel::test::runMessageLoopUntil(
+            [&] {
+                holder.audioDeviceIOCallbackWithContext(inputs, 2, outputs, 2, 64, {});
+                return left[0] != 0.0f;
+            },
+            10000));
+        EXPECT_EQ(left[63], 0.5f) << "the guitar in input 2 on both sides";
+        EXPECT_EQ(right[63], 0.5f);
+
+        // Back to the first active input: the device's inputs as they come.
+        holder.getAmpInputValue() = 0;
+        ASSERT_TRUE(vantrel::test::runMessageLoopUntil(
+            [&] {
+                holder.audioDeviceIOCallbackWithContext(inputs, 2, outputs, 2, 64, {});
+                return left[0] == 0.25f;
+            },
+            10000));
+        EXPECT_EQ(right[63], 0.5f);
+        holder.getAmpInputValue() = 2;
+        holder.audioDeviceStopped();
+    }
+    const auto record = juce::JSON::parse(settingsFolder.settingsFile())["StandAlone"];
+    EXPECT_EQ((int) record["ampInput"], 2) << settingsFolder.settingsFile().loadFileAsString();
+    CustomStandalonePluginHolder restored;
+    EXPECT_EQ((int) restored.getAmpInputValue().getValue(), 2);
+}
+
 TEST_F(HolderFixture, MutedInputStaysSilentWhenTheDeviceHandsLongerBlocks)
 {
     storeRecord("{}");  // not a first start: no factory model, so silence in is silence out
@@ -213,7 +257,9 @@ TEST_F(HolderFixture, SettingsDialogOpensModalInATitledPopupWindowWithACloseCros
     ASSERT_NE(content, nullptr);
     EXPECT_TRUE(content->hasFeedbackRow()) << "the amp processor has main inputs and outputs";
     EXPECT_EQ(content->getWidth(), 500);
-    EXPECT_EQ(content->getHeight(), content->getDeviceSelector().getHeight() + 24 + 12);
+    ASSERT_NE(content->getAmpInputSelector(), nullptr) << "the program chooses the amplifier's input";
+    // The feedback row and the amplifier input row, each one and a half items high.
+    EXPECT_EQ(content->getHeight(), content->getDeviceSelector().getHeight() + 2 * (24 + 12));
     EXPECT_TRUE(content->getMuteInputButton().getToggleState()) << "shows the holder's mute value";
     EXPECT_EQ(window->getWidth(), 500 + 36);
 

@@ -141,7 +141,7 @@ TEST_F(MidiFixture, WithNobodyToAskAModifiedPresetStaysWhenTheUserWantsToBeAsked
     EXPECT_NE(presets().getCurrentPresetId(), lead);
 }
 
-TEST_F(MidiFixture, FixedActionsStepPresetsAndSwitchStates)
+TEST_F(MidiFixture, FixedActionsStepPresetsSwitchStatesAndTheTuner)
 {
     addUserPreset("Clean");
     addUserPreset("Lead");
@@ -162,6 +162,15 @@ TEST_F(MidiFixture, FixedActionsStepPresetsAndSwitchStates)
     EXPECT_EQ(presets().getCurrentSlot(), PresetsLibrary::slotB);
     send({controller(22, 0)});
     EXPECT_EQ(presets().getCurrentSlot(), PresetsLibrary::slotA);
+
+    // The tuner opens and closes on the audio thread itself: its state is an atomic.
+    learn(MidiTargets::tuner, 23);
+    juce::MidiBuffer open;
+    open.addEvent(controller(23, 100), 0);
+    processor->processBlock(block, open);
+    EXPECT_TRUE(processor->isTunerActive());
+    send({controller(23, 10)});
+    EXPECT_FALSE(processor->isTunerActive());
 }
 
 TEST_F(MidiFixture, UnboundCancelledForgottenAndOtherMessagesChangeNothing)
@@ -209,12 +218,14 @@ TEST_F(MidiFixture, HandlingMidiOnTheAudioThreadAllocatesNothing)
     learn(inputTarget, 7);
     learn(noiseGateTarget, 64);
     learn(MidiTargets::nextPreset, 20);
+    learn(MidiTargets::tuner, 21);
     std::vector<juce::MidiBuffer> blocks;
     for (int value = 0; value < 128; value += 9) {
         juce::MidiBuffer messages;
         messages.addEvent(controller(7, value), 0);
         messages.addEvent(controller(64, value), 1);
         messages.addEvent(controller(20, value), 2);
+        messages.addEvent(controller(21, value), 2);
         messages.addEvent(programChange(value), 3);
         blocks.push_back(messages);
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "processor/level_control.h"
 #include "processor/parameter_table.h"
@@ -203,6 +204,74 @@ TEST_F(ProcessorFixture, SteadyStateBlocksAllocateNothing)
         processor.processBlock(block, midi);
     EXPECT_EQ(counter.count(), 0u);
     EXPECT_EQ(counter.freeCount(), 0u);
+}
+
+TEST_F(ProcessorFixture, TheTunerAndTheInputMeterReadTheGuitarAsItArrivesTheOutputMeterWhatLeaves)
+{
+    setPlain(ParameterIds::input, -20.0f);
+    setPlain(ParameterIds::output, 6.0f);
+    juce::AudioBuffer<float> block(2, blockSize);
+    for (int i = 0; i < blockSize; ++i) {
+        block.setSample(0, i, 0.5f * std::sin(0.1f * (float) i));
+        block.setSample(1, i, 0.9f);  // the other input feeds nothing the meter shows
+    }
+    const juce::AudioBuffer<float> arriving(block);
+    // The first block ramps to the new levels; the meters start afresh after it.
+    processor.processBlock(block, midi);
+    processor.prepareToPlay(48000.0, blockSize);
+    block = arriving;
+    processor.processBlock(block, midi);
+
+    std::vector<float> tapped(blockSize);
+    ASSERT_TRUE(processor.getTunerInput().copyLatest(tapped.data(), blockSize));
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_EQ(tapped[(size_t) i], arriving.getSample(0, i)) << i;
+    EXPECT_FLOAT_EQ(processor.getInputMeter().getLevel(), arriving.getMagnitude(0, 0, blockSize));
+    EXPECT_FLOAT_EQ(processor.getOutputMeter().getLevel(), block.getMagnitude(0, blockSize));
+    EXPECT_NEAR(processor.getOutputMeter().getLevel(), 0.9f * 0.1f * ZelvoDSP::levelGainFor(6.0f), 1e-4f);
+    EXPECT_EQ(processor.getTunerInput().getSampleRate(), 48000.0);
+}
+
+TEST_F(ProcessorFixture, TheOpenTunerMutesTheOutputWithoutAClickUnlessTurnedOff)
+{
+    VANTREL_SKIP_WITHOUT_ALLOCATION_COUNTING();
+    EXPECT_FALSE(processor.isTunerActive());
+    EXPECT_TRUE(processor.getTunerMutesOutput()) << "muting is the default";
+    auto block = constantBlock(0.5f);
+    processor.processBlock(block, midi);
+
+    // 10 ms down to silence, over the first 480 samples.
+    processor.setTunerActive(true);
+    std::vector<juce::AudioBuffer<float>> blocks(10, constantBlock(0.5f));
+    {
+        vantrel::test::AllocationCounter counter;
+        for (auto& played : blocks)
+            processor.processBlock(played, midi);
+        EXPECT_EQ(counter.count(), 0u);
+        EXPECT_EQ(counter.freeCount(), 0u);
+    }
+    std::vector<float> heard;
+    for (const auto& played : blocks)
+        heard.insert(heard.end(), played.getReadPointer(1), played.getReadPointer(1) + blockSize);
+    for (size_t i = 1; i < heard.size(); ++i)
+        ASSERT_LE(heard[i], heard[i - 1]) << "falls smoothly, sample " << i;
+    EXPECT_GT(heard[470], 0.0f);
+    for (size_t i = 480; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], 0.0f) << i;
+
+    // Turned off, the choice is stored and the open tuner lets the sound through again.
+    processor.setTunerMutesOutput(false);
+    EXPECT_FALSE(processor.getSettings()->getBoolValue("TunerMutesOutput", true));
+    for (int i = 0; i < 10; ++i) {
+        block = constantBlock(0.5f);
+        processor.processBlock(block, midi);
+    }
+    EXPECT_EQ(block.getSample(0, blockSize - 1), 0.5f);
+    EXPECT_TRUE(processor.isTunerActive());
+
+    // A processor made later takes the stored choice.
+    ZelvoNAMAudioProcessor another;
+    EXPECT_FALSE(another.getTunerMutesOutput());
 }
 
 TEST_F(ProcessorFixture, CpuLoadIsPublishedAfterABlock)

@@ -36,6 +36,9 @@ constexpr int bubbleDistance = 12;
 
 // Knob centres along the row.
 constexpr int inputX = 212, thresholdX = 410, bassX = 608, middleX = 740, trebleX = 872, outputX = 1070;
+// The level meters at the two ends of the control plate, outside the input and output knobs.
+constexpr int meterWidth = 44, meterHeight = 190;
+constexpr int inputMeterX = 43, outputMeterX = 1157;
 
 juce::Rectangle<int> centredOn(int width, int height, int centreX, int centreY)
 {
@@ -128,6 +131,8 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
     for (auto* selector : {&modelAssetSelector, &irAssetSelector})
         selector->onShowLibraryFolders = libraryFoldersButton.onClick;
     addAndMakeVisible(libraryFoldersButton);
+    addAndMakeVisible(inputMeter);
+    addAndMakeVisible(outputMeter);
 
     // Ids let tests, and the guide's pictures, find each control in the component tree.
     const std::pair<juce::Component*, const char*> ids[] = {
@@ -144,6 +149,8 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
         {&modelAssetSelector, "modelSelector"},
         {&irAssetSelector, "irSelector"},
         {&libraryFoldersButton, "libraryFolders"},
+        {&inputMeter, "inputMeter"},
+        {&outputMeter, "outputMeter"},
     };
     for (auto [component, id] : ids)
         component->setComponentID(id);
@@ -239,6 +246,13 @@ void MainComponent::refreshLoadResults()
     }
 }
 
+void MainComponent::refreshMeters()
+{
+    for (auto [meter, reading] : {std::pair {&inputMeter, &processor.getInputMeter()},
+                                  std::pair {&outputMeter, &processor.getOutputMeter()}})
+        meter->setReading(reading->getLevel(), reading->isClipping());
+}
+
 void MainComponent::refreshLoadResult(AssetKind kind, const LoadResult& now)
 {
     auto& shown = kind == AssetKind::model ? shownModelResult : shownIRResult;
@@ -275,6 +289,8 @@ void MainComponent::resized()
     noiseGateSwitch.setBounds(centredOn(switchSize, switchSize, (inputX + thresholdX) / 2, knobRowY));
     toneSwitch.setBounds(centredOn(switchSize, switchSize, (thresholdX + bassX) / 2, knobRowY));
     irSwitch.setBounds(centredOn(switchSize, switchSize, (trebleX + outputX) / 2, knobRowY));
+    inputMeter.setBounds(centredOn(meterWidth, meterHeight, inputMeterX, knobRowY));
+    outputMeter.setBounds(centredOn(meterWidth, meterHeight, outputMeterX, knobRowY));
 
     const int selectorWidth = getWidth() - selectorLeftMargin;
     const int selectorX = selectorWidth / 2 + selectorCentreOffset;

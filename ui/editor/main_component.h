@@ -13,6 +13,7 @@
 #include "ui/controls/asset_selector.h"
 #include "ui/controls/custom_icon_button.h"
 #include "ui/controls/custom_static_icon.h"
+#include "ui/controls/level_meter.h"
 #include "ui/controls/load_message.h"
 #include "ui/controls/rotary_knob_slider.h"
 #include "ui/controls/toggle_switch_button_container.h"
@@ -47,6 +48,10 @@ public:
     // Polled by the editor's timer: a load that failed shows its error under the selector,
     // which goes back to what plays; a new model's description becomes the selector's tooltip.
     void refreshLoadResults();
+    // Polled by the editor's timer: the input and output meters take the processor's readings.
+    void refreshMeters();
+    const ZelvoUI::LevelMeter& inputLevelMeter() const { return inputMeter; }
+    const ZelvoUI::LevelMeter& outputLevelMeter() const { return outputMeter; }
 
     // The library folders button's action.
     std::function<void()> onShowLibraryFolders;
@@ -103,6 +108,8 @@ private:
     CustomIconButton libraryFoldersButton;
     LoadMessage modelMessage;
     LoadMessage irMessage;
+    ZelvoUI::LevelMeter inputMeter {"IN"};
+    ZelvoUI::LevelMeter outputMeter {"OUT"};
     LoadResult shownModelResult;
     LoadResult shownIRResult;
     juce::String describedModelPath;

@@ -1,20 +1,45 @@
 #pragma once
 // The product's toolbar: the shared toolbar with the items that open a model or cabinet file
-// from anywhere at the top of its main menu, then the MIDI bindings of the fixed actions.
+// from anywhere at the top of its main menu, then the MIDI bindings of the fixed actions, and
+// the tuner's button after the A/B controls.
 // Message thread only.
 #include <functional>
 
+#include "ui/controls/tuner_button.h"
 #include "ui/editor/base_tool_bar.h"
 #include "ui/editor/midi_learn_menu.h"
+#include "ui/look/theme.h"
 
 class ToolBar : public ZelvoUI::BaseToolBar {
 public:
-    using ZelvoUI::BaseToolBar::BaseToolBar;
+    explicit ToolBar(BaseAudioProcessor& processor)
+        : ZelvoUI::BaseToolBar(processor)
+    {
+        tunerButton.setComponentID("tuner");
+        tunerButton.onClick = [this] {
+            if (onTuner)
+                onTuner();
+        };
+        addAndMakeVisible(tunerButton);
+    }
 
     std::function<void()> onOpenModelFile;
     std::function<void()> onOpenCabinetFile;
     // Set by the editor; without it the menu has no MIDI section.
     MidiControl* midiControl = nullptr;
+    // The tuner button's action; setTunerOpen() lights the button while the tuner shows.
+    std::function<void()> onTuner;
+    void setTunerOpen(bool open) { tunerButton.setActive(open); }
+
+    void resized() override
+    {
+        ZelvoUI::BaseToolBar::resized();
+        constexpr int groupGap = 8;
+        const auto& theme = ZelvoUI::Theme::get();
+        if (const auto* stateB = findChildWithID("stateB"))
+            tunerButton.setBounds(stateB->getRight() + groupGap, theme.toolbarButtonTop, theme.toolbarButtonWidth,
+                                  theme.toolbarButtonHeight);
+    }
 
 protected:
     void addProductItems(juce::PopupMenu& menu) override
@@ -32,4 +57,7 @@ protected:
             menu.addSeparator();
         }
     }
+
+private:
+    ZelvoUI::TunerButton tunerButton;
 };

@@ -86,6 +86,15 @@ void ZelvoNAMAudioProcessorEditor::postInitialize()
     auto& productToolBar = static_cast<ToolBar&>(*toolBar);
     productToolBar.onOpenModelFile = [this] { chooseFileToOpen(MainComponent::AssetKind::model); };
     productToolBar.onOpenCabinetFile = [this] { chooseFileToOpen(MainComponent::AssetKind::cabinet); };
+    productToolBar.onTuner = [this] {
+        namProcessor.setTunerActive(!namProcessor.isTunerActive());
+        showTunerState();
+    };
+
+    // Over the amplifier face, under the corner resizer.
+    contentComponent.addChildComponent(tunerOverlay);
+    tunerOverlay.setBounds(mainComponent->getBoundsInParent());
+    showTunerState();
 
     // Presets chosen by MIDI are left as the preset menu leaves them, asking first when wanted.
     productToolBar.midiControl = &namProcessor.getMidiControl();
@@ -137,10 +146,19 @@ void ZelvoNAMAudioProcessorEditor::showLibraryPathsWindow()
     libraryPathsWindow->setVisible(true);
 }
 
+void ZelvoNAMAudioProcessorEditor::showTunerState()
+{
+    const bool open = namProcessor.isTunerActive();
+    tunerOverlay.setVisible(open);
+    static_cast<ToolBar&>(*toolBar).setTunerOpen(open);
+}
+
 void ZelvoNAMAudioProcessorEditor::timerCallback()
 {
     ZelvoUI::BaseAudioProcessorEditor::timerCallback();
     getMainComponent().refreshLoadResults();
+    getMainComponent().refreshMeters();
+    showTunerState();
     refreshMidiLearning();
     toolBar->refreshStateButtons();
 }

@@ -8,6 +8,7 @@
 #include "processor/zelvo_nam_audio_processor.h"
 #include "ui/editor/base_audio_processor_editor.h"
 #include "ui/editor/main_component.h"
+#include "ui/editor/tuner_overlay.h"
 #include "ui/windows/library_paths_window.h"
 
 class ZelvoNAMAudioProcessorEditor : public ZelvoUI::BaseAudioProcessorEditor, public juce::FileDragAndDropTarget {
@@ -20,6 +21,7 @@ public:
 
     void showLibraryPathsWindow();
     MainComponent& getMainComponent() { return static_cast<MainComponent&>(*mainComponent); }
+    TunerOverlay& getTunerOverlay() { return tunerOverlay; }
 
     // Every drop is taken, so that a file of the wrong kind can be told why it loads nothing.
     bool isInterestedInFileDrag(const juce::StringArray&) override { return true; }
@@ -47,11 +49,14 @@ private:
     void refreshLibraryRoots();
     // While a MIDI target waits for a controller, the toolbar says so; clicking the note cancels.
     void refreshMidiLearning();
+    // The tuner shows while the processor says it is open, whoever opened it.
+    void showTunerState();
 
     ZelvoNAMAudioProcessor& namProcessor;
     std::unique_ptr<LibraryPathsWindow> libraryPathsWindow;
     std::unique_ptr<juce::FileChooser> fileChooser;
     int shownLearningTarget = MidiBindings::none;
+    TunerOverlay tunerOverlay {namProcessor};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZelvoNAMAudioProcessorEditor)
 };

@@ -45,10 +45,11 @@ juce::var audioSetup(const juce::String& deviceType, const juce::String& deviceN
 
 // Lit pixels along the input level meter in a photograph of the dialog. The meter ends the input
 // row at the column's right edge (95 % of 500): content at (18, 42), then the 36-pixel feedback
-// row, the selector's 15 + 24 + 18 above the panel and the input row 30 down in it.
+// and amplifier input rows, the selector's 15 + 24 + 18 above the panel and the input row 30
+// down in it.
 int litMeterPixels(const juce::Image& dialog)
 {
-    const int meterRight = 18 + 475, meterMiddle = 42 + 36 + 15 + 24 + 18 + 30 + 12;
+    const int meterRight = 18 + 475, meterMiddle = 42 + 36 + 36 + 15 + 24 + 18 + 30 + 12;
     int litPixels = 0;
     for (int x = meterRight - 40; x < meterRight && x < dialog.getWidth() && meterMiddle < dialog.getHeight(); ++x)
         litPixels += dialog.getPixelAt(x, meterMiddle).getBrightness() > 0.9f ? 1 : 0;
@@ -188,8 +189,9 @@ TEST_F(AudioSettingsEndToEnd, TheTestButtonShowsItsTooltipWhenThePointerRestsOnI
     })) << "the panel never painted";
 
     // "Test" ends the output row, the first of the device panel (below the feedback row, the
-    // device-type row and its gap), at the right end of the column (95 % of 500).
-    const juce::Point<int> onTestButton(18 + 475 - 8, 42 + 36 + 15 + 24 + 18 + 12);
+    // amplifier input row, the device-type row and its gap), at the right end of the column
+    // (95 % of 500).
+    const juce::Point<int> onTestButton(18 + 475 - 8, 42 + 36 + 36 + 15 + 24 + 18 + 12);
     const auto bounds = desktop->boundsOf(*dialog);
     desktop->movePointerTo(bounds.getPosition() + onTestButton);
     // The button lights under the pointer at once; its tooltip follows after a rest, below the

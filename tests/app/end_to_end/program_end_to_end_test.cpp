@@ -481,11 +481,11 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
             << "no preset file after saving from the toolbar";
         EXPECT_EQ(juce::JSON::parse(presetFile("E2E Lead"))["presetName"].toString(), "E2E Lead");
 
-        // The main menu by keyboard: the two open items, the four MIDI actions, Audio Settings,
+        // The main menu by keyboard: the two open items, the five MIDI actions, Audio Settings,
         // 75%, 100%, 125%, 150%.
         click(*window, layout.at("menu"));
         ASSERT_TRUE(desktop->waitForWindowTitled("menu", 10s).has_value()) << "the main menu did not open";
-        for (int step = 0; step < 11; ++step)
+        for (int step = 0; step < 12; ++step)
             ASSERT_TRUE(xdotool({"key", "Down"}));
         ASSERT_TRUE(xdotool({"key", "Return"}));
         EXPECT_TRUE(waitForSize(*window, {1200, 537})) << "150 % makes the editor 1200 x 537";

@@ -92,6 +92,7 @@ TEST_F(ToolBarTest, LaysOutAcrossTheEditorWidth)
         {"presetName", {44, 1, 220, 22}}, {"save", {272, 1, 22, 22}},     {"saveAs", {294, 1, 22, 22}},
         {"delete", {316, 1, 22, 22}},     {"stateA", {346, 1, 22, 22}},   {"copy", {368, 1, 22, 22}},
         {"stateB", {390, 1, 22, 22}},     {"cpuMeter", {738, 6, 32, 12}}, {"menu", {778, 1, 22, 22}},
+        {"tuner", {420, 1, 22, 22}},
     };
     for (const auto& [id, bounds] : expected)
         EXPECT_EQ(child(id).getBounds(), bounds) << id;

@@ -1,4 +1,4 @@
-// The amplifier face: where each control lies, the value bubbles' texts, switches following the
+// The amplifier face: where each control and meter lies, the value bubbles' texts, switches following the
 // parameters, and a chosen model reaching the processor with the preset marked changed.
 #include <gtest/gtest.h>
 
@@ -65,6 +65,13 @@ TEST_F(MainComponentTest, PlacesEveryControlOnItsCentre)
     ASSERT_EQ(buttons.size(), 1u);
     EXPECT_EQ(buttons[0]->getBounds(), juce::Rectangle<int>(69, 409, 62, 62));
     EXPECT_EQ(buttons[0]->getTooltip(), "Library folders...");
+
+    // The meters at the ends of the control plate, clear of the knobs beside them.
+    EXPECT_EQ(panel->inputLevelMeter().getBounds(), juce::Rectangle<int>(21, 41, 44, 190));
+    EXPECT_EQ(panel->outputLevelMeter().getBounds(), juce::Rectangle<int>(1135, 41, 44, 190));
+    for (const auto* meter : {&panel->inputLevelMeter(), &panel->outputLevelMeter()})
+        for (const auto* knob : knobs)
+            EXPECT_FALSE(meter->getBounds().intersects(knob->getBounds())) << knob->getComponentID();
 
     vantrel::test::writeTestImage(vantrel::test::renderComponent(*panel), "main-component");
 }

@@ -163,7 +163,7 @@ TEST_F(MidiLearnTest, TheMainMenusMidiSectionBindsTheFixedActions)
     const auto header = std::find_if(menu.begin(), menu.end(), [](const auto& item) { return item.text == "MIDI"; });
     ASSERT_NE(header, menu.end());
     EXPECT_TRUE(header->isSectionHeader);
-    const juce::StringArray actions {"Bypass", "Next preset", "Previous preset", "A/B"};
+    const juce::StringArray actions {"Bypass", "Next preset", "Previous preset", "A/B", "Tuner"};
     for (int i = 0; i < actions.size(); ++i)
         EXPECT_EQ(header[i + 1].text, actions[i]);
 

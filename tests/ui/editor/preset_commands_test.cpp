@@ -170,8 +170,8 @@ TEST_F(PresetCommandsTest, AnImportedPresetFindsItsFilesInTheLibraryFolders)
 {
     const juce::File root(juce::String(vantrel::test::makeTemporaryFolder("vantrel-import")));
     const auto model = root.getChildFile("library/Amps/Lead/stack.nam");
-    // A model that loads: a failed load would report what plays instead, whenever the loader
-    // thread gets to it, and the check below would race it.
+    // A model that loads: a file that failed to load would give back the request, on the
+    // loader's thread, and the check below would race it.
     ASSERT_TRUE(model.getParentDirectory().createDirectory());
     ASSERT_TRUE(juce::File(VANTREL_TEST_DATA_DIR).getChildFile("wavenet-small-crlf.nam").copyFileTo(model));
     ZelvoUI::LibraryRoots::write(*processor.getSettings(), ZelvoUI::LibraryRoots::modelKey,

@@ -1,15 +1,19 @@
 // The product editor: its size at each scale and the stored scale, the whole editor rendered,
 // the bubbles setting, how automatic update-check results reach the user, the factory sounds
-// in both selectors, dropped files and folders, and a failed load's message. (Windows and
+// in both selectors, dropped files and folders, a failed load's message, the tuner opened by
+// anyone, and the level meters. (Windows and
 // dialogs on the desktop need a display: the end-to-end run covers those.)
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "tests/support/message_loop.h"
+#include "tests/support/tones.h"
 #include "tests/ui/editor/editor_fixture.h"
 #include "tests/ui/library_tree.h"
 #include "tests/ui/rendering.h"
+#include "processor/parameter_table.h"
 #include "ui/editor/library_roots.h"
 #include "ui/editor/zelvo_nam_audio_processor_editor.h"
 #include "ui/look/theme.h"
@@ -360,6 +364,82 @@ TEST_F(EditorTest, AFailedLoadSaysWhyBesideItsSelectorWhichShowsWhatPlays)
     ASSERT_NO_FATAL_FAILURE(settleLoads(*editor));
     EXPECT_FALSE(message.isVisible());
     EXPECT_EQ(shown(main.modelSelector()), "Amps / good");
+}
+
+TEST_F(EditorTest, TheTunerShowsOverThePanelWhoeverOpensIt)
+{
+    processor.prepareToPlay(48000.0, 512);
+    auto editor = open();
+    auto& overlay = editor->getTunerOverlay();
+    auto* tunerButton = findDescendant<ZelvoUI::ToolBarButton>(*editor, "tuner");
+    ASSERT_NE(tunerButton, nullptr);
+    EXPECT_FALSE(overlay.isVisible());
+
+    tunerButton->triggerClick();
+    deliverMessages();
+    EXPECT_TRUE(processor.isTunerActive());
+    EXPECT_TRUE(overlay.isVisible());
+    EXPECT_TRUE(tunerButton->isActive());
+    EXPECT_EQ(editor->getLocalArea(&overlay, overlay.getLocalBounds()), juce::Rectangle<int>(0, 24, 800, 334))
+        << "the whole panel under the toolbar";
+
+    // A MIDI action, say, closes it from the audio thread: the editor follows on its timer.
+    processor.setTunerActive(false);
+    editor->timerCallback();
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_FALSE(tunerButton->isActive());
+    processor.setTunerActive(true);
+    editor->timerCallback();
+    EXPECT_TRUE(overlay.isVisible());
+
+    // A guitar's low E a little sharp, read by the tuner's own timer.
+    const double frequency = vantrel::test::detuned(82.41, 4.0);
+    const auto pluck = vantrel::test::pluckedString(frequency, 48000.0, 48000 / 4, 0.0, 7);
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start + 512 <= pluck.size(); start += 512) {
+        juce::AudioBuffer<float> buffer(2, 512);
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom(channel, 0, pluck.data() + start, 512);
+        processor.processBlock(buffer, midi);
+    }
+    ASSERT_TRUE(vantrel::test::runMessageLoopUntil([&] { return overlay.isShowingLivePitch(); }, 10000));
+    EXPECT_NEAR(overlay.getShownPitch()->cents, 4.0, 1.0);
+    for (const float scale : {0.75f, 1.0f, 2.0f}) {
+        editor->setScale(false, scale);
+        vantrel::test::writeTestImage(vantrel::test::renderComponent(*editor), "tuner-" + juce::String(scale, 2));
+    }
+
+    overlay.getCloseButton().triggerClick();
+    deliverMessages();
+    editor->timerCallback();
+    EXPECT_FALSE(overlay.isVisible());
+}
+
+TEST_F(EditorTest, MetersShowTheInputAndOutputPeaksAndAHeldClip)
+{
+    processor.prepareToPlay(48000.0, 512);
+    auto editor = open();
+    const auto& main = editor->getMainComponent();
+    // No model: the input passes to the output, here 6 dB louder, past full scale.
+    auto* output = processor.getParameterTree()->getParameter(ParameterIds::output);
+    output->setValueNotifyingHost(output->convertTo0to1(6.0f));
+    const auto tone = vantrel::test::sineTone(220.0, 48000.0, 512, 0.7f);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 4; ++block) {
+        juce::AudioBuffer<float> buffer(2, 512);
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom(channel, 0, tone.data(), 512);
+        processor.processBlock(buffer, midi);
+    }
+    editor->timerCallback();
+    EXPECT_NEAR(main.inputLevelMeter().getShownDecibels(), 20.0f * std::log10(0.7f), 0.25f);
+    EXPECT_FALSE(main.inputLevelMeter().isShowingClip());
+    EXPECT_GT(main.outputLevelMeter().getShownDecibels(), 0.0f - 0.25f);
+    EXPECT_TRUE(main.outputLevelMeter().isShowingClip());
+    for (const float scale : {0.75f, 1.0f, 2.0f}) {
+        editor->setScale(false, scale);
+        vantrel::test::writeTestImage(vantrel::test::renderComponent(*editor), "meters-" + juce::String(scale, 2));
+    }
 }
 
 }  // namespace
