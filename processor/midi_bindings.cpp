@@ -17,7 +17,10 @@ int MidiBindings::targetOf(int controller) const noexcept
 
 void MidiBindings::offerLearnedController(int controller) noexcept
 {
-    learnedController.store(controller);
+    // The first controller to arrive is the one learned, even when others follow before the
+    // message thread binds it.
+    int expected = none;
+    learnedController.compare_exchange_strong(expected, controller);
 }
 
 void MidiBindings::startLearning(int target)

@@ -21,7 +21,7 @@ public:
     // Audio thread.
     int targetOf(int controller) const noexcept;
     bool isLearning() const noexcept { return learningTarget.load(std::memory_order_relaxed) != none; }
-    // The controller that arrived while learning, for the message thread to bind.
+    // A controller that arrived while learning, for the message thread to bind; the first wins.
     void offerLearnedController(int controller) noexcept;
 
     // Message thread. The next controller received binds the target.

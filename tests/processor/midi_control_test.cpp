@@ -75,7 +75,9 @@ TEST_F(MidiFixture, LearnedControllersMoveKnobsOverTheirRangeAndSwitchesAtSixtyF
     ASSERT_STREQ(MidiTargets::definitionOf(noiseGateTarget).id, ParameterIds::noiseGateActive);
     learn(inputTarget, 7);
     learn(noiseGateTarget, 64);
-    learn(MidiTargets::bypass, 65);
+    // The first controller of a block learns, not one that follows it.
+    control().startLearning(MidiTargets::bypass);
+    send({controller(65, 0), controller(66, 0)});
     EXPECT_EQ(control().controllerOf(inputTarget), 7);
     EXPECT_EQ(control().getLearningTarget(), MidiBindings::none);
     // The message that taught the binding does not act on it.

@@ -56,6 +56,7 @@ struct MidiLearnTest : vantrel::test::EditorFixture {
     {
         juce::MidiBuffer midi;
         midi.addEvent(juce::MidiMessage::controllerEvent(1, number, value), 0);
+        block.clear();  // silence, so the meters in the pictures show none
         processor.processBlock(block, midi);
         processor.getMidiControl().performPendingRequests();
         editor->timerCallback();
