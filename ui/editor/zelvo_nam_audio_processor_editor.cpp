@@ -168,13 +168,16 @@ void ZelvoNAMAudioProcessorEditor::refreshMidiLearning()
     const int learning = namProcessor.getMidiControl().getLearningTarget();
     if (learning == shownLearningTarget)
         return;
+    const auto* note = dynamic_cast<const juce::Button*>(toolBar->findChildWithID("notification"));
+    const bool showsLearning = shownLearningTarget != MidiBindings::none && note != nullptr && note->isVisible() &&
+                               note->getButtonText() == ZelvoUI::MidiLearnMenu::waitingText(shownLearningTarget);
     shownLearningTarget = learning;
     getMainComponent().refreshMidiLearning();
-    if (learning == MidiBindings::none)
-        toolBar->hideNotification();
-    else
+    if (learning != MidiBindings::none)
         toolBar->showNotification(ZelvoUI::MidiLearnMenu::waitingText(learning),
                                   [this] { namProcessor.getMidiControl().cancelLearning(); });
+    else if (showsLearning)  // a note that came since, such as a new version's, stays
+        toolBar->hideNotification();
 }
 
 void ZelvoNAMAudioProcessorEditor::filesDropped(const juce::StringArray& files, int x, int y)

@@ -77,6 +77,7 @@ struct MidiLearnTest : vantrel::test::EditorFixture {
         throw std::runtime_error("no toolbar");
     }
 
+    MidiControl& control() { return processor.getMidiControl(); }
     juce::Button& notification() { return *dynamic_cast<juce::Button*>(toolBar().findChildWithID("notification")); }
     float treble() { return processor.getParameterTree()->getRawParameterValue(ParameterIds::treble)->load(); }
 };
@@ -109,6 +110,15 @@ TEST_F(MidiLearnTest, RightClickLearnsAControllerThatThenMovesTheKnob)
     EXPECT_EQ(processor.getMidiControl().controllerOf(trebleTarget), 21);
     EXPECT_EQ(treble(), start);
     EXPECT_FALSE(notification().isVisible());
+
+    // A note that came while learning, such as a new version's, outlasts the learning.
+    control().startLearning(trebleTarget);
+    editor->timerCallback();
+    toolBar().showNotification("A new version is out", [] {});
+    control().cancelLearning();
+    editor->timerCallback();
+    EXPECT_TRUE(notification().isVisible());
+    toolBar().hideNotification();
 
     sendController(21, 127);
     EXPECT_EQ(treble(), 20.0f);
