@@ -30,8 +30,13 @@ PitchDetector::PitchDetector(double rate)
       longestPeriod(static_cast<int>(std::ceil(rate / lowestFrequency))),
       shortestPeriod(std::max(2, static_cast<int>(std::floor(rate / highestFrequency)))),
       transform(nextPowerOfTwo(getSearchLength())),
-      head(static_cast<size_t>(transform.getSize())),
-      whole(static_cast<size_t>(transform.getSize())),
+      headSamples(static_cast<size_t>(transform.size())),
+      wholeSamples(static_cast<size_t>(transform.size())),
+      headReal(static_cast<size_t>(transform.bins())),
+      headImaginary(static_cast<size_t>(transform.bins())),
+      wholeReal(static_cast<size_t>(transform.bins())),
+      wholeImaginary(static_cast<size_t>(transform.bins())),
+      correlation(static_cast<size_t>(transform.size())),
       energyBefore(static_cast<size_t>(getSearchLength() + 1)),
       normalised(static_cast<size_t>(longestPeriod + 1))
 { }
@@ -65,19 +70,25 @@ std::optional<double> PitchDetector::detect(const float* window) noexcept
 void PitchDetector::computeDifference(const float* newest) noexcept
 {
     const int length = getSearchLength();
-    const int size = transform.getSize();
-    for (int i = 0; i < size; ++i) {
-        const double sample = i < length ? static_cast<double>(newest[i]) : 0.0;
-        whole[static_cast<size_t>(i)] = sample;
-        head[static_cast<size_t>(i)] = i < longestPeriod ? sample : 0.0;
-    }
+    const int size = transform.size();
+    std::fill(headSamples.begin(), headSamples.end(), 0.0f);
+    std::fill(wholeSamples.begin(), wholeSamples.end(), 0.0f);
+    std::copy_n(newest, longestPeriod, headSamples.begin());
+    std::copy_n(newest, length, wholeSamples.begin());
     // The correlation of the head with the whole window at every lag: no lag wraps round, as
-    // the head ends longestPeriod before the window does.
-    transform.forward(head.data());
-    transform.forward(whole.data());
-    for (int i = 0; i < size; ++i)
-        whole[static_cast<size_t>(i)] *= std::conj(head[static_cast<size_t>(i)]);
-    transform.inverse(whole.data());
+    // the head ends longestPeriod before the window does. Single precision is enough here: the
+    // transform only finds the dip, which refinedMinimumNear() then measures in the time domain.
+    transform.forward(headSamples.data(), headReal.data(), headImaginary.data());
+    transform.forward(wholeSamples.data(), wholeReal.data(), wholeImaginary.data());
+    for (int bin = 0; bin < transform.bins(); ++bin) {
+        const auto k = static_cast<size_t>(bin);
+        const float real = wholeReal[k] * headReal[k] + wholeImaginary[k] * headImaginary[k];
+        const float imaginary = wholeImaginary[k] * headReal[k] - wholeReal[k] * headImaginary[k];
+        wholeReal[k] = real;
+        wholeImaginary[k] = imaginary;
+    }
+    transform.inverse(wholeReal.data(), wholeImaginary.data(), correlation.data());
+    const double unscale = 1.0 / size;
 
     // d(lag) = sum over the head of (x[j] - x[j + lag])^2.
     const auto headEnergy = energyBefore[static_cast<size_t>(longestPeriod)];
@@ -86,7 +97,7 @@ void PitchDetector::computeDifference(const float* newest) noexcept
         const auto shiftedEnergy = energyBefore[static_cast<size_t>(lag + longestPeriod)] -
                                    energyBefore[static_cast<size_t>(lag)];
         const double value =
-            std::max(0.0, headEnergy + shiftedEnergy - 2.0 * whole[static_cast<size_t>(lag)].real());
+            std::max(0.0, headEnergy + shiftedEnergy - 2.0 * unscale * correlation[static_cast<size_t>(lag)]);
         runningSum += value;
         normalised[static_cast<size_t>(lag)] = lag == 0 || runningSum <= 0.0 ? 1.0 : value * lag / runningSum;
     }

@@ -7,11 +7,10 @@
 // which divides a vertex's error by the multiple, each summed over whole half periods, so that
 // a decaying note leaves no part of a cycle in the sum to pull the dip sideways.
 // Any thread, one detect() at a time per object. The constructor allocates; detect() does not.
-#include <complex>
 #include <optional>
 #include <vector>
 
-#include "processor/fourier_transform.h"
+#include "nam/convolution/real_fft.h"
 
 class PitchDetector {
 public:
@@ -43,9 +42,11 @@ private:
     double sampleRate;
     int longestPeriod;
     int shortestPeriod;
-    FourierTransform transform;
-    std::vector<std::complex<double>> head;   // the first longestPeriod samples, zero-padded
-    std::vector<std::complex<double>> whole;  // the newest two longest periods, zero-padded
+    nam::convolution::RealFft transform;
+    std::vector<float> headSamples;   // the first longestPeriod samples, zero-padded
+    std::vector<float> wholeSamples;  // the newest two longest periods, zero-padded
+    std::vector<float> headReal, headImaginary, wholeReal, wholeImaginary;  // their spectra
+    std::vector<float> correlation;   // of the head with the whole, at every lag (unscaled)
     std::vector<double> energyBefore;         // sum of squares of those samples before each index
     std::vector<double> normalised;           // d(lag) over its running mean, lag 0 ... longestPeriod
 };
