@@ -4,7 +4,7 @@
 #include "ui/windows/default_popup_window.h"
 #include "app/element_record.h"
 #include "app/stand_alone_record.h"
-#include "processor/base_audio_processor.h"
+#include "processor/zelvo_nam_audio_processor.h"
 #include "ui/editor/plugin_factory.h"
 
 CustomStandalonePluginHolder::CustomStandalonePluginHolder()
@@ -24,6 +24,8 @@ CustomStandalonePluginHolder::~CustomStandalonePluginHolder()
     // An open dialog refers to the device manager and the mute value, which die with the holder.
     delete settingsDialog.getComponent();
     saveAudioDeviceState();
+    deviceManager.removeChangeListener(this);
+    deviceManager.removeMidiInputDeviceCallback({}, &player);
     deletePlugin();
     deviceManager.removeAudioCallback(this);
     shouldMuteInput.removeListener(this);
@@ -35,7 +37,10 @@ CustomStandalonePluginHolder::~CustomStandalonePluginHolder()
 void CustomStandalonePluginHolder::init()
 {
     deviceManager.addAudioCallback(this);
+    deviceManager.addMidiInputDeviceCallback({}, &player);
+    deviceManager.addChangeListener(this);
     reloadAudioDeviceState();
+    changeListenerCallback(&deviceManager);
     reloadPluginState();
     startPlaying();
 }
@@ -49,10 +54,13 @@ void CustomStandalonePluginHolder::createPlugin()
         processor->getMainBusNumInputChannels() > 0 && processor->getMainBusNumOutputChannels() > 0;
 
     settings = dynamic_cast<BaseAudioProcessor&>(*processor).getSettings();
+    jackMidiInput =
+        std::make_unique<JackMidiInput>(dynamic_cast<ZelvoNAMAudioProcessor&>(*processor).getMidiControl().getQueue());
 }
 
 void CustomStandalonePluginHolder::deletePlugin()
 {
+    jackMidiInput = nullptr;
     stopPlaying();
     processor = nullptr;
 }
@@ -155,6 +163,16 @@ void CustomStandalonePluginHolder::valueChanged(juce::Value& value)
         ampInputRouting.setChosenInput((int) value.getValue());
     else
         muteInput = (bool) value.getValue();
+}
+
+void CustomStandalonePluginHolder::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    if (jackMidiInput == nullptr)
+        return;
+    if (deviceManager.getCurrentAudioDeviceType() == "JACK" && deviceManager.getCurrentAudioDevice() != nullptr)
+        jackMidiInput->open();
+    else
+        jackMidiInput->close();
 }
 
 void CustomStandalonePluginHolder::audioDeviceIOCallbackWithContext(

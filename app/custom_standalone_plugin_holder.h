@@ -1,6 +1,7 @@
 #pragma once
 // Turns the processor into a running program: owns the processor, the audio device manager
-// and the processor player, mutes the audio input on request, and keeps the audio setup, the
+// and the processor player, plays MIDI from the enabled MIDI inputs and, on JACK, from a MIDI
+// port of its own into the processor, mutes the audio input on request, and keeps the audio setup, the
 // mute choice and the processor state under "StandAlone" in the processor's settings store.
 // It is also the editor's audio settings dialog host: it opens the dialog.
 // Message thread: construction, destruction, settings access, the dialog, the value listener.
@@ -12,11 +13,13 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "app/amp_input_routing.h"
+#include "app/jack_midi_input.h"
 #include "ui/windows/audio_settings_dialog_host.h"
 
 class CustomStandalonePluginHolder : public juce::AudioIODeviceCallback,
                                      public ZelvoUI::AudioSettingsDialogHost,
-                                     private juce::Value::Listener {
+                                     private juce::Value::Listener,
+                                     private juce::ChangeListener {
 public:
     // Creates the processor, adopts its settings store and opens the stored audio device, else
     // the system default.
@@ -62,6 +65,8 @@ private:
     void saveAudioDeviceState();
     void reloadAudioDeviceState();
     void valueChanged(juce::Value& value) override;
+    // Opens the program's JACK MIDI port while the device is JACK's, and closes it otherwise.
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
 
     // Both live from construction until the holder's destructor has saved the audio setup.
     std::unique_ptr<juce::AudioProcessor> processor;
@@ -75,6 +80,8 @@ private:
     AmpInputRouting ampInputRouting;
     juce::Value ampInput;
     juce::Component::SafePointer<juce::Component> settingsDialog;
+    // Feeds the processor's MIDI queue, so it goes before the processor.
+    std::unique_ptr<JackMidiInput> jackMidiInput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CustomStandalonePluginHolder)
 };

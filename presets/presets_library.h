@@ -45,6 +45,8 @@ public:
     static constexpr const char* fileExtension = ".preset";
     static constexpr int slotA = 0;
     static constexpr int slotB = 1;
+    // The setting that asks before a modified preset is left (off unless the user turns it on).
+    static constexpr const char* askBeforeLeavingKey = "AskBeforeLeavingPreset";
 
     // The documents folder's "Zelvo engineering/Vantrel/Presets".
     static juce::File getDefaultPresetsFolder();

@@ -73,7 +73,9 @@ void BaseAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     // the next stored state) would read it as 0.
     for (auto* processorParameter : getParameters()) {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(processorParameter);
-        if (parameter == nullptr || object->hasProperty(parameter->paramID))
+        // Parameters outside the tree (bypass) are the host's, not the state's.
+        if (parameter == nullptr || parameterTree->getParameter(parameter->paramID) == nullptr ||
+            object->hasProperty(parameter->paramID))
             continue;
         juce::ValueTree child("PARAM");
         child.setProperty("id", parameter->paramID, nullptr);

@@ -42,12 +42,16 @@ ZelvoNAMAudioProcessor::ZelvoNAMAudioProcessor()
     parameterTree =
         std::make_unique<juce::AudioProcessorValueTreeState>(*this, nullptr, "STATE", createParameterLayout());
     bindCaches();
+    // Outside the tree, so presets neither store nor mark it.
+    addParameter(bypassParameter = new juce::AudioParameterBool({MidiTargets::bypassParameterId, 1}, "Bypass", false));
     tunerMutesOutput = getSettings()->getBoolValue(tunerMutesOutputKey, true);
     postConstructor();
+    createMidiControl();
 }
 
 ZelvoNAMAudioProcessor::~ZelvoNAMAudioProcessor()
 {
+    midiControl.reset();
     parameterTree.reset();
 }
 
@@ -65,6 +69,16 @@ void ZelvoNAMAudioProcessor::bindCaches()
         auto& parameter = *parameterTree->getParameter(definition.id);
         std::visit([&](const auto& kind) { (caches.*kind.cache).bind(parameter); }, definition.kind);
     }
+}
+
+void ZelvoNAMAudioProcessor::createMidiControl()
+{
+    MidiControl::Parameters parameters {};
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+        parameters[i] = parameterTree->getParameter(parameterTable[i].id);
+    parameters[MidiTargets::bypass] = bypassParameter;
+    midiControl = std::make_unique<MidiControl>(parameters, getPresetsLibrary(), *getSettings(),
+                                                [this](bool open) { setTunerActive(open); });
 }
 
 void ZelvoNAMAudioProcessor::pollCaches() noexcept
@@ -117,6 +131,7 @@ void ZelvoNAMAudioProcessor::prepareToPlay(double sampleRate, int blockSize)
     maximumBlockSize = std::max(1, blockSize);
     chain.prepare(sampleRate, blockSize, getTotalNumOutputChannels());
     latencyReporter.update();
+    bypassCrossfade.prepare(sampleRate, maximumBlockSize);
     tunerInput.setSampleRate(sampleRate);
     inputMeter.prepare(sampleRate);
     outputMeter.prepare(sampleRate);
@@ -130,9 +145,12 @@ void ZelvoNAMAudioProcessor::releaseResources()
     // The chain keeps its buffers: the next prepareToPlay resizes them only when the shape changes.
 }
 
-void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept
+void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
     const auto started = std::chrono::steady_clock::now();
+    midiControl->handle(midi);
+    // Nothing goes out as MIDI.
+    midi.clear();
     const int numSamples = buffer.getNumSamples();
 
     // A host may hand a longer block than prepared (a JACK server can grow its buffer while
@@ -146,6 +164,13 @@ void ZelvoNAMAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     recordCpuLoad(elapsed.count(), numSamples, currentSampleRate);
+}
+
+void ZelvoNAMAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    bypassedByHost = true;
+    processBlock(buffer, midi);
+    bypassedByHost = false;
 }
 
 void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buffer) noexcept
@@ -163,6 +188,7 @@ void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buff
         inputMeter.measure(buffer.getArrayOfReadPointers(), 1, numSamples);
     }
 
+    bypassCrossfade.keepDry(buffer);
     ZelvoDSP::applyLevel(buffer, caches.input);
     for (int channel = 0; channel < channels; ++channel) {
         auto* samples = buffer.getWritePointer(channel);
@@ -173,6 +199,7 @@ void ZelvoNAMAudioProcessor::processPreparedBlock(juce::AudioBuffer<float>& buff
     chain.process(buffer, channels);
 
     ZelvoDSP::applyLevel(buffer, caches.output);
+    bypassCrossfade.apply(buffer, channels, bypassParameter->get() || bypassedByHost);
 
     tunerMuteGain.setTargetValue(isTunerActive() && getTunerMutesOutput() ? 0.0f : 1.0f);
     tunerMuteGain.applyGain(buffer, numSamples);

@@ -11,7 +11,9 @@
 #include "presets/factory_content.h"
 #include "processor/amp_chain.h"
 #include "processor/base_audio_processor.h"
+#include "processor/bypass_crossfade.h"
 #include "processor/latency_reporter.h"
+#include "processor/midi_control.h"
 #include "processor/model_settings.h"
 #include "processor/parameter_table.h"
 #include "processor/peak_meter.h"
@@ -23,7 +25,7 @@ public:
     ~ZelvoNAMAudioProcessor() override;
 
     const juce::String getName() const override { return "Vantrel"; }
-    bool acceptsMidi() const override { return false; }
+    bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
@@ -85,6 +87,18 @@ public:
     // The delay the playing model adds, in samples (also reported to the host); any thread.
     int getModelLatencySamples() const { return chain.getLatencySamples(); }
 
+    // Passes the input through, faded; not part of presets or the saved state.
+    juce::AudioParameterBool& getBypass() { return *bypassParameter; }
+    // The host's bypass. The LV2 wrapper would set a bypass parameter from its "enabled" port
+    // in every block and report each as a change to the host; there the port's off state comes
+    // through processBlockBypassed instead, which fades the same way.
+    juce::AudioParameterBool* getBypassParameter() const override
+    {
+        return wrapperType == wrapperType_LV2 ? nullptr : bypassParameter;
+    }
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // Program changes and MIDI-bound controls; the bindings live in the settings.
+    MidiControl& getMidiControl() { return *midiControl; }
     // The tuner, open or closed whoever opened it: the toolbar, its own close button, a MIDI
     // action; the editor shows it accordingly. While it is open the output is muted, unless the
     // player turned that off (kept in the settings). Any thread; the audio thread reads both.
@@ -108,6 +122,7 @@ private:
     // The per-block frame for a block of at most the prepared size.
     void processPreparedBlock(juce::AudioBuffer<float>& buffer) noexcept;
     void bindCaches();
+    void createMidiControl();
     void pollCaches() noexcept;
 
     FactoryContent factoryContent = FactoryContent::forThisBinary();
@@ -125,6 +140,12 @@ private:
     double currentSampleRate = 44100.0;
     int maximumBlockSize = 512;
 
+    // Owned by the frame's parameter list, beside the tree's parameters.
+    juce::AudioParameterBool* bypassParameter = nullptr;
+    // Audio thread: set while the host's bypass call plays a block.
+    bool bypassedByHost = false;
+    BypassCrossfade bypassCrossfade;
+    std::unique_ptr<MidiControl> midiControl;
     SampleTap tunerInput;
     PeakMeter inputMeter;
     PeakMeter outputMeter;

@@ -25,6 +25,10 @@ CustomAudioDeviceSelectorComponent::CustomAudioDeviceSelectorComponent(juce::Aud
         deviceTypeLabel->attachToComponent(deviceTypeBox.get(), true);
     }
 
+    addAndMakeVisible(midiInputList);
+    midiInputLabel.setJustificationType(juce::Justification::centredRight);
+    midiInputLabel.attachToComponent(&midiInputList, true);
+
     deviceManager.addChangeListener(this);
     updateAllControls();
 }
@@ -51,6 +55,9 @@ void CustomAudioDeviceSelectorComponent::resized()
         column.removeFromTop(space);
     }
 
+    midiInputList.setBounds(column.removeFromTop(midiInputList.getHeight()));
+    column.removeFromTop(space);
+
     setSize(getWidth(), column.getY() + itemHeight);
 }
 
@@ -74,6 +81,7 @@ void CustomAudioDeviceSelectorComponent::updateAllControls()
             settingsPanel->updateAllControls();
         }
     }
+    midiInputList.refresh();
     resized();
 }
 

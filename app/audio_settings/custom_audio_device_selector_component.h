@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/audio_settings/custom_audio_device_settings_panel.h"
+#include "app/audio_settings/midi_input_list.h"
 
 namespace ZelvoUI {
 
@@ -20,6 +21,7 @@ public:
     // Null when the device manager offers a single type.
     juce::ComboBox* getDeviceTypeBox() const { return deviceTypeBox.get(); }
     CustomAudioDeviceSettingsPanel* getSettingsPanel() const { return settingsPanel.get(); }
+    MidiInputList& getMidiInputList() { return midiInputList; }
 
     static constexpr int itemHeight = 24;
 
@@ -35,6 +37,8 @@ private:
     std::unique_ptr<juce::Label> deviceTypeLabel;
     std::unique_ptr<CustomAudioDeviceSettingsPanel> settingsPanel;
     juce::String settingsPanelType;
+    MidiInputList midiInputList {deviceManager, itemHeight};
+    juce::Label midiInputLabel {{}, "MIDI inputs:"};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CustomAudioDeviceSelectorComponent)
 };

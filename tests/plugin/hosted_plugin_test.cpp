@@ -10,6 +10,7 @@
 #include "plugin_host.h"
 #include "tests/processor/isolated_settings_folder.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/message_loop.h"
 
 namespace vantrel::test {
 namespace {
@@ -247,6 +248,70 @@ TEST_F(HostedPlugin, WithNoStatePlaysTheFactoryAmpAndCabinet)
         const int leadIn = static_cast<int>(leadInSeconds * sampleRate);
         const auto played = playOnceLoaded(*instance, track, expected, leadIn, 2);
         EXPECT_LE(distance(played.channels.at(0), expected, leadIn), tolerance);
+    }
+}
+
+// The host's own bypass (VST3's bypass parameter, LV2's "enabled" port) passes the track through
+// at unity on both outputs once the fade is over.
+TEST_F(HostedPlugin, TheHostsBypassPassesTheTrackThrough)
+{
+    constexpr double sampleRate = 48000.0;
+    const int fadeFrames = static_cast<int>(sampleRate / 100);
+    const auto track = pluckedTrack(sampleRate);
+    for (const auto format : {PluginFormat::lv2, PluginFormat::vst3}) {
+        SCOPED_TRACE(formatName(format));
+        auto instance = create(format, sampleRate, juce::AudioChannelSet::stereo());
+        ASSERT_NE(instance, nullptr);
+        // No model, and the input 6 dB up: only bypass plays the track as it is.
+        const ChainSettings louder {{}, {}, {{"input", 6.0f}}};
+        const auto session = sessionState(format, louder.state());
+        instance->setStateInformation(session.getData(), static_cast<int>(session.getSize()));
+        const auto blocks = steadyBlockSizes(static_cast<int>(track.size()), 256);
+        EXPECT_NE(playThrough(*instance, track, 1, blocks).channels.at(0), track);
+
+        auto* bypass = instance->getBypassParameter();
+        ASSERT_NE(bypass, nullptr) << "the host offers no bypass";
+        bypass->setValueNotifyingHost(1.0f);
+        const auto played = playThrough(*instance, track, 1, blocks);
+        for (const auto& channel : played.channels)
+            for (size_t i = (size_t) fadeFrames; i < track.size(); ++i)
+                ASSERT_EQ(channel[i], track[i]) << "frame " << i;
+    }
+}
+
+// MIDI from the host reaches the plug-in: a program change chooses the user's first preset, which
+// the host then sees in the plug-in's parameters.
+TEST_F(HostedPlugin, AProgramChangeFromTheHostChoosesAPreset)
+{
+    const auto presets = settings->root.getChildFile("Documents/Zelvo engineering/Vantrel/Presets");
+    ASSERT_TRUE(presets.createDirectory());
+    ASSERT_TRUE(presets.getChildFile("Host Lead.preset")
+                    .replaceWithText(R"({"presetName": "Host Lead", "modelFile": "", "irFile": "", "bass": 5.0})"));
+    for (const auto format : {PluginFormat::lv2, PluginFormat::vst3}) {
+        SCOPED_TRACE(formatName(format));
+        auto instance = create(format, 48000.0, juce::AudioChannelSet::stereo());
+        ASSERT_NE(instance, nullptr);
+        juce::AudioProcessorParameter* bass = nullptr;
+        for (auto* parameter : instance->getParameters())
+            if (parameter->getName(32) == "Bass")
+                bass = parameter;
+        ASSERT_NE(bass, nullptr);
+        ASSERT_NEAR(bass->getValue(), 0.5f, 1e-3f) << "0 dB before";
+
+        juce::AudioBuffer<float> block(2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::programChange(1, 0), 0);
+        instance->processBlock(block, midi);
+        // The preset loads on the plug-in's message thread; the host hears of it in later blocks.
+        juce::MidiBuffer none;
+        EXPECT_TRUE(runMessageLoopUntil(
+            [&] {
+                block.clear();
+                instance->processBlock(block, none);
+                return std::abs(bass->getValue() - 0.625f) < 1e-3f;
+            },
+            10000))
+            << "bass stayed at " << bass->getValue();
     }
 }
 

@@ -120,10 +120,12 @@ TEST_F(ProcessorFixture, StateListsPresetMembersFirstThenEveryParameter)
         ASSERT_GT(position, previous) << member << " in " << text;
         previous = position;
     }
-    for (auto* parameter : processor.getParameters()) {
-        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter)->paramID;
+    // Every parameter of the tree; bypass lives outside it, as the host's own.
+    for (const auto& definition : parameterTable) {
+        const juce::String id = definition.id;
         EXPECT_GT(text.indexOf("\"" + id + "\""), previous) << id << " in " << text;
     }
+    EXPECT_FALSE(text.contains("\"bypass\""));
     EXPECT_TRUE(text.containsChar('\n'));
     const auto parsed = juce::JSON::parse(text);
     EXPECT_EQ(parsed["presetName"].toString(), "default");

@@ -28,9 +28,9 @@ void SimulatedMouse::moveTo(juce::Component& target, juce::Point<float> position
                            time);
 }
 
-void SimulatedMouse::press(juce::Component& target, juce::Point<float> position)
+void SimulatedMouse::press(juce::Component& target, juce::Point<float> position, juce::ModifierKeys button)
 {
-    buttons = juce::ModifierKeys::leftButtonModifier;
+    buttons = button;
     moveTo(target, position);
 }
 

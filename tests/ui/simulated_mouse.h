@@ -14,7 +14,8 @@ public:
     // Positions are in the target's own coordinates; the target lies inside the top level.
     // A move between press and release is a drag.
     void moveTo(juce::Component& target, juce::Point<float> position);
-    void press(juce::Component& target, juce::Point<float> position);
+    void press(juce::Component& target, juce::Point<float> position,
+               juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
     void release(juce::Component& target, juce::Point<float> position);
 
 private:

@@ -45,15 +45,25 @@ void RotaryKnobSlider::mouseDown(const juce::MouseEvent& event)
 {
     if (!isEnabled())
         return;
+    if (onPopupMenuClick && event.mods.isPopupMenu()) {
+        onPopupMenuClick();
+        return;
+    }
 
     juce::Slider::mouseDown(event);
     setMouseCursor(juce::MouseCursor::NoCursor);
     dragStartScreenPosition = event.getScreenPosition().toFloat();
 }
 
+void RotaryKnobSlider::mouseDrag(const juce::MouseEvent& event)
+{
+    if (!(onPopupMenuClick && event.mods.isPopupMenu()))
+        juce::Slider::mouseDrag(event);
+}
+
 void RotaryKnobSlider::mouseUp(const juce::MouseEvent& event)
 {
-    if (!isEnabled())
+    if (!isEnabled() || (onPopupMenuClick && event.mods.isPopupMenu()))
         return;
 
     juce::Slider::mouseUp(event);

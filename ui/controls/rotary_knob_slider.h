@@ -4,6 +4,8 @@
 // Message thread only; allocates only the bubble while one is shown.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 #include "ui/controls/popup_bubble_handler.h"
 
 namespace ZelvoUI {
@@ -24,7 +26,11 @@ public:
     void paint(juce::Graphics& g) override;
     // The pointer hides while the knob turns and comes back where the drag started.
     void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
+
+    // A right-click (or Ctrl-click) then opens the owner's menu instead of turning the knob.
+    std::function<void()> onPopupMenuClick;
 
 protected:
     // Puts the mouse pointer at a screen position.

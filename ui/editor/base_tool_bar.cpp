@@ -221,7 +221,14 @@ void BaseToolBar::moveTo(std::function<void()> load)
 void BaseToolBar::showState(int slot)
 {
     presetsLibrary->switchToSlot(slot);
-    const bool onA = slot == PresetsLibrary::slotA;
+    refreshStateButtons();
+}
+
+void BaseToolBar::refreshStateButtons()
+{
+    const bool onA = presetsLibrary->getCurrentSlot() == PresetsLibrary::slotA;
+    if (stateAButton.isActive() == onA && stateBButton.isActive() != onA)
+        return;
     stateAButton.setActive(onA);
     stateBButton.setActive(!onA);
     copyButton.setIconIndex(onA ? copyAToBIcon : copyBToAIcon);

@@ -48,6 +48,11 @@ public:
     void showNotification(const juce::String& text, std::function<void()> onClick);
     void hideNotification();
 
+    // How presets are left, asking first when the user wants that; a preset chosen by MIDI too.
+    PresetCommands& getPresetCommands() { return presetCommands; }
+    // Shows the library's current A/B state, which MIDI may switch; polled by the editor.
+    void refreshStateButtons();
+
     // The menus as they would open now; their items carry their actions.
     juce::PopupMenu createPresetMenu();
     juce::PopupMenu createMainMenu();

@@ -2,6 +2,8 @@
 
 #include "processor/parameter_table.h"
 #include "ui/editor/library_roots.h"
+#include "ui/editor/midi_learn_menu.h"
+#include "ui/look/theme.h"
 #include "vantrel_resources.h"
 
 namespace {
@@ -19,6 +21,12 @@ constexpr int modelRowFromBottom = 150;
 constexpr int irRowFromBottom = 60;
 constexpr int iconsRightEdge = 392;
 constexpr int libraryButtonCentreX = 100;
+// The bypass switch sits in the cabinet row between the library button and the icons, its
+// caption under it.
+constexpr int bypassCentreX = 220;
+constexpr int captionHeight = 18;
+constexpr float captionFontHeight = 13.0f;
+constexpr float learningOutlineThickness = 3.0f;
 constexpr float selectorMenuScale = 1.25f;
 // The load message lies in the gap under its selector, as wide as the selector.
 constexpr int messageGap = 1;
@@ -49,7 +57,8 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
       trebleAttachment(*processor.getParameterTree(), ParameterIds::treble, trebleKnob),
       noiseGateAttachment(*processor.getParameterTree(), ParameterIds::noiseGateActive, noiseGateSwitch.getSwitch()),
       toneAttachment(*processor.getParameterTree(), ParameterIds::eqActive, toneSwitch.getSwitch()),
-      irAttachment(*processor.getParameterTree(), ParameterIds::irActive, irSwitch.getSwitch())
+      irAttachment(*processor.getParameterTree(), ParameterIds::irActive, irSwitch.getSwitch()),
+      bypassAttachment(processor.getBypass(), bypassSwitch.getSwitch())
 {
     const auto backgroundImage =
         juce::ImageCache::getFromMemory(VantrelResources::background_jpg, VantrelResources::background_jpgSize);
@@ -71,10 +80,15 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
 
     const auto switchImage =
         juce::ImageCache::getFromMemory(VantrelResources::switch_png, VantrelResources::switch_pngSize);
-    for (auto* container : {&noiseGateSwitch, &toneSwitch, &irSwitch}) {
+    for (auto* container : {&noiseGateSwitch, &toneSwitch, &irSwitch, &bypassSwitch}) {
         container->setSwitchImage(switchImage, 2, 0, 1);
         addAndMakeVisible(container);
     }
+    bypassCaption.setFont(juce::Font(captionFontHeight, juce::Font::bold));
+    bypassCaption.setColour(juce::Label::textColourId, ZelvoUI::Theme::get().dimTextColour);
+    bypassCaption.setJustificationType(juce::Justification::centred);
+    bypassCaption.setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(bypassCaption);
 
     const auto iconStrip =
         juce::ImageCache::getFromMemory(VantrelResources::ampicons_png, VantrelResources::ampicons_pngSize);
@@ -131,6 +145,7 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
         {&noiseGateSwitch, ParameterIds::noiseGateActive},
         {&toneSwitch, ParameterIds::eqActive},
         {&irSwitch, ParameterIds::irActive},
+        {&bypassSwitch, MidiTargets::bypassParameterId},
         {&modelAssetSelector, "modelSelector"},
         {&irAssetSelector, "irSelector"},
         {&libraryFoldersButton, "libraryFolders"},
@@ -142,13 +157,15 @@ MainComponent::MainComponent(ZelvoNAMAudioProcessor& processorToUse)
 
     for (auto* knob : {&inputKnob, &outputKnob, &thresholdKnob, &bassKnob, &middleKnob, &trebleKnob})
         knob->getBubbleHandler().setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, bubbleDistance);
-    for (auto* container : {&noiseGateSwitch, &toneSwitch, &irSwitch}) {
+    for (auto* container : {&noiseGateSwitch, &toneSwitch, &irSwitch, &bypassSwitch}) {
         auto& button = container->getSwitch();
         button.getBubbleHandler().setBubblePlacement(ZelvoUI::PopupBubbleHandler::below, bubbleDistance);
         button.onClick = [&button] { button.setBubbleText(button.getToggleState() ? "On" : "Off"); };
         button.onClick();
     }
+    bypassSwitch.getSwitch().setTooltip("Bypass: the guitar straight through");
 
+    setUpMidiLearning();
     setSize(panelWidth, panelHeight);
 }
 
@@ -301,4 +318,70 @@ void MainComponent::resized()
             .getBounds();
     libraryFoldersButton.setBounds(centredOn(buttonImageSize.getWidth() + margin, buttonImageSize.getHeight() + margin,
                                              libraryButtonCentreX, irRowY));
+    bypassSwitch.setBounds(centredOn(switchSize, switchSize, bypassCentreX, irRowY));
+    bypassCaption.setBounds(bypassSwitch.getX(), bypassSwitch.getBottom(), switchSize, captionHeight);
+}
+
+void MainComponent::setUpMidiLearning()
+{
+    setWantsKeyboardFocus(true);
+    // Clicks on the controls reach the panel too, so that one on the learning control cancels.
+    addMouseListener(this, true);
+    for (int target = 0; target <= MidiTargets::bypass; ++target) {
+        auto* control = controlFor(target);
+        const auto showMenu = [this, target, control] {
+            showMidiMenu(ZelvoUI::MidiLearnMenu::create(processor.getMidiControl(), target), *control);
+        };
+        if (auto* knob = dynamic_cast<ZelvoUI::RotaryKnobSlider*>(control))
+            knob->onPopupMenuClick = showMenu;
+        else if (auto* container = dynamic_cast<ZelvoUI::ToggleSwitchButtonContainer*>(control))
+            container->getSwitch().onPopupMenuClick = showMenu;
+    }
+}
+
+juce::Component* MainComponent::controlFor(int target)
+{
+    if (target < 0 || target > MidiTargets::bypass)
+        return nullptr;
+    return findChildWithID(MidiTargets::definitionOf(target).id);
+}
+
+void MainComponent::refreshMidiLearning()
+{
+    const int learning = processor.getMidiControl().getLearningTarget();
+    if (learning == shownLearningTarget)
+        return;
+    shownLearningTarget = learning;
+    if (learning != MidiBindings::none && isShowing())
+        grabKeyboardFocus();
+    repaint();
+}
+
+void MainComponent::paintOverChildren(juce::Graphics& g)
+{
+    if (const auto* control = controlFor(shownLearningTarget)) {
+        g.setColour(ZelvoUI::Theme::get().accentColour);
+        g.drawRoundedRectangle(control->getBounds().toFloat().reduced(learningOutlineThickness / 2.0f),
+                               2.0f * learningOutlineThickness, learningOutlineThickness);
+    }
+}
+
+bool MainComponent::keyPressed(const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey || processor.getMidiControl().getLearningTarget() == MidiBindings::none)
+        return false;
+    processor.getMidiControl().cancelLearning();
+    refreshMidiLearning();
+    return true;
+}
+
+void MainComponent::mouseDown(const juce::MouseEvent& event)
+{
+    auto& control = processor.getMidiControl();
+    auto* learningControl = controlFor(control.getLearningTarget());
+    if (learningControl != nullptr && !event.mods.isPopupMenu() &&
+        (event.eventComponent == learningControl || learningControl->isParentOf(event.eventComponent))) {
+        control.cancelLearning();
+        refreshMidiLearning();
+    }
 }

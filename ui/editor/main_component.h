@@ -1,11 +1,12 @@
 #pragma once
 // The amplifier face: six knobs (input, gate threshold, bass, middle, treble, output), three
-// switches (gate, tone, cabinet), the model and impulse-response selectors with their icons and
+// switches (gate, tone, cabinet), the bypass switch, the model and impulse-response selectors with their icons and
 // the line under each that says why a file did not load, and the button that opens the library
 // folders window. Laid out at 1200 × 500; the editor shows it at two thirds of that.
 // Message thread only. Knobs and switches follow their parameters both ways through the
 // framework's attachments; a chosen, dropped or opened file goes to the processor, which loads
-// it off the audio thread.
+// it off the audio thread. A right-click on a knob or switch opens its MIDI Learn menu; the
+// control waiting for a MIDI controller is outlined until one arrives or Escape cancels.
 #include <functional>
 
 #include "processor/zelvo_nam_audio_processor.h"
@@ -55,8 +56,20 @@ public:
     // The library folders button's action.
     std::function<void()> onShowLibraryFolders;
 
+    // Polled by the editor's timer: outlines the control waiting for a MIDI controller.
+    void refreshMidiLearning();
+    // Puts up a control's MIDI Learn menu; tests replace it to choose an item.
+    std::function<void(juce::PopupMenu, juce::Component&)> showMidiMenu = [](juce::PopupMenu menu,
+                                                                             juce::Component& control) {
+        menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&control));
+    };
+
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    // A click on the control that waits for a controller cancels the learning.
+    void mouseDown(const juce::MouseEvent& event) override;
 
 private:
     // What the panel last showed of one slot's loading, so only a change is shown.
@@ -66,6 +79,9 @@ private:
     };
 
     void request(AssetKind kind, const juce::File& file);
+    void setUpMidiLearning();
+    // The knob or switch a MIDI target moves, or null.
+    juce::Component* controlFor(int target);
     void refreshLoadResult(AssetKind kind, const LoadResult& now);
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -83,6 +99,8 @@ private:
     ZelvoUI::ToggleSwitchButtonContainer noiseGateSwitch;
     ZelvoUI::ToggleSwitchButtonContainer toneSwitch;
     ZelvoUI::ToggleSwitchButtonContainer irSwitch;
+    ZelvoUI::ToggleSwitchButtonContainer bypassSwitch;
+    juce::Label bypassCaption {{}, "BYPASS"};
     CustomStaticIcon ampIcon;
     CustomStaticIcon cabinetIcon;
     AssetSelector modelAssetSelector;
@@ -106,6 +124,8 @@ private:
     ButtonAttachment noiseGateAttachment;
     ButtonAttachment toneAttachment;
     ButtonAttachment irAttachment;
+    juce::ButtonParameterAttachment bypassAttachment;
+    int shownLearningTarget = MidiBindings::none;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

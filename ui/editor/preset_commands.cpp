@@ -7,8 +7,6 @@
 namespace ZelvoUI {
 namespace {
 
-constexpr const char* askBeforeLeavingKey = "AskBeforeLeavingPreset";
-
 juce::File presetsExchangeFolder()
 {
     return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
@@ -127,13 +125,13 @@ void PresetCommands::confirmDelete()
 bool PresetCommands::asksBeforeLeaving() const
 {
     auto* settings = processor.getSettings();
-    return settings != nullptr && settings->getBoolValue(askBeforeLeavingKey, false);
+    return settings != nullptr && settings->getBoolValue(PresetsLibrary::askBeforeLeavingKey, false);
 }
 
 void PresetCommands::setAsksBeforeLeaving(bool shouldAsk)
 {
     if (auto* settings = processor.getSettings())
-        settings->setValue(askBeforeLeavingKey, shouldAsk);
+        settings->setValue(PresetsLibrary::askBeforeLeavingKey, shouldAsk);
 }
 
 void PresetCommands::leaveCurrentPresetThen(std::function<void()> move)

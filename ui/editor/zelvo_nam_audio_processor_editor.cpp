@@ -5,6 +5,7 @@
 #include "ui/controls/asset_scanner.h"
 #include "ui/editor/library_roots.h"
 #include "ui/look/theme.h"
+#include "ui/editor/midi_learn_menu.h"
 #include "ui/editor/tool_bar.h"
 
 namespace {
@@ -40,6 +41,7 @@ ZelvoNAMAudioProcessorEditor::ZelvoNAMAudioProcessorEditor(ZelvoNAMAudioProcesso
 
 ZelvoNAMAudioProcessorEditor::~ZelvoNAMAudioProcessorEditor()
 {
+    namProcessor.getMidiControl().resetPresetMover();
     namProcessor.setFileChangeCallback(nullptr);
     libraryPathsWindow = nullptr;
 }
@@ -94,6 +96,12 @@ void ZelvoNAMAudioProcessorEditor::postInitialize()
     contentComponent.addChildComponent(tunerOverlay);
     tunerOverlay.setBounds(mainComponent->getBoundsInParent());
     showTunerState();
+
+    // Presets chosen by MIDI are left as the preset menu leaves them, asking first when wanted.
+    productToolBar.midiControl = &namProcessor.getMidiControl();
+    namProcessor.getMidiControl().setPresetMover([this](MidiControl::PresetMove move) {
+        toolBar->getPresetCommands().leaveCurrentPresetThen(std::move(move));
+    });
 
     namProcessor.setFileChangeCallback([this] { showCurrentFiles(); });
 }
@@ -152,6 +160,25 @@ void ZelvoNAMAudioProcessorEditor::timerCallback()
     getMainComponent().refreshLoadResults();
     getMainComponent().refreshMeters();
     showTunerState();
+    refreshMidiLearning();
+    toolBar->refreshStateButtons();
+}
+
+void ZelvoNAMAudioProcessorEditor::refreshMidiLearning()
+{
+    const int learning = namProcessor.getMidiControl().getLearningTarget();
+    if (learning == shownLearningTarget)
+        return;
+    const auto* note = dynamic_cast<const juce::Button*>(toolBar->findChildWithID("notification"));
+    const bool showsLearning = shownLearningTarget != MidiBindings::none && note != nullptr && note->isVisible() &&
+                               note->getButtonText() == ZelvoUI::MidiLearnMenu::waitingText(shownLearningTarget);
+    shownLearningTarget = learning;
+    getMainComponent().refreshMidiLearning();
+    if (learning != MidiBindings::none)
+        toolBar->showNotification(ZelvoUI::MidiLearnMenu::waitingText(learning),
+                                  [this] { namProcessor.getMidiControl().cancelLearning(); });
+    else if (showsLearning)  // a note that came since, such as a new version's, stays
+        toolBar->hideNotification();
 }
 
 void ZelvoNAMAudioProcessorEditor::filesDropped(const juce::StringArray& files, int x, int y)

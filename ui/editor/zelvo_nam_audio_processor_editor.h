@@ -47,12 +47,15 @@ private:
     void setBranding();
     void showCurrentFiles();
     void refreshLibraryRoots();
+    // While a MIDI target waits for a controller, the toolbar says so; clicking the note cancels.
+    void refreshMidiLearning();
     // The tuner shows while the processor says it is open, whoever opened it.
     void showTunerState();
 
     ZelvoNAMAudioProcessor& namProcessor;
     std::unique_ptr<LibraryPathsWindow> libraryPathsWindow;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    int shownLearningTarget = MidiBindings::none;
     TunerOverlay tunerOverlay {namProcessor};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZelvoNAMAudioProcessorEditor)

@@ -51,7 +51,10 @@ TEST_F(SelectorFixture, SingleDeviceTypeHasNoTypeRow)
     EXPECT_EQ(selector.getDeviceTypeBox(), nullptr);
     ASSERT_NE(selector.getSettingsPanel(), nullptr);
     EXPECT_EQ(selector.getSettingsPanel()->getY(), 15);
-    EXPECT_EQ(selector.getHeight(), selector.getSettingsPanel()->getBottom() + 6 + 24);
+    // The MIDI inputs follow in the column: one line, as the test machine has none.
+    const int midiTop = selector.getSettingsPanel()->getBottom() + 6;
+    EXPECT_EQ(selector.getMidiInputList().getBounds(), juce::Rectangle<int>(175, midiTop, 300, 24));
+    EXPECT_EQ(selector.getHeight(), midiTop + 24 + 6 + 24);
 }
 
 TEST_F(SelectorFixture, ChoosingAnotherTypeOpensItAndRebuildsThePanel)

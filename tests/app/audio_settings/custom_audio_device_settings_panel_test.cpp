@@ -116,7 +116,8 @@ TEST_F(PanelFixture, RowsFollowTheColumnAndItemHeight)
     EXPECT_EQ(p.getSampleRateBox()->getBounds(), juce::Rectangle<int>(175, 176, 300, 24));
     EXPECT_EQ(p.getBufferSizeBox()->getBounds(), juce::Rectangle<int>(175, 206, 300, 24));
     EXPECT_EQ(p.getHeight(), 236);
-    EXPECT_EQ(selector->getHeight(), 15 + 236 + 6 + 24);
+    // Below the panel, the MIDI inputs' line (none on the test machine).
+    EXPECT_EQ(selector->getHeight(), 15 + 236 + 6 + 24 + 6 + 24);
 
     for (auto* child : p.getChildren())
         if (auto* label = dynamic_cast<juce::Label*>(child);

@@ -136,12 +136,12 @@ TEST_F(AudioSettingsEndToEnd, KeepsABufferSizeChosenInTheDialogAcrossARestart)
         const auto dialog = openAudioSettings();
         ASSERT_TRUE(dialog.has_value()) << "no \"Audio Settings\" window";
 
-        // The buffer-size row is the panel's last: its centre sits 48 pixels above the bottom of
-        // the panel, which the 36-pixel interface level row follows; the content ends 18 pixels
-        // above the window's bottom; the column spans 35 % to 95 %.
+        // The buffer-size row is the panel's last, above the MIDI inputs' one line (30 pixels with
+        // its space): its centre sits 78 pixels above the bottom of the panel, which the 36-pixel
+        // interface level row follows; the content ends 18 pixels above the window's bottom; the column spans 35 % to 95 %.
         const auto bounds = desktop->boundsOf(*dialog);
         const int contentWidth = bounds.getWidth() - 2 * 18;
-        const juce::Rectangle<int> bufferSizeBox(18 + contentWidth * 35 / 100, bounds.getHeight() - 18 - 36 - 48 - 8,
+        const juce::Rectangle<int> bufferSizeBox(18 + contentWidth * 35 / 100, bounds.getHeight() - 18 - 36 - 78 - 8,
                                                  contentWidth * 60 / 100, 16);
         // The panel has painted once its background fills the content's corner below the title.
         juce::Image shown;

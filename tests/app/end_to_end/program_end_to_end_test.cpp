@@ -16,16 +16,18 @@
 
 #include "end_to_end_suite.h"
 #include "image_areas.h"
+#include "jack_midi_sender.h"
 #include "jack_probe.h"
+#include "app/jack_midi_input.h"
 #include "presets/factory_content.h"
 #include "processor/parameter_table.h"
 #include "processor/zelvo_nam_audio_processor.h"
-#include "test_desktop.h"
 #include "tests/nam/support/wavenet_model_builder.h"
 #include "tests/support/audio_files.h"
 #include "ui/editor/library_roots.h"
 #include "ui/editor/zelvo_nam_audio_processor_editor.h"
 #include "ui/look/theme.h"
+#include "test_desktop.h"
 #include "wait_until.h"
 #include "x_session.h"
 
@@ -431,6 +433,22 @@ protected:
             20s);
     }
 
+    // Opens the main menu with its first item highlighted, so that keys count from there. The
+    // pointer rests on that item: a menu too tall for the space below its button opens over the
+    // pointer, and whichever item lay under it would take the highlight.
+    std::optional<Window> openMainMenu(Window window, juce::Rectangle<int> menuButton)
+    {
+        click(window, menuButton);
+        const auto menu = desktop->waitForWindowTitled("menu", 10s);
+        if (!menu.has_value() || !waitForPaintedAndStill(*menu, {}))
+            return std::nullopt;
+        // The first item's centre lies about a fiftieth of the menu's height below its top.
+        const auto bounds = desktop->boundsOf(*menu);
+        desktop->movePointerTo({bounds.getX() + bounds.getWidth() / 4, bounds.getY() + bounds.getHeight() / 50});
+        std::this_thread::sleep_for(300ms);
+        return menu;
+    }
+
     void saveScreenshot(Window window, const juce::String& name)
     {
         const auto image = desktop->photograph(window);
@@ -479,11 +497,10 @@ TEST_F(EditorEndToEnd, SavesAPresetAndKeepsScaleAndPlaceAcrossARestart)
             << "no preset file after saving from the toolbar";
         EXPECT_EQ(juce::JSON::parse(presetFile("E2E Lead"))["presetName"].toString(), "E2E Lead");
 
-        // The main menu by keyboard: the two open items, the three model switches, Audio Settings,
-        // 75%, 100%, 125%, 150%.
-        click(*window, layout.at("menu"));
-        ASSERT_TRUE(desktop->waitForWindowTitled("menu", 10s).has_value()) << "the main menu did not open";
-        for (int step = 0; step < 10; ++step)
+        // The main menu by keyboard, from its first item: the other open item, the three model
+        // switches, the five MIDI actions, Audio Settings, 75%, 100%, 125%, 150%.
+        ASSERT_TRUE(openMainMenu(*window, layout.at("menu")).has_value()) << "the main menu did not open";
+        for (int step = 0; step < 14; ++step)
             ASSERT_TRUE(xdotool({"key", "Down"}));
         ASSERT_TRUE(xdotool({"key", "Return"}));
         EXPECT_TRUE(waitForSize(*window, {1200, 537})) << "150 % makes the editor 1200 x 537";
@@ -729,9 +746,8 @@ TEST_F(EditorEndToEnd, OpensAModelFileFromTheMainMenu)
     const auto window = desktop->waitForWindow("Vantrel", 20s);
     ASSERT_TRUE(window.has_value());
     ASSERT_TRUE(waitForPaintedAndStill(*window, layout.at("cpuMeter"))) << "the editor did not settle";
-    click(*window, layout.at("menu"));
-    ASSERT_TRUE(desktop->waitForWindowTitled("menu", 10s).has_value()) << "the main menu did not open";
-    ASSERT_TRUE(xdotool({"key", "Down"}));
+    // Return on the first item, "Open model file...".
+    ASSERT_TRUE(openMainMenu(*window, layout.at("menu")).has_value()) << "the main menu did not open";
     ASSERT_TRUE(xdotool({"key", "Return"}));
     const auto chooser = desktop->waitForWindowTitled("Open model file", 10s);
     ASSERT_TRUE(chooser.has_value()) << "no file chooser";
@@ -745,6 +761,53 @@ TEST_F(EditorEndToEnd, OpensAModelFileFromTheMainMenu)
         << "the chooser did not close";
     closeWindow(*program);
     EXPECT_EQ(standAlone()["pluginState"][StateKeys::modelFile].toString(), model.getFullPathName());
+}
+
+TEST_F(EditorEndToEnd, AProgramChangeThroughTheJackMidiPortChoosesThePreset)
+{
+    // Two user presets told apart by their output level; the menu lists them by name.
+    for (const auto& [name, outputDb] : {std::pair {"Clean", 0.0}, std::pair {"Quiet", -20.0}}) {
+        auto* preset = new juce::DynamicObject();
+        preset->setProperty("presetName", name);
+        preset->setProperty(ParameterIds::output, outputDb);
+        ASSERT_TRUE(presetFile(name).create());
+        ASSERT_TRUE(presetFile(name).replaceWithText(juce::JSON::toString(juce::var(preset))));
+    }
+    const auto layout = editorLayout(workFolder.getChildFile("midi-layout"), 1.0f);
+    ASSERT_TRUE(layout.count("menu") && layout.count("cpuMeter"));
+
+    auto program = startProgram(true);
+    const auto window = desktop->waitForWindow("Vantrel", 20s);
+    ASSERT_TRUE(window.has_value());
+    JackMidiSender sender(testDesktop().jackServerName());
+    const auto port = std::string(JackMidiInput::clientName) + ":" + JackMidiInput::portName;
+    ASSERT_TRUE(sender.connectTo(port, 30s)) << "the program's JACK MIDI port did not appear";
+    // The stored state: +12 dB in, -6 dB out, so the clipped test signal peaks at 1.
+    auto probe = playThrough();
+    EXPECT_NEAR(peakOf(probe->left), 1.0f, 0.01f);
+
+    const struct {
+        std::uint8_t program;
+        float lowestPeak, highestPeak;
+    } changes[] = {{1, 0.0f, 0.085f}, {0, 0.5f, 0.85f}};  // Quiet at -20 dB, then Clean at 0 dB
+    for (const auto& change : changes) {
+        ASSERT_TRUE(sender.send({0xc0, change.program}, 5s)) << "the sender did not send";
+        recordOnceSettled(*probe, [&](const JackProbe& recording) {
+            const float peak = std::max(peakOf(recording.left), peakOf(recording.right));
+            return peak > change.lowestPeak && peak < change.highestPeak;
+        });
+    }
+
+    ASSERT_TRUE(waitForPaintedAndStill(*window, layout.at("cpuMeter"))) << "the editor did not settle";
+    saveScreenshot(*window, "midi-editor.png");
+    const auto menu = openMainMenu(*window, layout.at("menu"));
+    ASSERT_TRUE(menu.has_value()) << "the main menu did not open";
+    ASSERT_TRUE(waitForPaintedAndStill(*menu, {})) << "the menu did not settle";
+    saveScreenshot(*menu, "midi-menu.png");
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+
+    closeWindow(*program);
+    EXPECT_EQ(standAlone()["pluginState"]["presetName"].toString(), "Clean");
 }
 
 }  // namespace

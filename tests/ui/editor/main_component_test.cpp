@@ -47,11 +47,13 @@ TEST_F(MainComponentTest, PlacesEveryControlOnItsCentre)
     for (size_t i = 0; i < knobs.size(); ++i)
         EXPECT_EQ(knobs[i]->getBounds(), juce::Rectangle<int>(knobCentres[i] - 64, 72, 128, 128)) << i;
 
-    const auto switches = children<ZelvoUI::ToggleSwitchButtonContainer>();  // gate, tone, cabinet
-    ASSERT_EQ(switches.size(), 3u);
+    const auto switches = children<ZelvoUI::ToggleSwitchButtonContainer>();  // gate, tone, cabinet, bypass
+    ASSERT_EQ(switches.size(), 4u);
     const int switchCentres[] = {311, 509, 971};
-    for (size_t i = 0; i < switches.size(); ++i)
+    for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(switches[i]->getBounds(), juce::Rectangle<int>(switchCentres[i] - 32, 104, 64, 64)) << i;
+    // Bypass, in the cabinet row between the library button and the icons.
+    EXPECT_EQ(switches[3]->getBounds(), juce::Rectangle<int>(188, 408, 64, 64));
 
     EXPECT_EQ(panel->modelSelector().getBounds(), juce::Rectangle<int>(400, 318, 734, 64));
     EXPECT_EQ(panel->irSelector().getBounds(), juce::Rectangle<int>(400, 408, 734, 64));
@@ -86,10 +88,11 @@ TEST_F(MainComponentTest, BubblesShowValuesWithTheirUnitsAndSwitchStates)
 
     // The gate was off before the panel opened; the tone switch starts off, the cabinet on.
     const auto switches = children<ZelvoUI::ToggleSwitchButtonContainer>();
-    ASSERT_EQ(switches.size(), 3u);
+    ASSERT_EQ(switches.size(), 4u);
     EXPECT_EQ(switches[0]->getSwitch().getBubbleText(), "Off");
     EXPECT_EQ(switches[1]->getSwitch().getBubbleText(), "Off");
     EXPECT_EQ(switches[2]->getSwitch().getBubbleText(), "On");
+    EXPECT_EQ(switches[3]->getSwitch().getBubbleText(), "Off") << "bypass";
 
     switches[0]->getSwitch().triggerClick();
     deliverMessages();
