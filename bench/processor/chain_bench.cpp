@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/processor/guitar_like_signal.h"
 #include "nam/loading/loader.h"
 #include "processor/ir_convolver.h"
 #include "processor/parameter_table.h"
@@ -22,14 +23,7 @@ namespace {
 constexpr double sampleRate = 48000.0;
 const char* const modelPath = VANTREL_TEST_DATA_DIR "/wavenet-standard.nam";
 
-std::vector<float> guitarLikeSignal(int frames)
-{
-    std::vector<float> signal(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i)
-        signal[static_cast<size_t>(i)] =
-            0.3f * std::sin(0.0144f * i) + 0.1f * std::sin(0.051f * i) + 0.02f * std::sin(0.31f * i);
-    return signal;
-}
+using vantrel::bench::guitarLikeSignal;
 
 std::vector<float> cabinet(int taps)
 {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/processor/guitar_like_signal.h"
 #include "nam/loading/loader.h"
 #include "processor/rate_matched_model.h"
 
@@ -18,14 +19,7 @@ constexpr double deviceRate = 44100.0;
 constexpr double captureRate = 48000.0;
 const char* const modelPath = VANTREL_TEST_DATA_DIR "/wavenet-standard.nam";
 
-std::vector<float> guitarLikeSignal(int frames)
-{
-    std::vector<float> signal(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i)
-        signal[static_cast<size_t>(i)] =
-            0.3f * std::sin(0.0144f * i) + 0.1f * std::sin(0.051f * i) + 0.02f * std::sin(0.31f * i);
-    return signal;
-}
+using vantrel::bench::guitarLikeSignal;
 
 void play(benchmark::State& state, std::unique_ptr<nam::DSP> model)
 {
