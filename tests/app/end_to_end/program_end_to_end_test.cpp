@@ -453,13 +453,7 @@ protected:
     {
         const auto image = desktop->photograph(window);
         ASSERT_TRUE(image.isValid()) << "the window could not be photographed";
-        const char* outputFolder = std::getenv("VANTREL_TEST_OUTPUT_DIR");
-        const auto folder = outputFolder != nullptr ? juce::File(outputFolder) : home;
-        folder.createDirectory();
-        const auto file = folder.getChildFile(name);
-        file.deleteFile();
-        juce::FileOutputStream stream(file);
-        ASSERT_TRUE(stream.openedOk() && juce::PNGImageFormat().writeImageToStream(image, stream));
+        EXPECT_TRUE(writeToTestOutput(image, name)) << name;
     }
 
     juce::File presetFile(const juce::String& name) const

@@ -70,18 +70,6 @@ bool paintedAndStill(const juce::Image& photograph, juce::Image& previous)
 
 class PluginEndToEnd : public EndToEndSuite {
 protected:
-    // Into the test output folder, for a person to look at.
-    void savePhotograph(const juce::Image& photograph, const juce::String& name) const
-    {
-        const char* outputFolder = std::getenv("VANTREL_TEST_OUTPUT_DIR");
-        const auto folder = outputFolder != nullptr ? juce::File(outputFolder) : home;
-        folder.createDirectory();
-        const auto file = folder.getChildFile(name);
-        file.deleteFile();
-        juce::FileOutputStream stream(file);
-        EXPECT_TRUE(stream.openedOk() && juce::PNGImageFormat().writeImageToStream(photograph, stream));
-    }
-
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(EndToEndSuite::SetUp());
@@ -247,7 +235,7 @@ TEST_F(EditorInTestHost, Vst3EditorOpensScalesAndClosesRepeatedly)
             << "the editor did not show at " << expectedSize.first << " x " << expectedSize.second;
 
         if (round == 0)
-            savePhotograph(photograph, "plugin-editor-vst3.png");
+            EXPECT_TRUE(writeToTestOutput(photograph, "plugin-editor-vst3.png"));
         if (round == 1) {
             // The handle sits in the bottom-right corner; dragging it by a quarter of the
             // editor's width makes the interface 125 % and stores that scale.
@@ -321,7 +309,7 @@ TEST_F(PluginEndToEnd, JalvShowsTheLv2Editor)
         },
         30s))
         << "jalv did not show the editor: " << log("jalv-gtk.log");
-    savePhotograph(photograph, "plugin-editor-lv2.png");
+    EXPECT_TRUE(writeToTestOutput(photograph, "plugin-editor-lv2.png"));
     jalv.stop(SIGINT, 10s);
 }
 
