@@ -51,6 +51,19 @@ inline void convolve_pairs_avx512(const LayerWeights& w, const RowSpreadAvx512& 
         __m512 value = acc[p];
         if constexpr (Activation == InlineActivation::kTanh)
             value = detail::rational_tanh<wide_kernels::Avx512, FloatX16>(value);
+        if constexpr (Activation == InlineActivation::kTanhFiLM) {
+            __m512 maps[kFilmMaps];
+            for (int m = 0; m < kFilmMaps; ++m) {
+                const float* f = w.film + static_cast<long>(m) * (w.condition_size + 1) * kRows;
+                maps[m] = column_twice_avx512(f + static_cast<long>(w.condition_size) * kRows);
+                for (int i = 0; i < w.condition_size; ++i)
+                    maps[m] = _mm512_fmadd_ps(
+                        column_twice_avx512(f + static_cast<long>(i) * kRows),
+                        scalar_pair_avx512(condition + i, condition_stride, t + 2 * p, lanes[p] == 0xFFFF), maps[m]);
+            }
+            value = detail::rational_tanh<wide_kernels::Avx512, FloatX16>(_mm512_fmadd_ps(value, maps[0], maps[1]));
+            value = _mm512_fmadd_ps(value, maps[2], maps[3]);
+        }
         _mm512_mask_storeu_ps(z + static_cast<long>(t + 2 * p) * kRows, lanes[p], value);
     }
 }
@@ -125,7 +138,7 @@ Kernels avx512_kernels(int padded_rows, InlineActivation activation)
             return {&detail::convolve<Avx512, FloatX8, 8, 12, InlineActivation::kTanhSigmoidGate>,
                     &mix_eight_rows_avx512};
         if (activation == InlineActivation::kTanhFiLM)
-            return {&detail::convolve<Avx512, FloatX8, 8, 16, InlineActivation::kTanhFiLM>, &mix_eight_rows_avx512};
+            return {&convolve_eight_rows_avx512<InlineActivation::kTanhFiLM>, &mix_eight_rows_avx512};
         if (activation == InlineActivation::kTanh)
             return {&convolve_eight_rows_avx512<InlineActivation::kTanh>, &mix_eight_rows_avx512};
         return {&convolve_eight_rows_avx512<InlineActivation::kSeparate>, &mix_eight_rows_avx512};

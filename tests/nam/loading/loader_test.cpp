@@ -108,7 +108,7 @@ TEST_F(LoaderTest, ValidationFailuresNameTheFileAndTheProblem)
 
     std::string library_message;
     try {
-        (void) json::parse("{\"version\": ");
+        [[maybe_unused]] const auto never = json::parse("{\"version\": ");
     } catch (const json::parse_error& error) {
         library_message = error.what();
     }
