@@ -41,6 +41,8 @@ ZelvoNAMAudioProcessorEditor::ZelvoNAMAudioProcessorEditor(ZelvoNAMAudioProcesso
 
 ZelvoNAMAudioProcessorEditor::~ZelvoNAMAudioProcessorEditor()
 {
+    // The tuner mutes the output and is shown only here: it closes with the window.
+    namProcessor.setTunerActive(false);
     namProcessor.getMidiControl().resetPresetMover();
     namProcessor.setFileChangeCallback(nullptr);
     libraryPathsWindow = nullptr;

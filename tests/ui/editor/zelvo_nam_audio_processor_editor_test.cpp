@@ -413,6 +413,12 @@ TEST_F(EditorTest, TheTunerShowsOverThePanelWhoeverOpensIt)
     deliverMessages();
     editor->timerCallback();
     EXPECT_FALSE(overlay.isVisible());
+
+    // Closing the window while tuning (a host's plug-in window, say) closes the tuner with it:
+    // otherwise its mute would silence the track with nothing on screen to lift it.
+    processor.setTunerActive(true);
+    editor = nullptr;
+    EXPECT_FALSE(processor.isTunerActive());
 }
 
 TEST_F(EditorTest, MetersShowTheInputAndOutputPeaksAndAHeldClip)
