@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/processor/guitar_like_signal.h"
+#include "bench/processor/model_playing.h"
 #include "nam/loading/loader.h"
 #include "processor/ir_convolver.h"
 #include "processor/parameter_table.h"
@@ -24,6 +24,7 @@ constexpr double sampleRate = 48000.0;
 const char* const modelPath = VANTREL_TEST_DATA_DIR "/wavenet-standard.nam";
 
 using vantrel::bench::guitarLikeSignal;
+using vantrel::bench::reportRealTime;
 
 std::vector<float> cabinet(int taps)
 {
@@ -35,25 +36,9 @@ std::vector<float> cabinet(int taps)
     return impulse;
 }
 
-void reportRealTime(benchmark::State& state, int blockSize)
-{
-    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * blockSize / sampleRate,
-                                                      benchmark::Counter::kIsRate);
-}
-
 void ModelAlone(benchmark::State& state)
 {
-    const int blockSize = static_cast<int>(state.range(0));
-    auto model = nam::load_model(modelPath);
-    model->Reset(sampleRate, blockSize);
-    std::vector<float> input = guitarLikeSignal(blockSize), output(static_cast<size_t>(blockSize));
-    const float* in = input.data();
-    float* out = output.data();
-    for (auto _ : state) {
-        model->process(&in, &out, blockSize);
-        benchmark::DoNotOptimize(out);
-    }
-    reportRealTime(state, blockSize);
+    vantrel::bench::playModel(state, *nam::load_model(modelPath), sampleRate);
 }
 
 void processBlock(benchmark::State& state, bool stagesOn, bool wavenet)
@@ -96,7 +81,7 @@ void processBlock(benchmark::State& state, bool stagesOn, bool wavenet)
         processor.processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    reportRealTime(state, blockSize);
+    reportRealTime(state, blockSize, sampleRate);
     folder.deleteRecursively();
 }
 
@@ -121,7 +106,7 @@ void CabinetFast(benchmark::State& state)
     float* input = signal.data();
     for (auto _ : state)
         benchmark::DoNotOptimize(convolver.process(&input, 1, blockSize));
-    reportRealTime(state, blockSize);
+    reportRealTime(state, blockSize, sampleRate);
 }
 
 // The straightforward form: an 8192-tap dot product over a history for every sample.
@@ -146,7 +131,7 @@ void CabinetDirect(benchmark::State& state)
         }
         benchmark::DoNotOptimize(output.data());
     }
-    reportRealTime(state, blockSize);
+    reportRealTime(state, blockSize, sampleRate);
 }
 
 }  // namespace

@@ -5,11 +5,9 @@
 // interleaved: --benchmark_enable_random_interleaving=true --benchmark_repetitions=10.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
-#include <vector>
 
-#include "bench/processor/guitar_like_signal.h"
+#include "bench/processor/model_playing.h"
 #include "nam/loading/loader.h"
 #include "processor/rate_matched_model.h"
 
@@ -18,23 +16,6 @@ namespace {
 constexpr double deviceRate = 44100.0;
 constexpr double captureRate = 48000.0;
 const char* const modelPath = VANTREL_TEST_DATA_DIR "/wavenet-standard.nam";
-
-using vantrel::bench::guitarLikeSignal;
-
-void play(benchmark::State& state, std::unique_ptr<nam::DSP> model)
-{
-    const int blockSize = static_cast<int>(state.range(0));
-    model->Reset(deviceRate, blockSize);
-    std::vector<float> input = guitarLikeSignal(blockSize), output(static_cast<size_t>(blockSize));
-    const float* in = input.data();
-    float* out = output.data();
-    for (auto _ : state) {
-        model->process(&in, &out, blockSize);
-        benchmark::DoNotOptimize(out);
-    }
-    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * blockSize / deviceRate,
-                                                      benchmark::Counter::kIsRate);
-}
 
 // The file declares no rate; the benchmark declares 48 kHz by building it as the loader would.
 std::unique_ptr<nam::DSP> capturedAt48kHz()
@@ -47,12 +28,13 @@ std::unique_ptr<nam::DSP> capturedAt48kHz()
 
 void ModelAtDeviceRate(benchmark::State& state)
 {
-    play(state, capturedAt48kHz());
+    vantrel::bench::playModel(state, *capturedAt48kHz(), deviceRate);
 }
 
 void ModelMatchedToItsRate(benchmark::State& state)
 {
-    play(state, std::make_unique<RateMatchedModel>(capturedAt48kHz()));
+    RateMatchedModel matched(capturedAt48kHz());
+    vantrel::bench::playModel(state, matched, deviceRate);
 }
 
 }  // namespace
