@@ -94,8 +94,8 @@ inline void accumulate_product_fixed(const float* matrix, int stride, const floa
 // sums added at the end: half as long a chain of dependent multiply-adds, for
 // rows too few to keep both pipes busy with one sum each.
 template <int Tiles>
-inline void accumulate_tile_two_chains(const float* matrix, int stride, const float* bias, const float* x,
-                                       int columns, float* out)
+inline void accumulate_tile_two_chains(const float* matrix, int stride, const float* bias, const float* x, int columns,
+                                       float* out)
 {
     Float8 even[Tiles];
     Float8 odd[Tiles];
@@ -122,8 +122,8 @@ inline void accumulate_tile_two_chains(const float* matrix, int stride, const fl
         store(out + kLanes * v, even[v] + odd[v]);
 }
 
-// Up to this many output-gate tiles (16 units) the two chains pay; with three or four the single chain's
-// wait already hides behind the cell update, and the split measured slower.
+// Up to this many output-gate tiles (16 units) the two chains pay; with three or four the
+// single chain's wait hides behind the cell update, and the split measured no faster.
 constexpr int kMaxTwoChainTiles = 2;
 
 // The layer input goes in front of the hidden state; one input (the usual case) needs no copy call.
