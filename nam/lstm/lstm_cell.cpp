@@ -90,6 +90,42 @@ inline void accumulate_product_fixed(const float* matrix, int stride, const floa
                                                   out + tiles * kLanes);
 }
 
+// The same product over fewer rows, the columns alternating between two sets of
+// sums added at the end: half as long a chain of dependent multiply-adds, for
+// rows too few to keep both pipes busy with one sum each.
+template <int Tiles>
+inline void accumulate_tile_two_chains(const float* matrix, int stride, const float* bias, const float* x, int columns,
+                                       float* out)
+{
+    Float8 even[Tiles];
+    Float8 odd[Tiles];
+    for (int v = 0; v < Tiles; ++v) {
+        even[v] = load(bias + kLanes * v);
+        odd[v] = Float8 {};
+    }
+    int column = 0;
+    for (; column + 1 < columns; column += 2) {
+        const float* source = matrix + static_cast<long>(column) * stride;
+        const float first = x[column];
+        const float second = x[column + 1];
+        for (int v = 0; v < Tiles; ++v) {
+            even[v] += load(source + kLanes * v) * first;
+            odd[v] += load(source + stride + kLanes * v) * second;
+        }
+    }
+    if (column < columns) {
+        const float* source = matrix + static_cast<long>(column) * stride;
+        for (int v = 0; v < Tiles; ++v)
+            even[v] += load(source + kLanes * v) * x[column];
+    }
+    for (int v = 0; v < Tiles; ++v)
+        store(out + kLanes * v, even[v] + odd[v]);
+}
+
+// Up to this many output-gate tiles (16 units) the two chains pay; with three or four the
+// single chain's wait hides behind the cell update, and the split measured no faster.
+constexpr int kMaxTwoChainTiles = 2;
+
 // The layer input goes in front of the hidden state; one input (the usual case) needs no copy call.
 inline void place_input(const float* input, int input_size, float* joined)
 {
@@ -160,7 +196,10 @@ inline void register_step(const float* weights, const float* bias, const float* 
         const __m256 c = _mm256_fmadd_ps(forget_gate, _mm256_loadu_ps(cell + at), _mm256_mul_ps(input_gate, candidate));
         _mm256_storeu_ps(cell + at, c);
     }
-    accumulate_product_fixed<hp / kLanes>(weights + 3 * hp, rows, bias + 3 * hp, joined, columns, gates + 3 * hp);
+    if constexpr (hp / kLanes <= kMaxTwoChainTiles)
+        accumulate_tile_two_chains<hp / kLanes>(weights + 3 * hp, rows, bias + 3 * hp, joined, columns, gates + 3 * hp);
+    else
+        accumulate_product_fixed<hp / kLanes>(weights + 3 * hp, rows, bias + 3 * hp, joined, columns, gates + 3 * hp);
     for (int at = 0; at < hp; at += kLanes) {
         const __m256 c = _mm256_loadu_ps(cell + at);
         const __m256 squashed = tanh_from_sigmoid8(sigmoid8(_mm256_add_ps(c, c)));

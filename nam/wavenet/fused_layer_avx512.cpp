@@ -52,14 +52,16 @@ inline void convolve_pairs_avx512(const LayerWeights& w, const RowSpreadAvx512& 
         if constexpr (Activation == InlineActivation::kTanh)
             value = detail::rational_tanh<wide_kernels::Avx512, FloatX16>(value);
         if constexpr (Activation == InlineActivation::kTanhFiLM) {
+            // Condition rows outside, the four maps inside: the maps stay in registers.
+            const long map_stride = static_cast<long>(w.condition_size + 1) * kRows;
             __m512 maps[kFilmMaps];
-            for (int m = 0; m < kFilmMaps; ++m) {
-                const float* f = w.film + static_cast<long>(m) * (w.condition_size + 1) * kRows;
-                maps[m] = column_twice_avx512(f + static_cast<long>(w.condition_size) * kRows);
-                for (int i = 0; i < w.condition_size; ++i)
+            for (int m = 0; m < kFilmMaps; ++m)
+                maps[m] = column_twice_avx512(w.film + m * map_stride + static_cast<long>(w.condition_size) * kRows);
+            for (int i = 0; i < w.condition_size; ++i) {
+                const __m512 c = scalar_pair_avx512(condition + i, condition_stride, t + 2 * p, lanes[p] == 0xFFFF);
+                for (int m = 0; m < kFilmMaps; ++m)
                     maps[m] = _mm512_fmadd_ps(
-                        column_twice_avx512(f + static_cast<long>(i) * kRows),
-                        scalar_pair_avx512(condition + i, condition_stride, t + 2 * p, lanes[p] == 0xFFFF), maps[m]);
+                        column_twice_avx512(w.film + m * map_stride + static_cast<long>(i) * kRows), c, maps[m]);
             }
             value = detail::rational_tanh<wide_kernels::Avx512, FloatX16>(_mm512_fmadd_ps(value, maps[0], maps[1]));
             value = _mm512_fmadd_ps(value, maps[2], maps[3]);

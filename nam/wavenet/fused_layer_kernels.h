@@ -179,15 +179,16 @@ inline void convolve_frames(const LayerWeights& w, const float* const* taps, con
             if constexpr (Activation == InlineActivation::kTanhSigmoidGate)
                 value = rational_tanh<Isa, Vec>(value) * sigmoid<Isa, Vec>(acc[b][v + V]);
             if constexpr (Activation == InlineActivation::kTanhFiLM) {
+                // Condition rows outside, the four maps inside: the maps stay in registers.
                 const float* c = condition + (t + b) * condition_stride;
+                const float* f = w.film + v * kWidth;
+                const long map_stride = static_cast<long>(w.condition_size + 1) * P;
                 Vec maps[kFilmMaps];
-                for (int m = 0; m < kFilmMaps; ++m) {
-                    const float* f = w.film + static_cast<long>(m) * (w.condition_size + 1) * P + v * kWidth;
-                    Vec sum = load<Isa, Vec>(f + static_cast<long>(w.condition_size) * P);
-                    for (int i = 0; i < w.condition_size; ++i)
-                        sum += load<Isa, Vec>(f + static_cast<long>(i) * P) * c[i];
-                    maps[m] = sum;
-                }
+                for (int m = 0; m < kFilmMaps; ++m)
+                    maps[m] = load<Isa, Vec>(f + m * map_stride + static_cast<long>(w.condition_size) * P);
+                for (int i = 0; i < w.condition_size; ++i)
+                    for (int m = 0; m < kFilmMaps; ++m)
+                        maps[m] += load<Isa, Vec>(f + m * map_stride + static_cast<long>(i) * P) * c[i];
                 value = rational_tanh<Isa, Vec>(value * maps[0] + maps[1]) * maps[2] + maps[3];
             }
             store<Isa, Vec>(z + static_cast<long>(t + b) * P + v * kWidth, value);
