@@ -3,6 +3,7 @@
 // candidate, output (H rows each). Audio thread: process_block() allocates nothing.
 #include <vector>
 
+#include "nam/kernels/cache_aligned.h"
 #include "nam/lstm/lstm_step_avx512.h"
 #include "nam/model/weights.h"
 
@@ -36,11 +37,11 @@ private:
     int padded_hidden;  // H rounded up to whole SIMD vectors (16 floats for the wide step)
     // Each gate's rows start on a SIMD vector: rows are [i | f | g | o], padded_hidden each, with
     // zero weights in the padding. The candidate rows are stored doubled (see the constructor).
-    std::vector<float> gate_weights;  // column-major, 4 * padded_hidden per column, I + H columns
-    std::vector<float> gate_bias;  // 4 * padded_hidden
-    std::vector<float> input_and_hidden;
-    std::vector<float> gate_values;  // 4 * padded_hidden
-    std::vector<float> cell_state;  // padded_hidden, zero in the padding
+    CacheAlignedFloats gate_weights;  // column-major, 4 * padded_hidden per column, I + H columns
+    CacheAlignedFloats gate_bias;  // 4 * padded_hidden
+    CacheAlignedFloats input_and_hidden;
+    CacheAlignedFloats gate_values;  // 4 * padded_hidden
+    CacheAlignedFloats cell_state;  // padded_hidden, zero in the padding
     void (LSTMCell::*exact_block)(const float*, int, float*);
 };
 
