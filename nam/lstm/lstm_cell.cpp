@@ -122,10 +122,6 @@ inline void accumulate_tile_two_chains(const float* matrix, int stride, const fl
         store(out + kLanes * v, even[v] + odd[v]);
 }
 
-// Up to this many output-gate tiles (16 units) the two chains pay; with three or four the
-// single chain's wait hides behind the cell update, and the split measured no faster.
-constexpr int kMaxTwoChainTiles = 2;
-
 // The layer input goes in front of the hidden state; one input (the usual case) needs no copy call.
 inline void place_input(const float* input, int input_size, float* joined)
 {
@@ -149,7 +145,9 @@ inline void sigmoid_in_place(float* __restrict values, int count)
 // (exp_polynomial.h; to within rounding), with the negation folded into the constants and the
 // polynomial evaluated in pairs so fewer steps wait on each other. Checked against a double-precision sigmoid over [-100, 100] in
 // steps of 1/4096: at most 9e-8 off (tanh taken as 2 sigmoid(2x) - 1 therefore at most 1.8e-7).
-inline __m256 sigmoid8(__m256 x)
+// Always inlined: in the unity build GCC called it out of line, twenty times a step, spilling
+// the step's registers around each call.
+[[gnu::always_inline]] inline __m256 sigmoid8(__m256 x)
 {
     using namespace exp_polynomial;
     // -x within exp's range.
@@ -196,10 +194,9 @@ inline void register_step(const float* weights, const float* bias, const float* 
         const __m256 c = _mm256_fmadd_ps(forget_gate, _mm256_loadu_ps(cell + at), _mm256_mul_ps(input_gate, candidate));
         _mm256_storeu_ps(cell + at, c);
     }
-    if constexpr (hp / kLanes <= kMaxTwoChainTiles)
-        accumulate_tile_two_chains<hp / kLanes>(weights + 3 * hp, rows, bias + 3 * hp, joined, columns, gates + 3 * hp);
-    else
-        accumulate_product_fixed<hp / kLanes>(weights + 3 * hp, rows, bias + 3 * hp, joined, columns, gates + 3 * hp);
+    // At most four tiles: eight sums stay in registers, and one chain per tile would make the
+    // step wait on a chain twice as long as the work.
+    accumulate_tile_two_chains<hp / kLanes>(weights + 3 * hp, rows, bias + 3 * hp, joined, columns, gates + 3 * hp);
     for (int at = 0; at < hp; at += kLanes) {
         const __m256 c = _mm256_loadu_ps(cell + at);
         const __m256 squashed = tanh_from_sigmoid8(sigmoid8(_mm256_add_ps(c, c)));

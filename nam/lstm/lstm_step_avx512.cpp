@@ -14,7 +14,8 @@ namespace {
 
 // The baseline step's sigmoid, sixteen values at a time: vector_math::exp's
 // reduction and polynomial, with the negation folded into the constants.
-inline __m512 sigmoid16_avx512(__m512 x)
+// Always inlined, as the AVX2 step's sigmoid8.
+[[gnu::always_inline]] inline __m512 sigmoid16_avx512(__m512 x)
 {
     using namespace exp_polynomial;
     x = _mm512_min_ps(_mm512_max_ps(x, _mm512_set1_ps(-kHighestInput)), _mm512_set1_ps(-kLowestInput));
