@@ -27,7 +27,11 @@ public:
 private:
     // Exact sigmoid and tanh (to float rounding) for any size, and specialised for common sizes.
     void run_exact(const float* inputs, int frames, float* hidden_states);
-    template <int Hidden> void run_fixed(const float* inputs, int frames, float* hidden_states);
+    using Block = void (LSTMCell::*)(const float*, int, float*);
+    // The AVX2 register step for a hidden size; Inputs is the input count when it is fixed at
+    // compile time (1, as every first layer has), or 0 for any.
+    template <int Hidden> static Block fixed_block(int input_size);
+    template <int Hidden, int Inputs> void run_fixed(const float* inputs, int frames, float* hidden_states);
     void run_fast_tanh(const float* inputs, int frames, float* hidden_states);
     void run_wide(const float* inputs, int frames, float* hidden_states);
 
@@ -42,7 +46,7 @@ private:
     CacheAlignedFloats input_and_hidden;
     CacheAlignedFloats gate_values;  // 4 * padded_hidden
     CacheAlignedFloats cell_state;  // padded_hidden, zero in the padding
-    void (LSTMCell::*exact_block)(const float*, int, float*);
+    Block exact_block;
 };
 
 }  // namespace nam::lstm
