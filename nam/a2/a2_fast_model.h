@@ -10,6 +10,7 @@
 
 #include "nam/model/dsp.h"
 #include "nam/a2/a2_layout.h"
+#include "nam/kernels/cache_aligned.h"
 
 namespace nam::wavenet {
 
@@ -57,7 +58,7 @@ private:
     // frames followed by its mirrored first max-buffer-size frames.
     struct PlanarHistory {
         int lookback = 0;
-        std::vector<float> values;
+        CacheAlignedFloats values;
         long stride = 0;
         int64_t write_pos = 0;
         int64_t mask = 0;
@@ -101,8 +102,8 @@ private:
     std::vector<Frame> head_sum;
     std::vector<Frame> activated;  // Z
     // The wide kernels' planar X, head sum and head history.
-    std::vector<float> planar_input;
-    std::vector<float> planar_head_sum;
+    CacheAlignedFloats planar_input;
+    CacheAlignedFloats planar_head_sum;
     PlanarHistory planar_head_history;
     int prewarm_samples = 0;
     bool wide_layers = false;  // the planar AVX-512 path runs (eight channels only)

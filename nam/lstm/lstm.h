@@ -4,6 +4,7 @@
 // Audio thread: process() allocates nothing (everything is sized at construction).
 #include <vector>
 
+#include "nam/kernels/cache_aligned.h"
 #include "nam/lstm/lstm_cell.h"
 #include "nam/model/dsp.h"
 
@@ -35,8 +36,8 @@ private:
     std::vector<float> head_weights;  // out_channels x H, row-major
     std::vector<float> head_bias;
     std::vector<LSTMCell> layers;
-    std::vector<float> chunk_inputs;  // kChunkFrames x in_channels, frame after frame
-    std::vector<float> chunk_hidden;  // kChunkFrames x H, frame after frame
+    CacheAlignedFloats chunk_inputs;  // kChunkFrames x in_channels, frame after frame
+    CacheAlignedFloats chunk_hidden;  // kChunkFrames x H, frame after frame
 };
 
 }  // namespace nam::lstm

@@ -3,6 +3,7 @@
 // candidate, output (H rows each). Audio thread: process_block() allocates nothing.
 #include <vector>
 
+#include "nam/kernels/cache_aligned.h"
 #include "nam/lstm/lstm_step_avx512.h"
 #include "nam/model/weights.h"
 
@@ -26,7 +27,11 @@ public:
 private:
     // Exact sigmoid and tanh (to float rounding) for any size, and specialised for common sizes.
     void run_exact(const float* inputs, int frames, float* hidden_states);
-    template <int Hidden> void run_fixed(const float* inputs, int frames, float* hidden_states);
+    using Block = void (LSTMCell::*)(const float*, int, float*);
+    // The AVX2 register step for a hidden size; Inputs is the input count when it is fixed at
+    // compile time (1, as every first layer has), or 0 for any.
+    template <int Hidden> static Block fixed_block(int input_size);
+    template <int Hidden, int Inputs> void run_fixed(const float* inputs, int frames, float* hidden_states);
     void run_fast_tanh(const float* inputs, int frames, float* hidden_states);
     void run_wide(const float* inputs, int frames, float* hidden_states);
 
@@ -36,12 +41,12 @@ private:
     int padded_hidden;  // H rounded up to whole SIMD vectors (16 floats for the wide step)
     // Each gate's rows start on a SIMD vector: rows are [i | f | g | o], padded_hidden each, with
     // zero weights in the padding. The candidate rows are stored doubled (see the constructor).
-    std::vector<float> gate_weights;  // column-major, 4 * padded_hidden per column, I + H columns
-    std::vector<float> gate_bias;  // 4 * padded_hidden
-    std::vector<float> input_and_hidden;
-    std::vector<float> gate_values;  // 4 * padded_hidden
-    std::vector<float> cell_state;  // padded_hidden, zero in the padding
-    void (LSTMCell::*exact_block)(const float*, int, float*);
+    CacheAlignedFloats gate_weights;  // column-major, 4 * padded_hidden per column, I + H columns
+    CacheAlignedFloats gate_bias;  // 4 * padded_hidden
+    CacheAlignedFloats input_and_hidden;
+    CacheAlignedFloats gate_values;  // 4 * padded_hidden
+    CacheAlignedFloats cell_state;  // padded_hidden, zero in the padding
+    Block exact_block;
 };
 
 }  // namespace nam::lstm

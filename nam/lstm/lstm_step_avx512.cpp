@@ -12,14 +12,15 @@
 namespace nam::lstm {
 namespace {
 
-// The baseline step's sigmoid, sixteen values at a time: vector_math::exp's
-// reduction and polynomial, with the negation folded into the constants.
-inline __m512 sigmoid16_avx512(__m512 x)
+// The AVX2 step's sigmoid8 (see lstm_cell.cpp), sixteen values at a time, and
+// always inlined as it is.
+[[gnu::always_inline]] inline __m512 sigmoid16_avx512(__m512 x)
 {
     using namespace exp_polynomial;
     x = _mm512_min_ps(_mm512_max_ps(x, _mm512_set1_ps(-kHighestInput)), _mm512_set1_ps(-kLowestInput));
     const __m512 shift = _mm512_set1_ps(kRoundingShift);
-    const __m512 k = _mm512_sub_ps(_mm512_fmadd_ps(x, _mm512_set1_ps(-kInverseLn2), shift), shift);
+    const __m512 shifted = _mm512_fmadd_ps(x, _mm512_set1_ps(-kInverseLn2), shift);
+    const __m512 k = _mm512_sub_ps(shifted, shift);
     __m512 u = _mm512_fmadd_ps(k, _mm512_set1_ps(kLn2High), x);
     u = _mm512_fmadd_ps(k, _mm512_set1_ps(kLn2Low), u);
     const __m512 u2 = _mm512_mul_ps(u, u);
@@ -27,8 +28,9 @@ inline __m512 sigmoid16_avx512(__m512 x)
     const __m512 middle = _mm512_fnmadd_ps(_mm512_set1_ps(kCoefficient5), u, _mm512_set1_ps(kCoefficient4));
     const __m512 high = _mm512_fnmadd_ps(_mm512_set1_ps(kCoefficient7), u, _mm512_set1_ps(kCoefficient6));
     const __m512 p = _mm512_fmadd_ps(_mm512_fmadd_ps(high, u2, middle), u2, low);
-    const __m512 e = _mm512_add_ps(_mm512_fmadd_ps(p, u2, _mm512_sub_ps(_mm512_setzero_ps(), u)), _mm512_set1_ps(1.0f));
-    const __m512i exponent = _mm512_slli_epi32(_mm512_add_epi32(_mm512_cvtps_epi32(k), _mm512_set1_epi32(127)), 23);
+    const __m512 e = _mm512_add_ps(_mm512_fmsub_ps(p, u2, u), _mm512_set1_ps(1.0f));
+    const __m512i exponent =
+        _mm512_add_epi32(_mm512_slli_epi32(_mm512_castps_si512(shifted), 23), _mm512_set1_epi32(127 << 23));
     const __m512 denominator = _mm512_fmadd_ps(e, _mm512_castsi512_ps(exponent), _mm512_set1_ps(1.0f));
     return _mm512_div_ps(_mm512_set1_ps(1.0f), denominator);
 }

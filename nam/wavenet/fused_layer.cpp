@@ -4,27 +4,23 @@
 #include <cstring>
 #include <vector>
 
+#include "nam/kernels/cache_aligned.h"
 #include "nam/kernels/wide_kernels.h"
 #include "nam/wavenet/fused_layer_kernels.h"
 
 namespace nam::wavenet {
 namespace {
 
-// Storage whose every column of up to 16 floats starts on a cache line, so the
-// wide kernels' loads never straddle two.
-struct alignas(64) CacheLine {
-    float values[16];
-};
-
+// Room for whole 16-float loads past the last column of a narrow layer.
 class KernelStorage {
 public:
     explicit KernelStorage(std::size_t floats)
-        : lines((floats + 15) / 16, CacheLine {})
+        : values((floats + 15) / 16 * 16)
     { }
-    float* data() { return lines.empty() ? nullptr : lines.front().values; }
+    float* data() { return values.empty() ? nullptr : values.data(); }
 
 private:
-    std::vector<CacheLine> lines;
+    CacheAlignedFloats values;
 };
 
 class FusedLayerWithKernels final : public FusedLayer {
@@ -43,9 +39,9 @@ public:
           mixin_weights(static_cast<std::size_t>(condition_size_) * accumulated_rows),
           out_weights(static_cast<std::size_t>(channels_) * padded_rows_),
           biases(static_cast<std::size_t>(accumulated_rows + padded_rows_)),
-          film_weights(has_films() ? static_cast<std::size_t>(fused_kernels::kFilmMaps) * (condition_size_ + 1) *
-                                         padded_rows_
-                                   : 0),
+          film_weights(has_films()
+                           ? static_cast<std::size_t>(fused_kernels::kFilmMaps) * (condition_size_ + 1) * padded_rows_
+                           : 0),
           taps(static_cast<std::size_t>(kernel_size_))
     {
         if (has_films())

@@ -86,7 +86,9 @@ template <class Isa, class Vec> inline Vec splat(float value)
 
 // The same rational approximation, clamp and small-argument shortcut as the
 // vectorised tanh of the baseline path, so both paths agree to rounding.
-template <class Isa, class Vec> inline Vec rational_tanh(Vec a)
+// Always inlined: in the unity build GCC called it out of line from the frame
+// loop, spilling every accumulator around the call.
+template <class Isa, class Vec> [[gnu::always_inline]] inline Vec rational_tanh(Vec a)
 {
     const Vec clamp = splat<Isa, Vec>(7.99881172180175781f);
     Vec x = a < clamp ? a : clamp;
@@ -108,8 +110,9 @@ template <class Isa, class Vec> inline Vec rational_tanh(Vec a)
 }
 
 // 1 / (e^-x + 1) with the engine's exp: the reduction and polynomial of the
-// scalar exp in vector_math.h, so both paths agree to rounding.
-template <class Isa, class Vec> inline Vec sigmoid(Vec a)
+// scalar exp in vector_math.h, so both paths agree to rounding. Always inlined,
+// as rational_tanh.
+template <class Isa, class Vec> [[gnu::always_inline]] inline Vec sigmoid(Vec a)
 {
     using namespace exp_polynomial;
     using Ints = decltype(a < a);
