@@ -92,7 +92,7 @@ int padded_for_wide(int rows)
 // Term k of a (block-diagonal) weight packed for the wide kernels: per group, then per term,
 // the group's block with its rows padded with zeros to whole registers, so the kernels' inner
 // loops load whole registers without masks.
-void pack_for_wide(const Eigen::MatrixXf& weight, int num_groups, int terms, int k, std::vector<float>& packed)
+void pack_for_wide(const Eigen::MatrixXf& weight, int num_groups, int terms, int k, CacheAlignedFloats& packed)
 {
     const int in_per_group = static_cast<int>(weight.cols()) / num_groups;
     const int out_per_group = static_cast<int>(weight.rows()) / num_groups;

@@ -5,6 +5,7 @@
 // Each block owns its weights and its output storage. Audio thread: process
 // calls follow the block contract of nam::DSP (model/dsp.h): num_frames at most the
 // size given to SetMaxBufferSize, and then no allocation, free, throw or wait.
+#include "nam/kernels/cache_aligned.h"
 #include "nam/layers/activations.h"
 #include "nam/model/weights.h"
 
@@ -55,7 +56,7 @@ private:
     int in_channels;
     int out_channels;
     bool wide;  // the AVX-512 kernels run the product
-    std::vector<float> wide_weights;  // the weights as the wide kernels read them (rows padded)
+    CacheAlignedFloats wide_weights;  // the weights as the wide kernels read them (rows padded)
 };
 
 // Per-channel input history of a convolution: the current block is written at
@@ -145,7 +146,7 @@ private:
     int out_channels = 0;
     int kernel_size = 0;
     bool wide = false;  // the AVX-512 kernels run the taps
-    std::vector<float> wide_weights;  // the weights as the wide kernels read them (rows padded)
+    CacheAlignedFloats wide_weights;  // the weights as the wide kernels read them (rows padded)
     // Per-tap pointer scratch of the wide kernels: history windows, and weights and windows of one group.
     std::vector<const float*> tap_inputs;
     std::vector<const float*> group_weights;
