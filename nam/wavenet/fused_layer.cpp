@@ -11,7 +11,7 @@
 namespace nam::wavenet {
 namespace {
 
-// Room for whole 16-float loads past the last column of a narrow layer.
+// Weights on cache lines, in whole lines of 16 floats.
 class KernelStorage {
 public:
     explicit KernelStorage(std::size_t floats)
